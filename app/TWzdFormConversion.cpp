@@ -59,7 +59,7 @@ void TWzdForm::GoForExe()
     // The engine's copy says nothing itself; without a word here the last
     // page would show a failure with no reason.
     const auto copyFailed = [this](int result, const QString &source, const QString &destination) {
-        m_za->ReportMessage(result == -3 ? 11001 : 11010,
+        m_za->ReportMessage(result == -3 ? ZipMessages::InputMissing : ZipMessages::OutputWriteFailed,
                             QStringLiteral(" : ") + (result == -3 ? source : destination));
         ConvertResult = result;
     };

@@ -3,13 +3,16 @@
 // should see it. Raised inside an operation and caught at its boundary; it
 // never leaves TZipArchiver.
 
+#include "ZipMessages.h"
+
 #include <QString>
 
 #include <exception>
 
 class EZipArchiver : public std::exception {
 public:
-    // The id's text from the message table.
+    // The id's text from the message table (ZipMessages::Id); an id without
+    // text gets the table's fallback naming it.
     static EZipArchiver CreateById(int id, bool display);
     // The id's text as a format with one integer argument; shown.
     static EZipArchiver CreateWithNumber(int id, qint64 number);

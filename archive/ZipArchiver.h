@@ -11,6 +11,7 @@
 #include "EZipArchiver.h"
 #include "EnumSet.h"
 #include "ZipDirEntry.h"
+#include "ZipMessages.h"
 #include "ZipRecords.h"
 
 #include <QByteArray>
@@ -339,8 +340,8 @@ private:
     void readZip64End(EOCRecord &record);
     void readCentralDirectory(const EOCRecord &record, int64_t realOffset);
     void readDirEntry(int index);
-    // Reads a central header and its name at the position; raises 11013,
-    // 11015 or 11017.
+    // Reads a central header and its name at the position; raises
+    // CentralHeaderReadFailed, CentralSignatureWrong or CentralNameReadFailed.
     zipformat::CentralHeader readCentralHeader(QByteArray &name);
     // Reads count bytes from the open volume, going on in the next volume
     // when this one ends; raises id when the bytes cannot all be read.

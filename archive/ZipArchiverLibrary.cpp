@@ -32,13 +32,19 @@ struct LibrarySlot {
 
 LibrarySlot &zipSlot()
 {
-    static LibrarySlot slot{"ziplib", "ZIPLIB.DLL", "ZipLibExec", "GetZipLibVersion", 10601, 10604, 10602, 10603, {}, nullptr, nullptr};
+    static LibrarySlot slot{"ziplib", "ZIPLIB.DLL", "ZipLibExec", "GetZipLibVersion",
+                            ZipMessages::ZipLibraryLoaded, ZipMessages::ZipLibraryNotFound,
+                            ZipMessages::ZipLibraryNoExec, ZipMessages::ZipLibraryNoVersion,
+                            {}, nullptr, nullptr};
     return slot;
 }
 
 LibrarySlot &unzipSlot()
 {
-    static LibrarySlot slot{"unzlib", "UNZLIB.DLL", "UnzLibExec", "GetUnzLibVersion", 10701, 10704, 10702, 10703, {}, nullptr, nullptr};
+    static LibrarySlot slot{"unzlib", "UNZLIB.DLL", "UnzLibExec", "GetUnzLibVersion",
+                            ZipMessages::UnzipLibraryLoaded, ZipMessages::UnzipLibraryNotFound,
+                            ZipMessages::UnzipLibraryNoExec, ZipMessages::UnzipLibraryNoVersion,
+                            {}, nullptr, nullptr};
     return slot;
 }
 
@@ -57,6 +63,11 @@ constexpr const char *kSuffixes[] = {"gif", "png", "z", "zip", "zoo", "arc", "lz
 QByteArray latin(const QString &text)
 {
     return text.toUtf8();
+}
+
+QString passwordCaption()
+{
+    return TZipArchiver::ZipLoadStr(ZipMessages::PasswordCaption, ZipMessages::missingText(ZipMessages::PasswordCaption));
 }
 
 } // namespace
@@ -369,7 +380,7 @@ void TZipArchiver::answerPasswordRequest(uint8_t *record, const QString &name)
     if (bytes.size() >= kTextSize) {
         // The record's text field cannot carry it, and a cut password would
         // be a different one.
-        ReportMessage(10104, QStringLiteral(" (%1 bytes at most)").arg(kTextSize - 1));
+        ReportMessage(ZipMessages::PasswordsDiffer, QStringLiteral(" (%1 bytes at most)").arg(kTextSize - 1));
         password.clear();
     }
     if (!password.isEmpty()) {
@@ -387,18 +398,19 @@ void TZipArchiver::answerPasswordRequest(uint8_t *record, const QString &name)
 QString TZipArchiver::AskAddPassword()
 {
     if (Unattended) {
-        ReportMessage(10150, QString());
+        ReportMessage(ZipMessages::NoPasswordToAdd, QString());
         return QString();
     }
-    const QString caption = ZipLoadStr(10154, ZipMessages::missingText(10154));
-    const std::optional<QString> first = m_host->askPassword(caption, ZipLoadStr(10155, QString()));
+    const QString caption = passwordCaption();
+    const std::optional<QString> first = m_host->askPassword(caption, ZipLoadStr(ZipMessages::PasswordPrompt, QString()));
     if (!first || first->isEmpty())
         return QString();
-    const std::optional<QString> second = m_host->askPassword(caption, ZipLoadStr(10156, QString()));
+    const std::optional<QString> second =
+        m_host->askPassword(caption, ZipLoadStr(ZipMessages::PasswordPromptAgain, QString()));
     if (!second || second->isEmpty())
         return QString();
     if (*first != *second) {
-        ReportMessage(10104, QString());
+        ReportMessage(ZipMessages::PasswordsDiffer, QString());
         return QString();
     }
     return *first;
@@ -407,10 +419,10 @@ QString TZipArchiver::AskAddPassword()
 QString TZipArchiver::AskExtractPassword()
 {
     if (Unattended) {
-        ReportMessage(10151, QString());
+        ReportMessage(ZipMessages::NoPasswordToExtract, QString());
         return QString();
     }
     const std::optional<QString> typed =
-        m_host->askPassword(ZipLoadStr(10154, ZipMessages::missingText(10154)), ZipLoadStr(10155, QString()));
+        m_host->askPassword(passwordCaption(), ZipLoadStr(ZipMessages::PasswordPrompt, QString()));
     return typed.value_or(QString());
 }

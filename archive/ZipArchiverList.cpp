@@ -105,7 +105,7 @@ void TZipArchiver::List()
         InFileName = m_zipFileName;
         DriveRoot = driveRootOf(InFileName);
         if (!CheckDrive())
-            throw EZipArchiver::CreateWithText(11004, DriveRoot);
+            throw EZipArchiver::CreateWithText(ZipMessages::UndefinedDrive, DriveRoot);
         EOCRecord record;
         FindEOC(record, true);
         LastDisk = static_cast<int>(record.thisDisk);
@@ -128,21 +128,22 @@ void TZipArchiver::List()
         ArchiveStart = ArchiveEnd == static_cast<int64_t>(EndOfCentralDir::kSize) ? 0 : ArchiveEnd;
         OffsetsMismatch = storedOffset != realOffset;
         if (OffsetsMismatch)
-            ReportMessage(10203, QString());
+            ReportMessage(ZipMessages::DamagedStructure, QString());
         readCentralDirectory(record, realOffset);
         if (!Spanned) {
             const int overlapping = countOverlappingRecords(m_entries);
             if (overlapping > 0)
-                ReportMessage(10203, QStringLiteral("\n%1 entries share their data with another entry").arg(overlapping));
+                ReportMessage(ZipMessages::DamagedStructure,
+                              QStringLiteral("\n%1 entries share their data with another entry").arg(overlapping));
         }
     } catch (const EZipArchiver &e) {
         ReportException(e);
         failed = true;
     } catch (const std::bad_alloc &) {
-        ReportMessage(10103, QString());
+        ReportMessage(ZipMessages::OutOfMemory, QString());
         failed = true;
     } catch (const std::exception &e) {
-        ReportMessage(10202, QString::fromLocal8Bit(e.what()));
+        ReportMessage(ZipMessages::ListFailed, QString::fromLocal8Bit(e.what()));
         failed = true;
     }
 
@@ -161,7 +162,7 @@ void TZipArchiver::List()
 void TZipArchiver::readCentralDirectory(const EOCRecord &record, int64_t realOffset)
 {
     if (!InHandle.seek(realOffset))
-        throw EZipArchiver::CreateById(10201, true);
+        throw EZipArchiver::CreateById(ZipMessages::ArchiveSeekFailed, true);
     // Every header takes at least 46 bytes, so the file bounds what a hostile
     // entry count may reserve.
     const uint64_t plausible = static_cast<uint64_t>(PhysicalSize) / CentralHeader::kSize + 1;
@@ -173,12 +174,12 @@ void TZipArchiver::readCentralDirectory(const EOCRecord &record, int64_t realOff
 CentralHeader TZipArchiver::readCentralHeader(QByteArray &name)
 {
     uint8_t bytes[CentralHeader::kSize];
-    readVolumes(bytes, sizeof bytes, 11013);
+    readVolumes(bytes, sizeof bytes, ZipMessages::CentralHeaderReadFailed);
     const CentralHeader header = CentralHeader::parse(bytes);
     if (header.signature != kCentralHeaderSignature)
-        throw EZipArchiver::CreateById(11015, true);
+        throw EZipArchiver::CreateById(ZipMessages::CentralSignatureWrong, true);
     name.resize(header.nameLength);
-    readVolumes(name.data(), name.size(), 11017);
+    readVolumes(name.data(), name.size(), ZipMessages::CentralNameReadFailed);
     return header;
 }
 
@@ -212,7 +213,7 @@ void TZipArchiver::readDirEntry(int index)
     const bool aes = header.method == kAesMethod;
     if (header.needsZip64() || aes) {
         QByteArray extra(header.extraLength, Qt::Uninitialized);
-        readVolumes(extra.data(), extra.size(), 10201);
+        readVolumes(extra.data(), extra.size(), ZipMessages::ArchiveSeekFailed);
         const auto *fields = reinterpret_cast<const uint8_t *>(extra.constData());
         if (header.needsZip64()) {
             // Sizes and offsets past 32 bits live in the Zip64 extra field; a
@@ -228,11 +229,11 @@ void TZipArchiver::readDirEntry(int index)
         if (aes && readAesField(fields, extra.size(), &field))
             entry.AesMethod = field.method;
     } else if (!InHandle.skip(header.extraLength)) {
-        throw EZipArchiver::CreateById(10201, true);
+        throw EZipArchiver::CreateById(ZipMessages::ArchiveSeekFailed, true);
     }
     if (header.commentLength > 0) {
         QByteArray comment(header.commentLength, Qt::Uninitialized);
-        readVolumes(comment.data(), comment.size(), 11022);
+        readVolumes(comment.data(), comment.size(), ZipMessages::FileCommentReadFailed);
         entry.FileComment = decodeStoredText(comment, header.flags);
     }
 
@@ -251,8 +252,8 @@ bool TZipArchiver::FindEOC(EOCRecord &record, bool raiseOnFailure)
     record = EOCRecord();
     if (!InHandle.open(InFileName)) {
         if (raiseOnFailure)
-            throw EZipArchiver::CreateById(11001, true);
-        ReportMessage(11002, QString());
+            throw EZipArchiver::CreateById(ZipMessages::InputMissing, true);
+        ReportMessage(ZipMessages::ZipOpenFailed, QString());
         return false;
     }
 
@@ -305,9 +306,9 @@ bool TZipArchiver::searchTail(EOCRecord &record)
     const int64_t window = std::min(kTailWindow, length);
     std::vector<uint8_t> tail(static_cast<size_t>(window));
     if (!InHandle.seek(length - window))
-        throw EZipArchiver::CreateById(11008, true);
+        throw EZipArchiver::CreateById(ZipMessages::InputSeekFailed, true);
     if (InHandle.read(tail.data(), tail.size()) < tail.size())
-        throw EZipArchiver::CreateById(11011, true);
+        throw EZipArchiver::CreateById(ZipMessages::EndOfCentralDirReadFailed, true);
 
     for (int64_t i = window - EndOfCentralDir::kSize - 1; i >= 0; --i) {
         const uint8_t *p = tail.data() + i;
@@ -322,7 +323,7 @@ bool TZipArchiver::searchTail(EOCRecord &record)
             const bool padding = PhysicalSize % 512 == 0 && PhysicalSize - ArchiveEnd < 512
                 && (logicalEnd > window || onlyZeros(tail.data() + logicalEnd, tail.data() + window));
             if (!padding)
-                ReportMessage(10204, QString());
+                ReportMessage(ZipMessages::TrailingBytes, QString());
         }
         if (record.classic.commentLength > 0) {
             const uint8_t *comment = p + EndOfCentralDir::kSize;
@@ -381,12 +382,12 @@ void TZipArchiver::readZip64End(EOCRecord &record)
 void TZipArchiver::raiseNoEOC(bool startsWithSpanMark, int labelDisk)
 {
     if (!startsWithSpanMark && labelDisk > 0)
-        throw EZipArchiver::CreateWithNumber(11038, labelDisk);
+        throw EZipArchiver::CreateWithNumber(ZipMessages::NthDiskInsertLast, labelDisk);
     if (startsWithSpanMark && labelDisk == 1)
-        throw EZipArchiver::CreateById(11037, true);
+        throw EZipArchiver::CreateById(ZipMessages::FirstDiskInsertLast, true);
     if (startsWithSpanMark)
-        throw EZipArchiver::CreateById(11045, true);
-    throw EZipArchiver::CreateById(11036, true);
+        throw EZipArchiver::CreateById(ZipMessages::FirstFileChooseLast, true);
+    throw EZipArchiver::CreateById(ZipMessages::NotZipFormat, true);
 }
 
 bool TZipArchiver::CheckDrive()
@@ -395,9 +396,9 @@ bool TZipArchiver::CheckDrive()
     VolumeLabel.clear();
     // A drive root is the mount point of the archive's file system.
     if (!DriveRoot.startsWith('/'))
-        throw EZipArchiver::CreateWithText(11003, DriveRoot);
+        throw EZipArchiver::CreateWithText(ZipMessages::InvalidDrive, DriveRoot);
     if (!m_volumes->isPresent(DriveRoot))
-        throw EZipArchiver::CreateWithText(11004, DriveRoot);
+        throw EZipArchiver::CreateWithText(ZipMessages::UndefinedDrive, DriveRoot);
     const std::optional<VolumeInfo> info = m_volumes->query(DriveRoot);
     if (!info)
         return false;

@@ -15,14 +15,14 @@ void TZipArchiver::ExtractEntries()
     ProcessedCount = 0;
     const quint32 notedRequestCount = m_passwordReqCount;
     if (m_zipFileName.isEmpty() || !QFileInfo(m_zipFileName).isFile()) {
-        ReportMessage(10102, QString());
+        ReportMessage(ZipMessages::NoArchiveName, QString());
         return;
     }
     if (UnzipBusy)
         return;
     if (Unattended && Password.isEmpty() && !OnPasswordError) {
         m_passwordReqCount = 0; // nobody to ask: for this run only
-        ReportMessage(10502, QString());
+        ReportMessage(ZipMessages::UnattendedExtractIncomplete, QString());
     }
     UnzipBusy = true;
     CancelRequested = false;
@@ -55,7 +55,7 @@ void TZipArchiver::ExtractEntries()
             if (request)
                 ProcessedCount = callLibrary(UnzipLibrary, *request);
         } catch (const std::exception &) {
-            ReportMessage(10501, QString());
+            ReportMessage(ZipMessages::UnzipLibraryFailed, QString());
         }
         if (!joined.isEmpty())
             QFile::remove(joined);
@@ -73,24 +73,24 @@ void TZipArchiver::AddFiles()
 {
     ProcessedCount = 0;
     if (m_fSpecArgs.isEmpty()) {
-        ReportMessage(10301, QString());
+        ReportMessage(ZipMessages::NothingToAdd, QString());
         return;
     }
     if (m_zipFileName.isEmpty()) {
-        ReportMessage(10102, QString());
+        ReportMessage(ZipMessages::NoArchiveName, QString());
         return;
     }
     if (Unattended && AddOptions.contains(AddEncrypt) && Password.isEmpty()) {
-        ReportMessage(10302, QString());
+        ReportMessage(ZipMessages::UnattendedWithoutPassword, QString());
         return;
     }
     const bool isExe = QFileInfo(m_zipFileName).suffix().toUpper() == QLatin1String("EXE");
     if (AddOptions.contains(AddDiskSpan) || AddOptions.contains(AddDiskSpanErase)) {
         // Writing across disks is not done here.
         if (AddOptions.contains(AddFreshen) || AddOptions.contains(AddUpdate))
-            ReportMessage(10303, QString());
+            ReportMessage(ZipMessages::FreshenOnSpannedArchive, QString());
         else
-            ReportMessage(isExe ? 11041 : 11025, QString());
+            ReportMessage(isExe ? ZipMessages::SfxCannotSpan : ZipMessages::UnattendedSpanning, QString());
         return;
     }
     if (ZipBusy)
@@ -102,7 +102,7 @@ void TZipArchiver::AddFiles()
         const int result = WriteSFX();
         CreatingEmptySFX = false;
         if (result != 0) {
-            ReportException(EZipArchiver::CreateWithNumber(10304, result));
+            ReportException(EZipArchiver::CreateWithNumber(ZipMessages::EmptySfxFailed, result));
             return;
         }
     }
@@ -118,11 +118,11 @@ void TZipArchiver::DeleteEntries()
 {
     ProcessedCount = 0;
     if (m_fSpecArgs.isEmpty()) {
-        ReportMessage(10401, QString());
+        ReportMessage(ZipMessages::NothingToDelete, QString());
         return;
     }
     if (m_zipFileName.isEmpty() || !QFileInfo(m_zipFileName).isFile()) {
-        ReportMessage(10102, QString());
+        ReportMessage(ZipMessages::NoArchiveName, QString());
         return;
     }
     if (ZipBusy)
@@ -149,7 +149,7 @@ void TZipArchiver::runZipLibrary(bool forDelete)
         if (request)
             ProcessedCount = callLibrary(ZipLibrary, *request);
     } catch (const std::exception &) {
-        ReportMessage(10101, QString());
+        ReportMessage(ZipMessages::ZipLibraryFailed, QString());
     }
     m_fSpecArgs.clear();
     m_fSpecArgsExcl.clear();

@@ -26,7 +26,6 @@ constexpr int64_t kCopyPiece = 256 * 1024; // large enough for speed, small enou
 constexpr int64_t kKernelPiece = 16 * 1024 * 1024; // a few ms in the page cache, under 0.1 s on a slow disk
 constexpr qsizetype kIconFileSize = 766;   // 6-byte header, one 16-byte entry, one 744-byte image
 constexpr quint32 kIconImageSize = 744;    // one 32x32 16-colour image
-constexpr int kOffsetOverflow = 10804;
 
 // The name in the folder that equals `name` without regard to case, or empty.
 QString findIgnoringCase(const QString &folder, const QString &name)
@@ -197,18 +196,19 @@ int TZipArchiver::WriteSFX()
     SystemError::clear();
     CancelRequested = false;
     if (!CreatingEmptySFX && !QFileInfo(m_zipFileName).isFile()) {
-        ReportMessage(10102, QString());
+        ReportMessage(ZipMessages::NoArchiveName, QString());
         return -9;
     }
     const SfxHeader header = sfxHeaderFromProperties();
     if (!header.textsFit()) {
-        ReportMessage(10801, QStringLiteral("\r\nSFXCaption + SFXDefaultDir + SFXCommandLine + SFXMessage = ")
-                                 + QString::number(header.size() + 1));
+        ReportMessage(ZipMessages::SfxTextsTooLong,
+                      QStringLiteral("\r\nSFXCaption + SFXDefaultDir + SFXCommandLine + SFXMessage = ")
+                          + QString::number(header.size() + 1));
         return -9;
     }
     const QString stubPath = findStub();
     if (stubPath.isEmpty()) {
-        ReportMessage(10802, QString());
+        ReportMessage(ZipMessages::StubNotFound, QString());
         return -9;
     }
     const std::vector<uint8_t> headerBytes = header.write();
@@ -218,7 +218,7 @@ int TZipArchiver::WriteSFX()
     QString outputName = m_zipFileName;
     if (!CreatingEmptySFX) {
         if (QFileInfo(m_zipFileName).suffix().toUpper() != QLatin1String("ZIP")) {
-            ReportMessage(10803, QString());
+            ReportMessage(ZipMessages::InputNotZip, QString());
             return -9;
         }
         outputName = withSuffix(m_zipFileName, QStringLiteral(".exe"));
@@ -304,7 +304,7 @@ int TZipArchiver::writeShiftedArchive(QFileDevice &output, int64_t shift, int64_
         result = CopyBlock(InHandle, output, -1);
         archiveLength = PhysicalSize;
     } else if (!shiftFitsInOffsets(record, shift)) {
-        ReportMessage(kOffsetOverflow, QString());
+        ReportMessage(ZipMessages::OffsetsNeedZip64, QString());
         result = -9;
     } else {
         InHandle.seek(0);
@@ -387,37 +387,37 @@ int TZipArchiver::CopyShiftedDirectory(QIODevice &output, const EOCRecord &recor
     const auto shifted32 = [shift](uint32_t offset) {
         const int64_t moved = static_cast<int64_t>(offset) + shift;
         if (shift > 0 && moved >= static_cast<int64_t>(kSaturated32))
-            throw EZipArchiver::CreateById(kOffsetOverflow, false);
+            throw EZipArchiver::CreateById(ZipMessages::OffsetsNeedZip64, false);
         return static_cast<uint32_t>(moved);
     };
     try {
         for (uint64_t k = 0; k < record.totalEntries; ++k) {
             uint8_t bytes[CentralHeader::kSize];
             if (InHandle.read(bytes, sizeof bytes) != sizeof bytes)
-                throw EZipArchiver::CreateById(11013, false);
+                throw EZipArchiver::CreateById(ZipMessages::CentralHeaderReadFailed, false);
             CentralHeader header = CentralHeader::parse(bytes);
             if (header.signature != kCentralHeaderSignature)
-                throw EZipArchiver::CreateById(11015, false);
+                throw EZipArchiver::CreateById(ZipMessages::CentralSignatureWrong, false);
             QByteArray rest(header.nameLength + header.extraLength + header.commentLength, Qt::Uninitialized);
             if (InHandle.read(rest.data(), rest.size()) != static_cast<size_t>(rest.size()))
-                throw EZipArchiver::CreateById(11042, false);
+                throw EZipArchiver::CreateById(ZipMessages::CentralNameCopyFailed, false);
             if (header.localHeaderOffset == kSaturated32) {
                 auto *extra = reinterpret_cast<uint8_t *>(rest.data()) + header.nameLength;
                 const long at = zip64OffsetPosition(header, extra, header.extraLength);
                 if (at < 0)
-                    throw EZipArchiver::CreateById(11042, false);
+                    throw EZipArchiver::CreateById(ZipMessages::CentralNameCopyFailed, false);
                 ByteWriter(extra + at, 8).u64(ByteCursor::loadU64(extra + at) + static_cast<uint64_t>(shift));
             } else {
                 header.localHeaderOffset = shifted32(header.localHeaderOffset);
             }
             header.write(bytes);
-            writeOrRaise(bytes, sizeof bytes, 11029);
-            writeOrRaise(rest.constData(), rest.size(), 11042);
+            writeOrRaise(bytes, sizeof bytes, ZipMessages::CentralHeaderWriteFailed);
+            writeOrRaise(rest.constData(), rest.size(), ZipMessages::CentralNameCopyFailed);
         }
         if (record.zip64)
             copyShiftedZip64End(output, record, shift);
         if (!InHandle.seek(EOCOffset + static_cast<int64_t>(EndOfCentralDir::kSize)))
-            throw EZipArchiver::CreateById(11043, false);
+            throw EZipArchiver::CreateById(ZipMessages::EndOfCentralDirSkipFailed, false);
         EndOfCentralDir eoc = record.classic;
         if (eoc.centralDirOffset != kSaturated32) {
             const int64_t moved = static_cast<int64_t>(eoc.centralDirOffset) + shift;
@@ -427,9 +427,9 @@ int TZipArchiver::CopyShiftedDirectory(QIODevice &output, const EOCRecord &recor
         }
         uint8_t eocBytes[EndOfCentralDir::kSize];
         eoc.write(eocBytes);
-        writeOrRaise(eocBytes, sizeof eocBytes, 11030);
+        writeOrRaise(eocBytes, sizeof eocBytes, ZipMessages::EndOfCentralDirWriteFailed);
         if (CopyBlock(InHandle, output, eoc.commentLength) != 0)
-            throw EZipArchiver::CreateById(11044, false);
+            throw EZipArchiver::CreateById(ZipMessages::ArchiveCommentCopyFailed, false);
         return 0;
     } catch (...) {
         return -2;
@@ -443,30 +443,30 @@ void TZipArchiver::copyShiftedZip64End(QIODevice &output, const EOCRecord &recor
     const auto copyUpTo = [&](int64_t position) {
         const int64_t count = position - InHandle.position();
         if (count < 0 || CopyBlock(InHandle, output, count) != 0)
-            throw EZipArchiver::CreateById(11030, false);
+            throw EZipArchiver::CreateById(ZipMessages::EndOfCentralDirWriteFailed, false);
     };
     copyUpTo(record.zip64RecordOffset);
     uint8_t end[Zip64EndOfCentralDir::kSize];
     if (InHandle.read(end, sizeof end) != sizeof end)
-        throw EZipArchiver::CreateById(11030, false);
+        throw EZipArchiver::CreateById(ZipMessages::EndOfCentralDirWriteFailed, false);
     Zip64EndOfCentralDir zip64 = Zip64EndOfCentralDir::parse(end);
     zip64.centralDirOffset += static_cast<uint64_t>(shift);
     zip64.write(end);
     if (output.write(reinterpret_cast<const char *>(end), sizeof end) != sizeof end) {
         writeFailed(output);
-        throw EZipArchiver::CreateById(11030, false);
+        throw EZipArchiver::CreateById(ZipMessages::EndOfCentralDirWriteFailed, false);
     }
 
     const int64_t locatorOffset = EOCOffset - static_cast<int64_t>(Zip64Locator::kSize);
     copyUpTo(locatorOffset);
     uint8_t bytes[Zip64Locator::kSize];
     if (InHandle.read(bytes, sizeof bytes) != sizeof bytes)
-        throw EZipArchiver::CreateById(11030, false);
+        throw EZipArchiver::CreateById(ZipMessages::EndOfCentralDirWriteFailed, false);
     Zip64Locator locator = Zip64Locator::parse(bytes);
     locator.endRecordOffset = static_cast<uint64_t>(record.zip64RecordOffset + shift);
     locator.write(bytes);
     if (output.write(reinterpret_cast<const char *>(bytes), sizeof bytes) != sizeof bytes)
-        throw EZipArchiver::CreateById(11030, false);
+        throw EZipArchiver::CreateById(ZipMessages::EndOfCentralDirWriteFailed, false);
 }
 
 std::optional<quint32> TZipArchiver::FindIconImage(const PeImage &pe)

@@ -139,20 +139,21 @@ DriveType TZipArchiver::PromptForDisk()
             break;
         }
         if (Unattended)
-            throw EZipArchiver::CreateById(11025, true);
+            throw EZipArchiver::CreateById(ZipMessages::UnattendedSpanning, true);
         QString text;
         const bool firstQuestion = DiskNumber < 0;
         if (firstQuestion)
-            text = ZipLoadStr(11033, QStringLiteral("Please insert last disk in set"));
+            text = ZipLoadStr(ZipMessages::InsertLastDisk, QStringLiteral("Please insert last disk in set"));
         else
-            text = ZipMessages::format(ZipLoadStr(11034, QStringLiteral("Please insert disk volume %.1d of %.1d")),
-                                       {DiskNumber + 1, LastDisk + 1});
-        text += ZipMessages::format(ZipLoadStr(11035, QStringLiteral("\r\nin drive: %s")), {DriveRoot});
+            text = ZipMessages::format(
+                ZipLoadStr(ZipMessages::InsertVolume, QStringLiteral("Please insert disk volume %.1d of %.1d")),
+                {DiskNumber + 1, LastDisk + 1});
+        text += ZipMessages::format(ZipLoadStr(ZipMessages::InDrive, QStringLiteral("\r\nin drive: %s")), {DriveRoot});
         ok = m_host->askForDisk(text, firstQuestion);
         DiskPromptPending = false;
     }
     if (!ok)
-        throw EZipArchiver::CreateById(11007, false); // a cancel is no error to show
+        throw EZipArchiver::CreateById(ZipMessages::Cancelled, false); // a cancel is no error to show
     return type;
 }
 
@@ -176,8 +177,8 @@ void TZipArchiver::OpenDiskVolume(int n)
     for (;;) {
         if (previousFailed) {
             if (volumesAreFiles(type))
-                throw EZipArchiver::CreateById(11001, true);
-            ReportMessage(11001, QString());
+                throw EZipArchiver::CreateById(ZipMessages::InputMissing, true);
+            ReportMessage(ZipMessages::InputMissing, QString());
         }
         do {
             DiskPromptPending = true;
@@ -236,23 +237,23 @@ int TZipArchiver::ReadSpan(const QString &source, QString &target)
         if (!target.isEmpty() && !target.endsWith('/')) {
             joined = QFileInfo(target).absoluteFilePath();
             if (QFileInfo(joined).isDir())
-                throw EZipArchiver::CreateById(11009, true);
+                throw EZipArchiver::CreateById(ZipMessages::OutputCreateFailed, true);
             pending = std::make_unique<PendingFile>(joined);
             if (!pending->open())
-                throw EZipArchiver::CreateById(11009, true);
+                throw EZipArchiver::CreateById(ZipMessages::OutputCreateFailed, true);
             OutHandle.setFileName(pending->device().fileName());
         } else {
             QTemporaryFile unique(WithTrailingBackslash(target.isEmpty() ? QStringLiteral(".") : target)
                                   + QStringLiteral("zipXXXXXX.zip"));
             unique.setAutoRemove(false);
             if (!unique.open())
-                throw EZipArchiver::CreateById(11027, true);
+                throw EZipArchiver::CreateById(ZipMessages::TemporaryCreateFailed, true);
             joined = unique.fileName();
             joinedIsOurs = true;
             OutHandle.setFileName(joined);
         }
         if (!OutHandle.open(QIODevice::WriteOnly | QIODevice::Truncate))
-            throw EZipArchiver::CreateById(11009, true);
+            throw EZipArchiver::CreateById(ZipMessages::OutputCreateFailed, true);
 
         // Find the last volume: the one that holds the end record.
         EOCRecord record;
@@ -261,8 +262,8 @@ int TZipArchiver::ReadSpan(const QString &source, QString &target)
             if (volumesAreFiles(type)) {
                 const int number = splitVolumeName(InFileName).digits.toInt();
                 if (number == 1)
-                    throw EZipArchiver::CreateById(11037, true);
-                throw EZipArchiver::CreateWithNumber(11038, number);
+                    throw EZipArchiver::CreateById(ZipMessages::FirstDiskInsertLast, true);
+                throw EZipArchiver::CreateWithNumber(ZipMessages::NthDiskInsertLast, number);
             }
             type = PromptForDisk();
             DiskPromptPending = true;
@@ -276,7 +277,7 @@ int TZipArchiver::ReadSpan(const QString &source, QString &target)
         if (record.centralDirDisk != record.thisDisk)
             OpenDiskVolume(static_cast<int>(record.centralDirDisk));
         if (!InHandle.seek(static_cast<int64_t>(record.centralDirOffset)))
-            throw EZipArchiver::CreateById(11008, true);
+            throw EZipArchiver::CreateById(ZipMessages::InputSeekFailed, true);
 
         // First pass: the names and sizes of the directory.
         const uint64_t count = record.totalEntries;
@@ -290,7 +291,7 @@ int TZipArchiver::ReadSpan(const QString &source, QString &target)
             byteTotal += header.nameLength + static_cast<int64_t>(header.compressedSize)
                 + header.extraLength + header.commentLength;
             if (!InHandle.skip(header.extraLength + header.commentLength))
-                throw EZipArchiver::CreateById(11008, true);
+                throw EZipArchiver::CreateById(ZipMessages::InputSeekFailed, true);
         }
 
         // Lookup by name, ignoring case; duplicates are taken in directory order.
@@ -305,33 +306,34 @@ int TZipArchiver::ReadSpan(const QString &source, QString &target)
         }
         uint8_t mark[4];
         if (InHandle.read(mark, sizeof mark) != sizeof mark || ByteCursor::loadU32(mark) != kSpanMarkSignature)
-            throw EZipArchiver::CreateById(11031, true);
+            throw EZipArchiver::CreateById(ZipMessages::SpanMarkReadFailed, true);
 
         // Second pass: the local headers and data, in file order.
         for (uint64_t k = 0; k < count; ++k) {
             uint8_t bytes[LocalHeader::kSize];
-            readVolumes(bytes, sizeof bytes, 11012);
+            readVolumes(bytes, sizeof bytes, ZipMessages::LocalHeaderReadFailed);
             const LocalHeader local = LocalHeader::parse(bytes);
             if (local.signature != kLocalHeaderSignature)
-                throw EZipArchiver::CreateById(11014, true);
+                throw EZipArchiver::CreateById(ZipMessages::LocalSignatureWrong, true);
             QByteArray name(local.nameLength, Qt::Uninitialized);
-            readVolumes(name.data(), name.size(), 11016);
+            readVolumes(name.data(), name.size(), ZipMessages::LocalNameReadFailed);
             SpanEntry *entry = nullptr;
             const auto range = byName.equal_range(name.toLower());
             for (auto it = range.first; it != range.second && !entry; ++it)
                 if (table[*it].newOffset < 0)
                     entry = &table[*it];
             if (!entry)
-                throw EZipArchiver::CreateById(11026, true);
+                throw EZipArchiver::CreateById(ZipMessages::LocalHeaderNotFound, true);
             entry->newOffset = OutHandle.pos();
             if (OnMessage)
-                OnMessage(this, 0, ZipLoadStr(10105, QStringLiteral("Copying: "))
+                OnMessage(this, 0, ZipLoadStr(ZipMessages::Copying, QStringLiteral("Copying: "))
                               + SlashToBackslash(decodeStoredText(name, local.flags)));
-            WriteOrRaise(bytes, sizeof bytes, 11028);
-            WriteOrRaise(name.constData(), name.size(), 11028);
-            CopyAcrossVolumes(local.extraLength, 11018);
+            WriteOrRaise(bytes, sizeof bytes, ZipMessages::LocalHeaderWriteFailed);
+            WriteOrRaise(name.constData(), name.size(), ZipMessages::LocalHeaderWriteFailed);
+            CopyAcrossVolumes(local.extraLength, ZipMessages::LocalExtraReadFailed);
             // Writers that put the sizes in a data descriptor leave 0 here.
-            CopyAcrossVolumes(local.compressedSize != 0 ? local.compressedSize : entry->compressedSize, 11021);
+            CopyAcrossVolumes(local.compressedSize != 0 ? local.compressedSize : entry->compressedSize,
+                              ZipMessages::CompressedDataReadFailed);
             if (local.flags & kFlagDataDescriptor)
                 copyDataDescriptor();
         }
@@ -344,15 +346,15 @@ int TZipArchiver::ReadSpan(const QString &source, QString &target)
             const SpanEntry &entry = table[k]; // same directory, same order
             if (name.toLower() != entry.name.toLower() || entry.newOffset < 0
                 || entry.newOffset > INT64_C(0xFFFFFFFF))
-                throw EZipArchiver::CreateById(11026, true);
+                throw EZipArchiver::CreateById(ZipMessages::LocalHeaderNotFound, true);
             header.localHeaderOffset = static_cast<uint32_t>(entry.newOffset);
             header.diskStart = 0;
             uint8_t bytes[CentralHeader::kSize];
             header.write(bytes);
-            WriteOrRaise(bytes, sizeof bytes, 11029);
-            WriteOrRaise(name.constData(), name.size(), 11029);
-            CopyAcrossVolumes(header.extraLength, 11019);
-            CopyAcrossVolumes(header.commentLength, 11022);
+            WriteOrRaise(bytes, sizeof bytes, ZipMessages::CentralHeaderWriteFailed);
+            WriteOrRaise(name.constData(), name.size(), ZipMessages::CentralHeaderWriteFailed);
+            CopyAcrossVolumes(header.extraLength, ZipMessages::CentralExtraReadFailed);
+            CopyAcrossVolumes(header.commentLength, ZipMessages::FileCommentReadFailed);
         }
 
         // The end record of a one-volume archive.
@@ -363,14 +365,14 @@ int TZipArchiver::ReadSpan(const QString &source, QString &target)
         eoc.centralDirOffset = static_cast<uint32_t>(newDirOffset);
         uint8_t eocBytes[EndOfCentralDir::kSize];
         eoc.write(eocBytes);
-        WriteOrRaise(eocBytes, sizeof eocBytes, 11030);
+        WriteOrRaise(eocBytes, sizeof eocBytes, ZipMessages::EndOfCentralDirWriteFailed);
         if (!InHandle.skip(EndOfCentralDir::kSize))
-            throw EZipArchiver::CreateById(11023, true);
-        CopyAcrossVolumes(eoc.commentLength, 11023);
+            throw EZipArchiver::CreateById(ZipMessages::ArchiveCommentWriteFailed, true);
+        CopyAcrossVolumes(eoc.commentLength, ZipMessages::ArchiveCommentWriteFailed);
 
         // Complete: dated like the last volume, then put in place.
         if (!OutHandle.flush()) // before the date, or the last write would change it
-            throw EZipArchiver::CreateById(11010, true);
+            throw EZipArchiver::CreateById(ZipMessages::OutputWriteFailed, true);
         if (volumeTime != 0)
             OutHandle.setFileTime(QDateTime::fromMSecsSinceEpoch(volumeTime), QFileDevice::FileModificationTime);
         OutHandle.close();
@@ -381,18 +383,18 @@ int TZipArchiver::ReadSpan(const QString &source, QString &target)
             const bool wildcards = joined.contains('*') || joined.contains('?');
             if (HowToDelete == htdAllowUndo && !wildcards && QFileInfo::exists(joined)
                 && EraseFile(joined, htdAllowUndo) > 0)
-                throw EZipArchiver::CreateById(11009, true);
+                throw EZipArchiver::CreateById(ZipMessages::OutputCreateFailed, true);
             if (!pending->commit(false))
-                throw EZipArchiver::CreateById(11009, true);
+                throw EZipArchiver::CreateById(ZipMessages::OutputCreateFailed, true);
         }
     } catch (const EZipArchiver &e) {
         ReportException(e);
         result = -7;
     } catch (const std::bad_alloc &) {
-        ReportMessage(10103, QString());
+        ReportMessage(ZipMessages::OutOfMemory, QString());
         result = -8;
     } catch (const std::exception &e) {
-        ReportMessage(11024, QString::fromLocal8Bit(e.what()));
+        ReportMessage(ZipMessages::SpanFailed, QString::fromLocal8Bit(e.what()));
         result = -9;
     }
 
@@ -418,8 +420,8 @@ void TZipArchiver::copyDataDescriptor()
     // The descriptor's signature is optional (APPNOTE 4.3.9.3): copy 16
     // bytes with it, 12 without.
     uint8_t first[4];
-    readVolumes(first, sizeof first, 11020);
-    WriteOrRaise(first, sizeof first, 11020);
+    readVolumes(first, sizeof first, ZipMessages::DataDescriptorFailed);
+    WriteOrRaise(first, sizeof first, ZipMessages::DataDescriptorFailed);
     const int64_t rest = ByteCursor::loadU32(first) == kDataDescriptorSignature ? 12 : 8;
-    CopyAcrossVolumes(rest, 11020);
+    CopyAcrossVolumes(rest, ZipMessages::DataDescriptorFailed);
 }

@@ -96,15 +96,15 @@ int TZipArchiver::StripSFX()
     SystemError::clear();
     CancelRequested = false;
     if (m_zipFileName.isEmpty() || !QFileInfo(m_zipFileName).isFile()) {
-        ReportMessage(10901, QString());
+        ReportMessage(ZipMessages::NoExeGiven, QString());
         return -3;
     }
     if (QFileInfo(m_zipFileName).suffix().toUpper() != QLatin1String("EXE")) {
-        ReportMessage(10902, QString());
+        ReportMessage(ZipMessages::InputNotExe, QString());
         return -3;
     }
     if (ArchiveStart == 0) {
-        ReportMessage(10903, QString());
+        ReportMessage(ZipMessages::UnknownSfxType, QString());
         return -9;
     }
     BusyScope busy(*m_host);

@@ -304,7 +304,7 @@ int ListCommand::run(const QStringList &args)
     };
     const std::optional<QString> file = CliFiles::readableFile("list", path);
     if (!file) {
-        za.ReportMessage(11001, QStringLiteral(": ") + path);
+        za.ReportMessage(ZipMessages::InputMissing, QStringLiteral(": ") + path);
         if (json)
             printJson(za, messages, nullptr);
         return 1;

@@ -25,12 +25,12 @@ TPasswordDlg::TPasswordDlg(QWidget *parent)
     m_password->setMaxLength(511);
     m_ok->setObjectName(QStringLiteral("OK"));
     m_ok->setGeometry(44, 72, 90, 28);
-    m_ok->setText(TZipArchiver::ZipLoadStr(10152, QString()));
+    m_ok->setText(TZipArchiver::ZipLoadStr(ZipMessages::PasswordOk, QString()));
     m_ok->setIcon(style()->standardIcon(QStyle::SP_DialogOkButton));
     m_ok->setDefault(true);
     m_cancel->setObjectName(QStringLiteral("Cancel"));
     m_cancel->setGeometry(205, 72, 90, 28);
-    m_cancel->setText(TZipArchiver::ZipLoadStr(10153, QString()));
+    m_cancel->setText(TZipArchiver::ZipLoadStr(ZipMessages::PasswordCancel, QString()));
     m_cancel->setIcon(style()->standardIcon(QStyle::SP_DialogCancelButton));
 
     connect(m_ok, &QPushButton::clicked, this, &TPasswordDlg::AcceptClick);

@@ -382,16 +382,16 @@ void TestAddDelete::refusals()
     Setup s;
     s.za.setZipFileName(m_dir->filePath(QStringLiteral("r.zip")));
     s.za.AddFiles();
-    QCOMPARE(s.za.ErrCode, 10301);
+    QCOMPARE(s.za.ErrCode, int(ZipMessages::NothingToAdd));
     s.za.DeleteEntries();
-    QCOMPARE(s.za.ErrCode, 10401);
+    QCOMPARE(s.za.ErrCode, int(ZipMessages::NothingToDelete));
     s.za.setFSpecArgs({QStringLiteral("x")});
     s.za.DeleteEntries();
-    QCOMPARE(s.za.ErrCode, 10102);
+    QCOMPARE(s.za.ErrCode, int(ZipMessages::NoArchiveName));
     s.za.setFSpecArgs({QStringLiteral("readme.txt")});
     s.za.AddOptions = AddOpts{AddDiskSpan, AddUpdate};
     s.za.AddFiles();
-    QCOMPARE(s.za.ErrCode, 10303);
+    QCOMPARE(s.za.ErrCode, int(ZipMessages::FreshenOnSpannedArchive));
     QCOMPARE(s.za.FSpecArgs(), QStringList{QStringLiteral("readme.txt")});
 }
 

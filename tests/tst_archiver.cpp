@@ -7,6 +7,92 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+// The ids are the component's error codes (ErrCode): each name keeps its
+// number, whatever the table around it becomes.
+static_assert(ZipMessages::ZipLibraryFailed == 10101);
+static_assert(ZipMessages::NoArchiveName == 10102);
+static_assert(ZipMessages::OutOfMemory == 10103);
+static_assert(ZipMessages::PasswordsDiffer == 10104);
+static_assert(ZipMessages::Copying == 10105);
+static_assert(ZipMessages::NoPasswordToAdd == 10150);
+static_assert(ZipMessages::NoPasswordToExtract == 10151);
+static_assert(ZipMessages::PasswordOk == 10152);
+static_assert(ZipMessages::PasswordCancel == 10153);
+static_assert(ZipMessages::PasswordCaption == 10154);
+static_assert(ZipMessages::PasswordPrompt == 10155);
+static_assert(ZipMessages::PasswordPromptAgain == 10156);
+static_assert(ZipMessages::ArchiveSeekFailed == 10201);
+static_assert(ZipMessages::ListFailed == 10202);
+static_assert(ZipMessages::DamagedStructure == 10203);
+static_assert(ZipMessages::TrailingBytes == 10204);
+static_assert(ZipMessages::NothingToAdd == 10301);
+static_assert(ZipMessages::UnattendedWithoutPassword == 10302);
+static_assert(ZipMessages::FreshenOnSpannedArchive == 10303);
+static_assert(ZipMessages::EmptySfxFailed == 10304);
+static_assert(ZipMessages::NothingToDelete == 10401);
+static_assert(ZipMessages::UnzipLibraryFailed == 10501);
+static_assert(ZipMessages::UnattendedExtractIncomplete == 10502);
+static_assert(ZipMessages::ZipLibraryLoaded == 10601);
+static_assert(ZipMessages::ZipLibraryNoExec == 10602);
+static_assert(ZipMessages::ZipLibraryNoVersion == 10603);
+static_assert(ZipMessages::ZipLibraryNotFound == 10604);
+static_assert(ZipMessages::UnzipLibraryLoaded == 10701);
+static_assert(ZipMessages::UnzipLibraryNoExec == 10702);
+static_assert(ZipMessages::UnzipLibraryNoVersion == 10703);
+static_assert(ZipMessages::UnzipLibraryNotFound == 10704);
+static_assert(ZipMessages::SfxTextsTooLong == 10801);
+static_assert(ZipMessages::StubNotFound == 10802);
+static_assert(ZipMessages::InputNotZip == 10803);
+static_assert(ZipMessages::OffsetsNeedZip64 == 10804);
+static_assert(ZipMessages::NoExeGiven == 10901);
+static_assert(ZipMessages::InputNotExe == 10902);
+static_assert(ZipMessages::UnknownSfxType == 10903);
+static_assert(ZipMessages::InputMissing == 11001);
+static_assert(ZipMessages::ZipOpenFailed == 11002);
+static_assert(ZipMessages::InvalidDrive == 11003);
+static_assert(ZipMessages::UndefinedDrive == 11004);
+static_assert(ZipMessages::VolumeLabelFailed == 11005);
+static_assert(ZipMessages::NoMemoryForMessageBox == 11006);
+static_assert(ZipMessages::Cancelled == 11007);
+static_assert(ZipMessages::InputSeekFailed == 11008);
+static_assert(ZipMessages::OutputCreateFailed == 11009);
+static_assert(ZipMessages::OutputWriteFailed == 11010);
+static_assert(ZipMessages::EndOfCentralDirReadFailed == 11011);
+static_assert(ZipMessages::LocalHeaderReadFailed == 11012);
+static_assert(ZipMessages::CentralHeaderReadFailed == 11013);
+static_assert(ZipMessages::LocalSignatureWrong == 11014);
+static_assert(ZipMessages::CentralSignatureWrong == 11015);
+static_assert(ZipMessages::LocalNameReadFailed == 11016);
+static_assert(ZipMessages::CentralNameReadFailed == 11017);
+static_assert(ZipMessages::LocalExtraReadFailed == 11018);
+static_assert(ZipMessages::CentralExtraReadFailed == 11019);
+static_assert(ZipMessages::DataDescriptorFailed == 11020);
+static_assert(ZipMessages::CompressedDataReadFailed == 11021);
+static_assert(ZipMessages::FileCommentReadFailed == 11022);
+static_assert(ZipMessages::ArchiveCommentWriteFailed == 11023);
+static_assert(ZipMessages::SpanFailed == 11024);
+static_assert(ZipMessages::UnattendedSpanning == 11025);
+static_assert(ZipMessages::LocalHeaderNotFound == 11026);
+static_assert(ZipMessages::TemporaryCreateFailed == 11027);
+static_assert(ZipMessages::LocalHeaderWriteFailed == 11028);
+static_assert(ZipMessages::CentralHeaderWriteFailed == 11029);
+static_assert(ZipMessages::EndOfCentralDirWriteFailed == 11030);
+static_assert(ZipMessages::SpanMarkReadFailed == 11031);
+static_assert(ZipMessages::DiskFull == 11032);
+static_assert(ZipMessages::InsertLastDisk == 11033);
+static_assert(ZipMessages::InsertVolume == 11034);
+static_assert(ZipMessages::InDrive == 11035);
+static_assert(ZipMessages::NotZipFormat == 11036);
+static_assert(ZipMessages::FirstDiskInsertLast == 11037);
+static_assert(ZipMessages::NthDiskInsertLast == 11038);
+static_assert(ZipMessages::FileExistsOverwrite == 11039);
+static_assert(ZipMessages::DiskOverwriteWarning == 11040);
+static_assert(ZipMessages::SfxCannotSpan == 11041);
+static_assert(ZipMessages::CentralNameCopyFailed == 11042);
+static_assert(ZipMessages::EndOfCentralDirSkipFailed == 11043);
+static_assert(ZipMessages::ArchiveCommentCopyFailed == 11044);
+static_assert(ZipMessages::FirstFileChooseLast == 11045);
+
 class TestArchiver : public QObject {
     Q_OBJECT
 
@@ -143,17 +229,17 @@ void TestArchiver::reportMessage()
     };
 
     // 10304 has no text: the fallback names the id.
-    za.ReportMessage(10304, QStringLiteral(" (extra)"));
+    za.ReportMessage(ZipMessages::EmptySfxFailed, QStringLiteral(" (extra)"));
     const QString expected = QStringLiteral("The message table is probably not linked to the executable\n"
                                             "Missing String ID is: 10304 (extra)");
-    QCOMPARE(za.ErrCode, 10304);
+    QCOMPARE(za.ErrCode, int(ZipMessages::EmptySfxFailed));
     QCOMPARE(za.Message, expected);
     QCOMPARE(events, QStringList{expected});
     QCOMPARE(host.shown, unattended ? QStringList{} : QStringList{expected});
 
-    za.ReportMessage(11001, QString());
+    za.ReportMessage(ZipMessages::InputMissing, QString());
     QCOMPARE(za.Message, QStringLiteral("Le fichier spécifié en entrée n'existe pas"));
-    QCOMPARE(za.ErrCode, 11001);
+    QCOMPARE(za.ErrCode, int(ZipMessages::InputMissing));
 }
 
 void TestArchiver::exceptions_data()
@@ -196,9 +282,9 @@ void TestArchiver::hiddenExceptionIsStoredButNotShown()
     TZipArchiver za(&host);
     int fired = 0;
     za.OnMessage = [&](TZipArchiver *, int, const QString &) { ++fired; };
-    za.ReportException(EZipArchiver::CreateById(11007, false));
+    za.ReportException(EZipArchiver::CreateById(ZipMessages::Cancelled, false));
     QVERIFY(host.shown.isEmpty());
-    QCOMPARE(za.ErrCode, 11007);
+    QCOMPARE(za.ErrCode, int(ZipMessages::Cancelled));
     QCOMPARE(za.Message, QStringLiteral("Opération annulée par l'utilisateur"));
     QCOMPARE(fired, 1);
 }

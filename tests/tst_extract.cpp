@@ -333,7 +333,7 @@ void TestExtract::missingArchive()
     Setup s;
     s.za.setZipFileName(m_dir->filePath(QStringLiteral("none.zip")));
     s.za.ExtractEntries();
-    QCOMPARE(s.za.ErrCode, 10102);
+    QCOMPARE(s.za.ErrCode, int(ZipMessages::NoArchiveName));
     QCOMPARE(s.za.ProcessedCount, 0);
 }
 
@@ -423,7 +423,7 @@ void TestExtract::hostileRecords()
     Setup s;
     s.za.setZipFileName(Fixtures::path(fixture));
     QVERIFY(s.za.Count() > 0);
-    QCOMPARE(s.za.ErrCode == 10203, listWarns);
+    QCOMPARE(s.za.ErrCode == ZipMessages::DamagedStructure, listWarns);
     s.za.ExtrOptions = ExtrOpts{ExtrTest};
     s.za.setFSpecArgs({QStringLiteral("*.*")});
     s.za.ExtractEntries();

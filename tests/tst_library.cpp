@@ -308,12 +308,12 @@ void TestLibrary::addPasswordNeedsTwoEqualEntries()
     TZipArchiver za(&host);
     host.passwords = {QStringLiteral("one"), QStringLiteral("two")};
     QCOMPARE(za.AskAddPassword(), QString());
-    QCOMPARE(za.ErrCode, 10104);
+    QCOMPARE(za.ErrCode, int(ZipMessages::PasswordsDiffer));
     host.passwords = {QStringLiteral("same"), QStringLiteral("same")};
     QCOMPARE(za.AskAddPassword(), QStringLiteral("same"));
     za.Unattended = true;
     QCOMPARE(za.AskExtractPassword(), QString());
-    QCOMPARE(za.ErrCode, 10151);
+    QCOMPARE(za.ErrCode, int(ZipMessages::NoPasswordToExtract));
 }
 
 QTEST_GUILESS_MAIN(TestLibrary)

@@ -42,11 +42,11 @@ void TestList::layout_data()
     QTest::newRow("zero padding to 512 is no garbage")
         << "zero-padded.zip" << 6 << 0LL << withComment << false << none << "An archive comment";
     QTest::newRow("trailing garbage") << "trailing-garbage.zip" << 6 << 0LL << plain << false
-                                      << QList<int>{10204} << "";
+                                      << QList<int>{ZipMessages::TrailingBytes} << "";
     QTest::newRow("600 zeros are garbage") << "zeros600.zip" << 6 << 0LL << plain << false
-                                           << QList<int>{10204} << "";
+                                           << QList<int>{ZipMessages::TrailingBytes} << "";
     QTest::newRow("appended to a program, offsets not shifted")
-        << "appended.exe" << 6 << 1024LL << -1LL << true << QList<int>{10203} << "";
+        << "appended.exe" << 6 << 1024LL << -1LL << true << QList<int>{ZipMessages::DamagedStructure} << "";
     QTest::newRow("offsets shifted by zip -A") << "shifted.exe" << 6 << 1024LL << -1LL << false << none << "";
     QTest::newRow("Zip64: 70,000 entries") << "zip64-many.zip" << 70000 << 0LL << -1LL << false << none << "";
     QTest::newRow("Zip64: entry past 4 GiB") << "zip64-far.zip" << 2 << 0LL << -1LL << false << none << "";

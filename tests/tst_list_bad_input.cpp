@@ -88,24 +88,24 @@ void TestListBadInput::defects_data()
     random.replace(QByteArray("PK\x05\x06", 4), QByteArray("PK\x05\x07", 4));
 
     QTest::newRow("shorter than an end record") << "plain.zip" << replaceAll(QByteArray("PK\x05\x06", 4))
-                                                << QList<int>{11036};
-    QTest::newRow("empty file") << "plain.zip" << replaceAll(QByteArray()) << QList<int>{11036};
-    QTest::newRow("random bytes") << "plain.zip" << replaceAll(random) << QList<int>{11036};
+                                                << QList<int>{ZipMessages::NotZipFormat};
+    QTest::newRow("empty file") << "plain.zip" << replaceAll(QByteArray()) << QList<int>{ZipMessages::NotZipFormat};
+    QTest::newRow("random bytes") << "plain.zip" << replaceAll(random) << QList<int>{ZipMessages::NotZipFormat};
     QTest::newRow("first volume of a numbered set") << "set001.zip" << Mutation([](QByteArray &) {})
-                                                    << QList<int>{11045};
+                                                    << QList<int>{ZipMessages::FirstFileChooseLast};
     QTest::newRow("more entries than the directory holds")
         << "plain.zip" << Mutation([](QByteArray &z) {
                const qsizetype eoc = endRecordAt(z);
                Fixtures::putU16(z, eoc + 8, 7);
                Fixtures::putU16(z, eoc + 10, 7);
            })
-        << QList<int>{11013};
+        << QList<int>{ZipMessages::CentralHeaderReadFailed};
     QTest::newRow("entry count of 65535") << "plain.zip" << Mutation([](QByteArray &z) {
         Fixtures::putU16(z, endRecordAt(z) + 10, 0xFFFF);
-    }) << QList<int>{11013};
+    }) << QList<int>{ZipMessages::CentralHeaderReadFailed};
     QTest::newRow("directory larger than the file")
         << "plain.zip" << Mutation([](QByteArray &z) { Fixtures::putU32(z, endRecordAt(z) + 12, 0x7FFFFFF0); })
-        << QList<int>{10203, 10201};
+        << QList<int>{ZipMessages::DamagedStructure, ZipMessages::ArchiveSeekFailed};
     QTest::newRow("directory offset past the end")
         << "plain.zip" << Mutation([](QByteArray &z) {
                const qsizetype eoc = endRecordAt(z);
@@ -113,26 +113,26 @@ void TestListBadInput::defects_data()
                Fixtures::putU16(z, eoc + 10, 1);
                Fixtures::putU32(z, eoc + 16, 0xFFFFFF00);
            })
-        << QList<int>{10203, 11013};
+        << QList<int>{ZipMessages::DamagedStructure, ZipMessages::CentralHeaderReadFailed};
     QTest::newRow("central header signature broken")
         << "plain.zip" << Mutation([](QByteArray &z) { z[centralHeaders(z).first() + 3] = 9; })
-        << QList<int>{11015};
+        << QList<int>{ZipMessages::CentralSignatureWrong};
     QTest::newRow("name length past the end")
         << "plain.zip" << Mutation([](QByteArray &z) { Fixtures::putU16(z, centralHeaders(z).last() + 28, 0xFFFF); })
-        << QList<int>{11017};
+        << QList<int>{ZipMessages::CentralNameReadFailed};
     QTest::newRow("entry comment length past the end")
         << "plain.zip" << Mutation([](QByteArray &z) { Fixtures::putU16(z, centralHeaders(z).last() + 32, 0xFFFF); })
-        << QList<int>{11022};
+        << QList<int>{ZipMessages::FileCommentReadFailed};
     QTest::newRow("extra length past the end")
         << "plain.zip" << Mutation([](QByteArray &z) { Fixtures::putU16(z, centralHeaders(z).first() + 30, 0xFFFF); })
-        << QList<int>{11013};
+        << QList<int>{ZipMessages::CentralHeaderReadFailed};
     QTest::newRow("Zip64 end record claims 2^60 entries")
         << "zip64-many.zip" << Mutation([](QByteArray &z) {
                const qsizetype record = z.lastIndexOf(QByteArray("PK\x06\x06", 4));
                Fixtures::putU32(z, record + 32, 0);
                Fixtures::putU32(z, record + 36, 0x10000000);
            })
-        << QList<int>{11015};
+        << QList<int>{ZipMessages::CentralSignatureWrong};
 }
 
 void TestListBadInput::defects()
@@ -180,7 +180,7 @@ void TestListBadInput::commentLengthPastTheEnd()
     ScriptedHost host;
     TZipArchiver za(&host);
     za.setZipFileName(path);
-    QCOMPARE(za.ErrCode, 10204);
+    QCOMPARE(za.ErrCode, int(ZipMessages::TrailingBytes));
     QCOMPARE(za.Count(), 6);
     QCOMPARE(za.ArchiveComment, QStringLiteral("An archive comment"));
     QCOMPARE(za.CentralDirOffset, Fixtures::getU32(bytes, eoc + 16));
@@ -203,8 +203,8 @@ void TestListBadInput::drives_data()
     QTest::newRow("removable disk that tells no size")
         << true << true << qint64(-1) << int(DriveType::Removable) << QList<int>{};
     QTest::newRow("disk of 1 GB") << true << true << qint64(1) << fixed << QList<int>{};
-    QTest::newRow("nothing mounted at the drive") << false << true << qint64(1) << fixed << QList<int>{11004};
-    QTest::newRow("file system that does not answer") << true << false << qint64(1) << fixed << QList<int>{11004};
+    QTest::newRow("nothing mounted at the drive") << false << true << qint64(1) << fixed << QList<int>{ZipMessages::UndefinedDrive};
+    QTest::newRow("file system that does not answer") << true << false << qint64(1) << fixed << QList<int>{ZipMessages::UndefinedDrive};
 }
 
 void TestListBadInput::drives()

@@ -433,9 +433,9 @@ void TestReadSpan::failedJoinKeepsNamedFile_data()
     QTest::addColumn<bool>("removed"); // else its first bytes are zeroed
     QTest::addColumn<int>("howToDelete");
     QTest::addColumn<int>("error");
-    QTest::newRow("volume missing") << "set002.zip" << true << int(htdFinal) << 11001;
-    QTest::newRow("volume missing, erasing to the trash") << "set002.zip" << true << int(htdAllowUndo) << 11001;
-    QTest::newRow("first volume without its mark") << "set001.zip" << false << int(htdAllowUndo) << 11031;
+    QTest::newRow("volume missing") << "set002.zip" << true << int(htdFinal) << int(ZipMessages::InputMissing);
+    QTest::newRow("volume missing, erasing to the trash") << "set002.zip" << true << int(htdAllowUndo) << int(ZipMessages::InputMissing);
+    QTest::newRow("first volume without its mark") << "set001.zip" << false << int(htdAllowUndo) << int(ZipMessages::SpanMarkReadFailed);
 }
 
 void TestReadSpan::failedJoinKeepsNamedFile()
@@ -479,7 +479,7 @@ void TestReadSpan::missingVolumeFile()
     TZipArchiver za(&host);
     QString target = dir.path() + '/';
     QCOMPARE(za.ReadSpan(dir.filePath(QStringLiteral("set003.zip")), target), -7);
-    QCOMPARE(za.ErrCode, 11001);
+    QCOMPARE(za.ErrCode, int(ZipMessages::InputMissing));
     QCOMPARE(host.shown, QStringList{QStringLiteral("Le fichier spécifié en entrée n'existe pas")});
     QVERIFY(target.isEmpty());
     QCOMPARE(QDir(dir.path()).entryList(QDir::Files).size(), 2); // no joined file left behind
@@ -493,7 +493,7 @@ void TestReadSpan::firstVolumePickedInsteadOfLast()
     TZipArchiver za(&host);
     QString target = dir.path() + '/';
     QCOMPARE(za.ReadSpan(dir.filePath(QStringLiteral("set001.zip")), target), -7);
-    QCOMPARE(za.ErrCode, 11037);
+    QCOMPARE(za.ErrCode, int(ZipMessages::FirstDiskInsertLast));
     QVERIFY(target.isEmpty());
 
     target = dir.path() + '/';
@@ -531,7 +531,7 @@ void TestReadSpan::cancelledPromptShowsNothing()
     RemovableSet set(QStringLiteral("set"), 3); // no answers: the first question is cancelled
     QString target = set.outputFolder();
     QCOMPARE(set.za.ReadSpan(set.probe.archivePath(), target), -7);
-    QCOMPARE(set.za.ErrCode, 11007);
+    QCOMPARE(set.za.ErrCode, int(ZipMessages::Cancelled));
     QVERIFY(set.host.shown.isEmpty());
     QVERIFY(target.isEmpty());
     QVERIFY(QDir(set.out.path()).isEmpty());
@@ -544,7 +544,7 @@ void TestReadSpan::unattendedCannotAskForDisks()
     set.za.Unattended = true;
     QString target = set.outputFolder();
     QCOMPARE(set.za.ReadSpan(set.probe.archivePath(), target), -7);
-    QCOMPARE(set.za.ErrCode, 11025);
+    QCOMPARE(set.za.ErrCode, int(ZipMessages::UnattendedSpanning));
     QVERIFY(set.host.diskQuestions.empty());
     QVERIFY(set.host.shown.isEmpty());
 }
@@ -568,7 +568,7 @@ void TestReadSpan::removableListFollowsDirectory()
     set.za.setZipFileName(set.probe.archivePath());
     QCOMPARE(set.za.Count(), 0);
     QVERIFY(cancelling.shown.isEmpty());
-    QCOMPARE(set.za.ErrCode, 11007);
+    QCOMPARE(set.za.ErrCode, int(ZipMessages::Cancelled));
 }
 
 void TestReadSpan::earlierDiskPickedInsteadOfLast_data()

@@ -56,10 +56,10 @@ void TestStripSfx::refusals_data()
     QTest::addColumn<QString>("name");
     QTest::addColumn<int>("result");
     QTest::addColumn<int>("message");
-    QTest::newRow("no file") << "" << "gone.exe" << -3 << 10901;
-    QTest::newRow("program that holds no archive") << "stub64.bin" << "prog.exe" << -3 << 10901;
-    QTest::newRow("not named .exe") << "shifted.exe" << "setup.bin" << -3 << 10902;
-    QTest::newRow("nothing before the archive") << "plain.zip" << "plain.exe" << -9 << 10903;
+    QTest::newRow("no file") << "" << "gone.exe" << -3 << int(ZipMessages::NoExeGiven);
+    QTest::newRow("program that holds no archive") << "stub64.bin" << "prog.exe" << -3 << int(ZipMessages::NoExeGiven);
+    QTest::newRow("not named .exe") << "shifted.exe" << "setup.bin" << -3 << int(ZipMessages::InputNotExe);
+    QTest::newRow("nothing before the archive") << "plain.zip" << "plain.exe" << -9 << int(ZipMessages::UnknownSfxType);
 }
 
 void TestStripSfx::refusals()

@@ -130,7 +130,7 @@ void TestWriteSfx::textOver255BytesIsRefused()
     za.setZipFileName(zip);
     za.SFXCaption = QString(128, QChar(0xE9)); // 128 characters, 256 bytes
     QCOMPARE(za.WriteSFX(), -9);
-    QCOMPARE(za.ErrCode, 10801);
+    QCOMPARE(za.ErrCode, int(ZipMessages::SfxTextsTooLong));
     // 12 + 256 rounds to 268; the message names H + 1.
     QCOMPARE(host.shown, QStringList{QStringLiteral("Erreur - La taille totale des 3 propriétés de type texte dépasse "
                                                     "245 octets!\r\nSFXCaption + SFXDefaultDir + SFXCommandLine + "
@@ -256,7 +256,7 @@ void TestWriteSfx::failuresLeaveFilesAsTheyWere_data()
     QTest::newRow("256-colour icon") << "stub64.bin" << "icon256.ico" << "a.zip" << -12 << 0;
     QTest::newRow("stub without an icon") << "stub64-noicon.bin" << "icon16.ico" << "a.zip" << -10 << 0;
     QTest::newRow("stub that is no program") << "plain.zip" << "icon16.ico" << "a.zip" << -10 << 0;
-    QTest::newRow("archive not named .zip") << "stub64.bin" << "" << "a.dat" << -9 << 10803;
+    QTest::newRow("archive not named .zip") << "stub64.bin" << "" << "a.dat" << -9 << int(ZipMessages::InputNotZip);
 }
 
 void TestWriteSfx::failuresLeaveFilesAsTheyWere()
@@ -337,7 +337,7 @@ void TestWriteSfx::refusesOffsetsPastFourGiB()
     za.setZipFileName(zip);
     QCOMPARE(za.Count(), 2);
     QCOMPARE(za.WriteSFX(), -9);
-    QCOMPARE(za.ErrCode, 10804);
+    QCOMPARE(za.ErrCode, int(ZipMessages::OffsetsNeedZip64));
     QVERIFY(host.shown.last().contains(QStringLiteral("4 Go")));
     QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files | QDir::Hidden | QDir::System),
              QStringList{QStringLiteral("big.zip")});
