@@ -1,29 +1,29 @@
+// The request block for the compression libraries: its fields and what its
+// pointer fields lead to.
+
 #include "LibraryRequest.h"
 
 #include <cstring>
+
+using zipformat::library::readField;
+using zipformat::library::RequestReader;
+using zipformat::library::writeField;
 
 LibraryRequest::LibraryRequest(int fixedSize) : m_fixedSize(fixedSize), m_bytes(fixedSize, '\0')
 {
 }
 
-void LibraryRequest::setU16(int offset, uint16_t value)
+void LibraryRequest::set(Field field, uint32_t value)
 {
-    m_bytes[offset] = static_cast<char>(value & 0xFF);
-    m_bytes[offset + 1] = static_cast<char>(value >> 8);
+    Q_ASSERT(holds(field));
+    if (holds(field))
+        writeField(reinterpret_cast<uint8_t *>(m_bytes.data()), field, value);
 }
 
-void LibraryRequest::setU32(int offset, uint32_t value)
+uint32_t LibraryRequest::get(Field field) const
 {
-    for (int i = 0; i < 4; ++i)
-        m_bytes[offset + i] = static_cast<char>((value >> (8 * i)) & 0xFF);
-}
-
-uint32_t LibraryRequest::u32(int offset) const
-{
-    uint32_t value = 0;
-    for (int i = 3; i >= 0; --i)
-        value = (value << 8) | static_cast<unsigned char>(m_bytes[offset + i]);
-    return value;
+    Q_ASSERT(holds(field));
+    return holds(field) ? readField(reinterpret_cast<const uint8_t *>(m_bytes.constData()), field) : 0;
 }
 
 uint32_t LibraryRequest::appendZeros(int count)
@@ -52,9 +52,7 @@ uint32_t LibraryRequest::appendPointer(const void *pointer)
 
 QByteArray LibraryRequest::textAt(const void *block, uint32_t offset)
 {
-    if (offset == 0)
-        return QByteArray();
-    return QByteArray(static_cast<const char *>(block) + offset);
+    return QByteArray::fromStdString(RequestReader(block).textAt(offset));
 }
 
 void *LibraryRequest::pointerAt(const void *block, uint32_t offset)

@@ -1,10 +1,11 @@
 #pragma once
 // The request block handed to the compression libraries: a zero-filled fixed
-// part with the little-endian layout of a 32-bit process, followed by what
-// its pointer fields point to (texts, file-pattern slots, the callback's
-// address). A 64-bit process cannot put its pointers into 4-byte fields, so
-// each pointer field holds the 32-bit offset of its target from the start of
-// the block; 0 means "no pointer". Flags are 32-bit: -1 true, 0 false.
+// part with the layout of LibraryProtocol.h, followed by what its pointer
+// fields point to (texts, file-pattern slots, the callback's address), each
+// pointer field holding the 32-bit offset of its target from the start of
+// the block; 0 means "no pointer".
+
+#include "LibraryProtocol.h"
 
 #include <QByteArray>
 
@@ -12,16 +13,18 @@
 
 class LibraryRequest {
 public:
+    using Field = zipformat::library::Field;
+
     explicit LibraryRequest(int fixedSize);
 
     int fixedSize() const { return m_fixedSize; }
     const QByteArray &bytes() const { return m_bytes; }
     QByteArray &bytes() { return m_bytes; }
 
-    void setU16(int offset, uint16_t value);
-    void setU32(int offset, uint32_t value);
-    void setFlag(int offset, bool value) { setU32(offset, value ? 0xFFFFFFFFu : 0u); }
-    uint32_t u32(int offset) const;
+    void set(Field field, uint32_t value);
+    // -1 or 0 in the field's width.
+    void setFlag(Field field, bool value) { set(field, value ? zipformat::library::kTrue : 0u); }
+    uint32_t get(Field field) const;
 
     // Appends a NUL-terminated copy of the text, at least minimumSize bytes,
     // and returns its offset.
@@ -36,6 +39,8 @@ public:
     static void *pointerAt(const void *block, uint32_t offset);
 
 private:
+    bool holds(Field field) const { return field.offset + field.width <= static_cast<uint32_t>(m_bytes.size()); }
+
     int m_fixedSize;
     QByteArray m_bytes;
 };

@@ -3,6 +3,7 @@
 
 #include "ZipArchiver.h"
 
+#include "LibraryProtocol.h"
 #include "LibraryRequest.h"
 #include "ZipMessages.h"
 
@@ -11,7 +12,13 @@
 #include <QHash>
 #include <QLibrary>
 
-#include <cstring>
+using zipformat::library::Action;
+using zipformat::library::CallbackRecord;
+using zipformat::library::RequestHeader;
+using zipformat::library::UnzipRequest;
+using zipformat::library::ZipRequest;
+
+namespace protocol = zipformat::library;
 
 namespace {
 
@@ -55,14 +62,29 @@ QHash<uint32_t, TZipArchiver *> &callers()
     return table;
 }
 
-constexpr int kTextSize = 512;
-constexpr int kBaseFolderOffset = 108;
-constexpr int kSpecSlotsOld = 4097;
+constexpr int kTextSize = CallbackRecord::kTextSize;
 constexpr const char *kSuffixes[] = {"gif", "png", "z", "zip", "zoo", "arc", "lzh", "arj", "taz", "tgz", "lha", "exe"};
 
 QByteArray latin(const QString &text)
 {
     return text.toUtf8();
+}
+
+// The field of item i of a table of stride-byte items at offset.
+LibraryRequest::Field item(uint32_t offset, uint32_t stride, int i)
+{
+    return {offset + stride * static_cast<uint32_t>(i), 4};
+}
+
+// Appends a table of stride-byte items, each starting with a pointer to one
+// of the texts, and returns its offset; 0 when there are none (the empty
+// table still aligns what follows, as every target does).
+uint32_t appendTextTable(LibraryRequest &r, const QStringList &texts, uint32_t stride)
+{
+    const uint32_t table = r.appendZeros(static_cast<int>(stride) * static_cast<int>(texts.size()));
+    for (int i = 0; i < texts.size(); ++i)
+        r.set(item(table, stride, i), r.appendText(latin(texts[i])));
+    return texts.isEmpty() ? 0 : table;
 }
 
 QString passwordCaption()
@@ -76,8 +98,7 @@ QString passwordCaption()
 // -1 asks the library to stop.
 extern "C" int32_t MantoleLibraryCallback(void *record)
 {
-    uint32_t caller = 0;
-    std::memcpy(&caller, static_cast<const char *>(record) + 4, sizeof caller);
+    const uint32_t caller = protocol::readField(static_cast<const uint8_t *>(record), CallbackRecord::Caller);
     TZipArchiver *za = callers().value(caller, nullptr);
     return za ? za->LibraryCallback(static_cast<uint8_t *>(record)) : 0;
 }
@@ -168,142 +189,126 @@ int32_t TZipArchiver::callLibrary(LibraryKind kind, LibraryRequest &request)
 
 void TZipArchiver::fillCommonFields(LibraryRequest &request) const
 {
-    request.setU32(0, 0); // no owner window: the libraries open none
-    request.setU32(4, m_callerHandle);
-    request.setU32(8, 160);
-    request.setU32(12, request.appendPointer(reinterpret_cast<const void *>(&MantoleLibraryCallback)));
-    request.setFlag(16, Trace);
+    request.set(RequestHeader::OwnerWindow, 0); // no owner window: the libraries open none
+    request.set(RequestHeader::Caller, m_callerHandle);
+    request.set(RequestHeader::Version, protocol::kInterfaceVersion);
+    request.set(RequestHeader::CallbackAt,
+                request.appendPointer(reinterpret_cast<const void *>(&MantoleLibraryCallback)));
+    request.setFlag(RequestHeader::Trace, Trace);
 }
 
 std::optional<LibraryRequest> TZipArchiver::buildZipRequest(int version, const QString &archive) const
 {
-    const bool current = version >= 151;
-    if (!current && m_fSpecArgs.size() > kSpecSlotsOld)
+    const bool current = version >= ZipRequest::kCurrentFrom;
+    const bool extended = version >= protocol::kExtendedFrom;
+    if (!current && m_fSpecArgs.size() > protocol::kOldSpecSlots)
         return std::nullopt; // the old layout has no room for more
-    LibraryRequest r(current ? 216 : 16520);
+    LibraryRequest r(current ? ZipRequest::kSize : ZipRequest::kOldSize);
     fillCommonFields(r);
     // The whole password: the field points to a text of any length.
-    r.setU32(20, r.appendText(latin(Password), 81));
+    r.set(ZipRequest::Password, r.appendText(latin(Password), protocol::kPasswordBuffer));
     QByteArrayList suffixes;
     for (int i = 0; i <= assEXE; ++i)
         if (AddStoreSuffixes.contains(static_cast<AddStoreSuffixEnum>(i)))
             suffixes << QByteArray(".") + kSuffixes[i];
-    r.setU32(24, suffixes.isEmpty() ? 0 : r.appendText(suffixes.join(':')));
-    r.setFlag(28, AddOptions.contains(AddEncrypt));
-    r.setFlag(32, AddOptions.contains(AddHiddenFiles));
-    r.setFlag(44, !AddOptions.contains(AddSeparateDirs));
-    r.setFlag(52, Verbose || Trace);
-    r.setFlag(56, true);
-    r.setU32(60, static_cast<uint32_t>(AddCompLevel));
-    r.setFlag(72, !AddOptions.contains(AddDirNames));
-    r.setU16(76, AddOptions.contains(AddRecurseDirs) ? 0xFFFF : 0);
-    r.setFlag(80, true);
-    r.setFlag(84, AddOptions.contains(AddForceDOS));
-    r.setFlag(88, AddOptions.contains(AddMove));
-    r.setFlag(92, false);
-    r.setFlag(96, AddOptions.contains(AddUpdate));
-    r.setFlag(100, AddOptions.contains(AddFreshen) && !AddOptions.contains(AddUpdate));
-    r.setFlag(108, AddOptions.contains(AddZipTime));
-    r.setU32(120, static_cast<uint32_t>(m_fSpecArgs.size()));
-    r.setU32(124, r.appendText(latin(archive)));
+    r.set(ZipRequest::StoreSuffixes, suffixes.isEmpty() ? 0 : r.appendText(suffixes.join(':')));
+    r.setFlag(ZipRequest::Encrypt, AddOptions.contains(AddEncrypt));
+    r.setFlag(ZipRequest::HiddenFiles, AddOptions.contains(AddHiddenFiles));
+    r.setFlag(ZipRequest::NoFolderEntries, !AddOptions.contains(AddSeparateDirs));
+    r.setFlag(ZipRequest::Verbose, Verbose || Trace);
+    r.setFlag(ZipRequest::AlwaysTrue, true);
+    r.set(ZipRequest::Level, static_cast<uint32_t>(AddCompLevel));
+    r.setFlag(ZipRequest::WithoutFolderNames, !AddOptions.contains(AddDirNames));
+    r.setFlag(ZipRequest::Recurse, AddOptions.contains(AddRecurseDirs));
+    r.setFlag(ZipRequest::Add, true);
+    r.setFlag(ZipRequest::ForceDos, AddOptions.contains(AddForceDOS));
+    r.setFlag(ZipRequest::Move, AddOptions.contains(AddMove));
+    r.setFlag(ZipRequest::Delete, false);
+    r.setFlag(ZipRequest::Update, AddOptions.contains(AddUpdate));
+    r.setFlag(ZipRequest::Freshen, AddOptions.contains(AddFreshen) && !AddOptions.contains(AddUpdate));
+    r.setFlag(ZipRequest::ZipTime, AddOptions.contains(AddZipTime));
+    r.set(ZipRequest::SpecCount, static_cast<uint32_t>(m_fSpecArgs.size()));
+    r.set(ZipRequest::Archive, r.appendText(latin(archive)));
     if (!current) {
-        r.setU32(128, 7);
+        r.set(ZipRequest::OldMark, protocol::kMarkValue);
         for (int i = 0; i < m_fSpecArgs.size(); ++i)
-            r.setU32(132 + 4 * i, r.appendText(latin(m_fSpecArgs[i])));
+            r.set(item(ZipRequest::OldSpecs.offset, 4, i), r.appendText(latin(m_fSpecArgs[i])));
         return r;
     }
-    r.setU32(128, TempDir.isEmpty() ? 0 : r.appendText(latin(TempDir)));
-    if (version >= 160) {
-        r.setU32(132, ArchiveComment.isEmpty() ? 0 : r.appendText(latin(ArchiveComment)));
-        r.setU16(136, AddOptions.contains(AddArchiveOnly) ? 1 : 0);
-        r.setU16(138, AddOptions.contains(AddResetArchive) ? 1 : 0);
+    r.set(ZipRequest::TempDir, TempDir.isEmpty() ? 0 : r.appendText(latin(TempDir)));
+    if (extended) {
+        r.set(ZipRequest::Comment, ArchiveComment.isEmpty() ? 0 : r.appendText(latin(ArchiveComment)));
+        r.set(ZipRequest::ArchiveOnly, AddOptions.contains(AddArchiveOnly) ? 1 : 0);
+        r.set(ZipRequest::ResetArchive, AddOptions.contains(AddResetArchive) ? 1 : 0);
     }
-    const uint32_t slotTable = r.appendZeros(104 * static_cast<int>(m_fSpecArgs.size()));
-    for (int i = 0; i < m_fSpecArgs.size(); ++i)
-        r.setU32(static_cast<int>(slotTable) + 104 * i, r.appendText(latin(m_fSpecArgs[i])));
-    r.setU32(140, m_fSpecArgs.isEmpty() ? 0 : slotTable);
-    if (version >= 160) {
-        r.setU32(148, static_cast<uint32_t>(m_fSpecArgsExcl.size()));
-        const uint32_t array = r.appendZeros(4 * static_cast<int>(m_fSpecArgsExcl.size()));
-        for (int i = 0; i < m_fSpecArgsExcl.size(); ++i)
-            r.setU32(static_cast<int>(array) + 4 * i, r.appendText(latin(m_fSpecArgsExcl[i])));
-        r.setU32(152, m_fSpecArgsExcl.isEmpty() ? 0 : array);
+    r.set(ZipRequest::SpecSlots, appendTextTable(r, m_fSpecArgs, ZipRequest::kSpecSlotSize));
+    if (extended) {
+        r.set(ZipRequest::ExclusionCount, static_cast<uint32_t>(m_fSpecArgsExcl.size()));
+        r.set(ZipRequest::Exclusions, appendTextTable(r, m_fSpecArgsExcl, 4));
     }
-    r.setU32(212, 7);
+    r.set(ZipRequest::Mark, protocol::kMarkValue);
     return r;
 }
 
 std::optional<LibraryRequest> TZipArchiver::buildUnzipRequest(int version, const QString &archive,
                                                               const QByteArray &password) const
 {
-    const bool current = version >= 152;
-    if (!current && m_fSpecArgs.size() > kSpecSlotsOld)
+    const bool current = version >= UnzipRequest::kCurrentFrom;
+    if (!current && m_fSpecArgs.size() > protocol::kOldSpecSlots)
         return std::nullopt;
-    LibraryRequest r(current ? 148 : 16464);
+    LibraryRequest r(current ? UnzipRequest::kSize : UnzipRequest::kOldSize);
     fillCommonFields(r);
-    r.setU32(24, r.appendText(password, 81));
-    r.setFlag(28, ExtrOptions.contains(ExtrTest));
-    r.setFlag(40, true);
-    r.setFlag(44, Verbose || Trace);
-    r.setFlag(48, ExtrOptions.contains(ExtrUpdate));
-    r.setFlag(52, ExtrOptions.contains(ExtrFreshen) && !ExtrOptions.contains(ExtrUpdate));
-    r.setFlag(56, ExtrOptions.contains(ExtrDirNames));
-    r.setFlag(60, ExtrOptions.contains(ExtrOverWrite));
-    r.setU32(64, static_cast<uint32_t>(m_fSpecArgs.size()));
-    r.setU32(68, r.appendText(latin(archive)));
+    r.set(UnzipRequest::Password, r.appendText(password, protocol::kPasswordBuffer));
+    r.setFlag(UnzipRequest::Test, ExtrOptions.contains(ExtrTest));
+    r.setFlag(UnzipRequest::AlwaysTrue, true);
+    r.setFlag(UnzipRequest::Verbose, Verbose || Trace);
+    r.setFlag(UnzipRequest::Update, ExtrOptions.contains(ExtrUpdate));
+    r.setFlag(UnzipRequest::Freshen, ExtrOptions.contains(ExtrFreshen) && !ExtrOptions.contains(ExtrUpdate));
+    r.setFlag(UnzipRequest::DirNames, ExtrOptions.contains(ExtrDirNames));
+    r.setFlag(UnzipRequest::Overwrite, ExtrOptions.contains(ExtrOverWrite));
+    r.set(UnzipRequest::SpecCount, static_cast<uint32_t>(m_fSpecArgs.size()));
+    r.set(UnzipRequest::Archive, r.appendText(latin(archive)));
     if (!current) {
-        r.setU32(72, 7);
+        r.set(UnzipRequest::OldMark, protocol::kMarkValue);
         for (int i = 0; i < m_fSpecArgs.size(); ++i)
-            r.setU32(76 + 4 * i, r.appendText(latin(m_fSpecArgs[i])));
+            r.set(item(UnzipRequest::OldSpecs.offset, 4, i), r.appendText(latin(m_fSpecArgs[i])));
         return r;
     }
-    const uint32_t slotTable = r.appendZeros(72 * static_cast<int>(m_fSpecArgs.size()));
-    for (int i = 0; i < m_fSpecArgs.size(); ++i)
-        r.setU32(static_cast<int>(slotTable) + 72 * i, r.appendText(latin(m_fSpecArgs[i])));
-    r.setU32(72, m_fSpecArgs.isEmpty() ? 0 : slotTable);
-    if (version >= 160) {
-        r.setU32(104, m_passwordReqCount);
-        // Our libraries' addition in an unused field: where to extract to
-        // (0: the current folder).
+    r.set(UnzipRequest::SpecSlots, appendTextTable(r, m_fSpecArgs, UnzipRequest::kSpecSlotSize));
+    if (version >= protocol::kExtendedFrom) {
+        r.set(UnzipRequest::PasswordTries, m_passwordReqCount);
         if (IsExistingFolder(ExtrBaseDir))
-            r.setU32(kBaseFolderOffset, r.appendText(ExtrBaseDir.toUtf8()));
+            r.set(UnzipRequest::BaseFolder, r.appendText(ExtrBaseDir.toUtf8()));
     }
-    r.setU32(144, 7);
+    r.set(UnzipRequest::Mark, protocol::kMarkValue);
     return r;
 }
 
 int32_t TZipArchiver::LibraryCallback(uint8_t *record)
 {
-    const auto u32At = [record](int offset) {
-        uint32_t v = 0;
-        std::memcpy(&v, record + offset, sizeof v);
-        return v;
-    };
-    const auto setU32 = [record](int offset, uint32_t v) { std::memcpy(record + offset, &v, sizeof v); };
-    const uint32_t action = u32At(16);
-    const int32_t code = static_cast<int32_t>(u32At(20));
-    const uint32_t value = u32At(24);
-    char *text = reinterpret_cast<char *>(record + 28);
-    const QByteArray raw(text, static_cast<int>(strnlen(text, kTextSize)));
+    const auto action = static_cast<Action>(protocol::readField(record, CallbackRecord::ActionCode));
+    const auto code = static_cast<int32_t>(protocol::readField(record, CallbackRecord::Code));
+    const uint32_t value = protocol::readField(record, CallbackRecord::Value);
+    const QByteArray raw = QByteArray::fromStdString(protocol::recordText(record));
     QString name = QString::fromUtf8(raw);
     while (name.endsWith(' '))
         name.chop(1);
     name = SlashToBackslash(name);
 
     switch (action) {
-    case 1:
+    case Action::NewFile:
         if (OnProgress)
             OnProgress(this, ptNewFile, name, value);
         break;
-    case 2:
+    case Action::Progress:
         if (OnProgress)
             OnProgress(this, ptUpdate, QString(), value);
         break;
-    case 3:
+    case Action::EndOfBatch:
         if (OnProgress)
             OnProgress(this, ptEndOfBatch, QString(), 0);
         break;
-    case 4:
+    case Action::Message:
         Message = name;
         if (code != 0) {
             ErrCode = code & 0xFF;
@@ -312,50 +317,50 @@ int32_t TZipArchiver::LibraryCallback(uint8_t *record)
         if (OnMessage)
             OnMessage(this, code, name);
         break;
-    case 5:
+    case Action::TotalFiles:
         if (OnProgress)
             OnProgress(this, ptTotalFiles, QString(), value);
         break;
-    case 6:
+    case Action::TotalSize:
         if (OnProgress)
             OnProgress(this, ptTotalSize, QString(), value);
         break;
-    case 7:
+    case Action::SetNewName:
         if (OnSetNewName) {
             QString oldName = QString::fromUtf8(raw);
             bool changed = false;
             OnSetNewName(this, oldName, changed);
             if (changed) {
-                const QByteArray bytes = oldName.toUtf8().left(kTextSize - 1);
-                std::memset(text, 0, kTextSize);
-                std::memcpy(text, bytes.constData(), static_cast<size_t>(bytes.size()));
-                setU32(16, 8);
+                protocol::setRecordText(record, oldName.toUtf8().toStdString());
+                protocol::writeField(record, CallbackRecord::ActionCode,
+                                     static_cast<uint32_t>(protocol::kNameChanged));
             }
         }
         break;
-    case 8:
+    case Action::PasswordRequest:
         answerPasswordRequest(record, name);
         break;
-    case 9:
+    case Action::CrcError:
         if (OnCRC32Error) {
             bool extract = true;
             OnCRC32Error(this, name, static_cast<quint32>(code), value, extract);
-            setU32(20, extract ? 1 : 0);
+            protocol::writeField(record, CallbackRecord::Code, extract ? protocol::kCrcExtract : protocol::kCrcDiscard);
         } else {
-            setU32(20, 2);
+            protocol::writeField(record, CallbackRecord::Code, protocol::kCrcNotHandled);
         }
         break;
-    case 10:
+    case Action::Overwrite:
         if (OnExtractOverwrite) {
             bool overwrite = (value & 0xFF) != 0;
-            OnExtractOverwrite(this, name, (code & 1) != 0, overwrite);
-            setU32(24, overwrite ? 1 : 0);
+            OnExtractOverwrite(this, name, (code & protocol::kOverwriteIsOlder) != 0, overwrite);
+            protocol::writeField(record, CallbackRecord::Value, overwrite ? 1 : 0);
         }
         break;
-    case 11:
+    case Action::Skipped:
         if (OnExtractSkipped)
             OnExtractSkipped(this, name, static_cast<UnZipSkipTypes>(value & 0xFF), code);
         break;
+    case Action::KeepAlive:
     default:
         break;
     }
@@ -366,16 +371,14 @@ int32_t TZipArchiver::LibraryCallback(uint8_t *record)
 
 void TZipArchiver::answerPasswordRequest(uint8_t *record, const QString &name)
 {
-    uint32_t repeat = 0;
-    std::memcpy(&repeat, record + 24, sizeof repeat);
-    int32_t code = 0;
-    std::memcpy(&code, record + 20, sizeof code);
+    uint32_t repeat = protocol::readField(record, CallbackRecord::Value);
+    const auto code = static_cast<int32_t>(protocol::readField(record, CallbackRecord::Code));
     QString password;
     if (OnPasswordError)
         OnPasswordError(this, password, name, repeat);
     else
-        password = (code & 1) ? AskAddPassword() : AskExtractPassword();
-    uint32_t answer = 0;
+        password = (code & protocol::kPasswordForAdd) ? AskAddPassword() : AskExtractPassword();
+    int32_t answer = 0;
     const QByteArray bytes = password.toUtf8();
     if (bytes.size() >= kTextSize) {
         // The record's text field cannot carry it, and a cut password would
@@ -384,15 +387,13 @@ void TZipArchiver::answerPasswordRequest(uint8_t *record, const QString &name)
         password.clear();
     }
     if (!password.isEmpty()) {
-        std::memset(record + 28, 0, kTextSize);
-        std::memcpy(record + 28, bytes.constData(), static_cast<size_t>(bytes.size()));
-        answer = 1;
+        protocol::setRecordText(record, bytes.toStdString());
+        answer = protocol::kPasswordGiven;
     } else {
         repeat = 0;
     }
-    std::memcpy(record + 20, &answer, sizeof answer);
-    repeat = std::min<uint32_t>(repeat, 15);
-    std::memcpy(record + 24, &repeat, sizeof repeat);
+    protocol::writeField(record, CallbackRecord::Code, static_cast<uint32_t>(answer));
+    protocol::writeField(record, CallbackRecord::Value, std::min<uint32_t>(repeat, 15));
 }
 
 QString TZipArchiver::AskAddPassword()

@@ -48,7 +48,8 @@ void TZipArchiver::ExtractEntries()
         // current folder stays where it is.
         const int version = UnzipLibraryVersion();
         QByteArray password = Password.toUtf8();
-        if (version < 160 && Unattended && AddOptions.contains(AddEncrypt) && Password.isEmpty())
+        const bool oldLibrary = version < zipformat::library::kExtendedFrom;
+        if (oldLibrary && Unattended && AddOptions.contains(AddEncrypt) && Password.isEmpty())
             password = QByteArray(80, '\x01'); // fills the password field for old libraries
         try {
             std::optional<LibraryRequest> request = buildUnzipRequest(version, archive, password);
@@ -141,10 +142,12 @@ void TZipArchiver::runZipLibrary(bool forDelete)
     try {
         std::optional<LibraryRequest> request = buildZipRequest(version, m_zipFileName);
         if (request && forDelete) {
-            request->setFlag(92, true);
-            for (int offset : {80, 72, 88, 96, 100, 28})
-                request->setFlag(offset, false);
-            request->setU16(76, 0);
+            using zipformat::library::ZipRequest;
+            request->setFlag(ZipRequest::Delete, true);
+            for (const LibraryRequest::Field field : {ZipRequest::Add, ZipRequest::WithoutFolderNames, ZipRequest::Move,
+                                                      ZipRequest::Update, ZipRequest::Freshen, ZipRequest::Encrypt})
+                request->setFlag(field, false);
+            request->setFlag(ZipRequest::Recurse, false);
         }
         if (request)
             ProcessedCount = callLibrary(ZipLibrary, *request);

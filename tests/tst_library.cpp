@@ -2,6 +2,7 @@
 // byte, and the callback protocol against a scripted stand-in library.
 
 #include "FakeLibrary.h"
+#include "LibraryProtocol.h"
 #include "LibraryRequest.h"
 #include "ScriptedHost.h"
 #include "ZipArchiver.h"
@@ -12,31 +13,117 @@
 
 #include <cstring>
 
+using namespace zipformat::library;
+
 namespace {
 
-struct Field {
-    int offset;
-    int size;
-    qint64 value; // -1 for a true flag
+// The records are a wire format: each name the engine and the libraries use
+// must stay at the byte offset and width of the 32-bit layout.
+constexpr bool isAt(Field field, uint32_t offset, uint32_t width = 4)
+{
+    return field.offset == offset && field.width == width;
+}
+
+static_assert(isAt(RequestHeader::OwnerWindow, 0));
+static_assert(isAt(RequestHeader::Caller, 4));
+static_assert(isAt(RequestHeader::Version, 8));
+static_assert(isAt(RequestHeader::CallbackAt, 12));
+static_assert(isAt(RequestHeader::Trace, 16));
+
+static_assert(ZipRequest::kSize == 216 && ZipRequest::kOldSize == 16520 && ZipRequest::kCurrentFrom == 151);
+static_assert(isAt(ZipRequest::Password, 20));
+static_assert(isAt(ZipRequest::StoreSuffixes, 24));
+static_assert(isAt(ZipRequest::Encrypt, 28));
+static_assert(isAt(ZipRequest::HiddenFiles, 32));
+static_assert(isAt(ZipRequest::NoFolderEntries, 44));
+static_assert(isAt(ZipRequest::Verbose, 52));
+static_assert(isAt(ZipRequest::AlwaysTrue, 56));
+static_assert(isAt(ZipRequest::Level, 60));
+static_assert(isAt(ZipRequest::WithoutFolderNames, 72));
+static_assert(isAt(ZipRequest::Recurse, 76, 2));
+static_assert(isAt(ZipRequest::Add, 80));
+static_assert(isAt(ZipRequest::ForceDos, 84));
+static_assert(isAt(ZipRequest::Move, 88));
+static_assert(isAt(ZipRequest::Delete, 92));
+static_assert(isAt(ZipRequest::Update, 96));
+static_assert(isAt(ZipRequest::Freshen, 100));
+static_assert(isAt(ZipRequest::ZipTime, 108));
+static_assert(isAt(ZipRequest::SpecCount, 120));
+static_assert(isAt(ZipRequest::Archive, 124));
+static_assert(isAt(ZipRequest::TempDir, 128));
+static_assert(isAt(ZipRequest::Comment, 132));
+static_assert(isAt(ZipRequest::ArchiveOnly, 136, 2));
+static_assert(isAt(ZipRequest::ResetArchive, 138, 2));
+static_assert(isAt(ZipRequest::SpecSlots, 140) && ZipRequest::kSpecSlotSize == 104);
+static_assert(isAt(ZipRequest::ExclusionCount, 148));
+static_assert(isAt(ZipRequest::Exclusions, 152));
+static_assert(isAt(ZipRequest::Mark, 212));
+static_assert(isAt(ZipRequest::OldMark, 128));
+static_assert(isAt(ZipRequest::OldSpecs, 132));
+
+static_assert(UnzipRequest::kSize == 148 && UnzipRequest::kOldSize == 16464 && UnzipRequest::kCurrentFrom == 152);
+static_assert(isAt(UnzipRequest::Password, 24));
+static_assert(isAt(UnzipRequest::Test, 28));
+static_assert(isAt(UnzipRequest::AlwaysTrue, 40));
+static_assert(isAt(UnzipRequest::Verbose, 44));
+static_assert(isAt(UnzipRequest::Update, 48));
+static_assert(isAt(UnzipRequest::Freshen, 52));
+static_assert(isAt(UnzipRequest::DirNames, 56));
+static_assert(isAt(UnzipRequest::Overwrite, 60));
+static_assert(isAt(UnzipRequest::SpecCount, 64));
+static_assert(isAt(UnzipRequest::Archive, 68));
+static_assert(isAt(UnzipRequest::SpecSlots, 72) && UnzipRequest::kSpecSlotSize == 72);
+static_assert(isAt(UnzipRequest::PasswordTries, 104));
+static_assert(isAt(UnzipRequest::BaseFolder, 108));
+static_assert(isAt(UnzipRequest::Mark, 144));
+static_assert(isAt(UnzipRequest::OldMark, 72));
+static_assert(isAt(UnzipRequest::OldSpecs, 76));
+static_assert(kMarkValue == 7 && kOldSpecSlots == 4097 && kInterfaceVersion == 160);
+
+static_assert(isAt(CallbackRecord::Caller, 4));
+static_assert(isAt(CallbackRecord::ActionCode, 16));
+static_assert(isAt(CallbackRecord::Code, 20));
+static_assert(isAt(CallbackRecord::Value, 24));
+static_assert(CallbackRecord::kTextOffset == 28 && CallbackRecord::kTextSize == 512);
+static_assert(int(Action::KeepAlive) == 0 && int(Action::NewFile) == 1 && int(Action::Progress) == 2
+              && int(Action::EndOfBatch) == 3 && int(Action::Message) == 4 && int(Action::TotalFiles) == 5
+              && int(Action::TotalSize) == 6 && int(Action::SetNewName) == 7 && int(Action::PasswordRequest) == 8
+              && int(Action::CrcError) == 9 && int(Action::Overwrite) == 10 && int(Action::Skipped) == 11
+              && int(kNameChanged) == 8);
+static_assert(kPasswordForAdd == 1 && kPasswordGiven == 1 && kOverwriteIsOlder == 1 && kCrcExtract == 1
+              && kCrcDiscard == 0 && kCrcNotHandled == 2);
+static_assert(SkipOnFreshen == 0 && SkipNoOverwrite == 1 && SkipBadPassword == 3 && SkipError == 8
+              && SkipUnsafeName == 9);
+
+// What one field of a request must hold; -1 for a true flag.
+struct Expected {
+    Field field;
+    qint64 value;
 };
 
-quint32 at(const QByteArray &block, int offset)
+quint32 at(const QByteArray &block, uint32_t offset)
 {
     quint32 v = 0;
     std::memcpy(&v, block.constData() + offset, 4);
     return v;
 }
 
-FakeStep step(int action, int code, int value, const char *text = "")
+// A field's raw bytes, read here rather than through the protocol's reader.
+quint32 at(const QByteArray &block, Field field)
 {
-    FakeStep s{action, code, value, {}};
+    return field.width == 2 ? at(block, field.offset) & 0xFFFFu : at(block, field.offset);
+}
+
+FakeStep step(Action action, int code, int value, const char *text = "")
+{
+    FakeStep s{int32_t(action), code, value, {}};
     std::strncpy(s.text, text, sizeof s.text - 1);
     return s;
 }
 
 } // namespace
 
-Q_DECLARE_METATYPE(QList<Field>)
+Q_DECLARE_METATYPE(QList<Expected>)
 
 class TestLibrary : public QObject {
     Q_OBJECT
@@ -72,17 +159,27 @@ void TestLibrary::zipRequest_data()
     QTest::addColumn<int>("version");
     QTest::addColumn<int>("size");
     QTest::addColumn<quint32>("options");
-    QTest::addColumn<QList<Field>>("fields");
+    QTest::addColumn<QList<Expected>>("fields");
     const quint32 some = AddOpts{AddDirNames, AddRecurseDirs, AddEncrypt, AddFreshen, AddUpdate, AddArchiveOnly}.bits();
     QTest::newRow("160") << 160 << 216 << some
-                         << QList<Field>{{8, 4, 160}, {16, 4, -1}, {28, 4, -1}, {32, 4, 0}, {44, 4, -1}, {52, 4, -1},
-                                         {56, 4, -1}, {60, 4, 6}, {72, 4, 0}, {76, 2, 0xFFFF}, {80, 4, -1}, {88, 4, 0},
-                                         {92, 4, 0}, {96, 4, -1}, {100, 4, 0}, {120, 4, 2}, {136, 2, 1}, {138, 2, 0},
-                                         {148, 4, 1}, {212, 4, 7}};
-    QTest::newRow("151: no fields of 160") << 151 << 216 << some
-                                          << QList<Field>{{132, 4, 0}, {136, 2, 0}, {148, 4, 0}, {152, 4, 0}, {212, 4, 7}};
-    QTest::newRow("150: the old layout") << 150 << 16520 << quint32(AddOpts{AddFreshen}.bits())
-                                         << QList<Field>{{96, 4, 0}, {100, 4, -1}, {120, 4, 2}, {128, 4, 7}};
+                         << QList<Expected>{{ZipRequest::Version, 160}, {ZipRequest::Trace, -1},
+                                            {ZipRequest::Encrypt, -1}, {ZipRequest::HiddenFiles, 0},
+                                            {ZipRequest::NoFolderEntries, -1}, {ZipRequest::Verbose, -1},
+                                            {ZipRequest::AlwaysTrue, -1}, {ZipRequest::Level, 6},
+                                            {ZipRequest::WithoutFolderNames, 0}, {ZipRequest::Recurse, -1},
+                                            {ZipRequest::Add, -1}, {ZipRequest::Move, 0},
+                                            {ZipRequest::Delete, 0}, {ZipRequest::Update, -1},
+                                            {ZipRequest::Freshen, 0}, {ZipRequest::SpecCount, 2},
+                                            {ZipRequest::ArchiveOnly, 1}, {ZipRequest::ResetArchive, 0},
+                                            {ZipRequest::ExclusionCount, 1}, {ZipRequest::Mark, 7}};
+    QTest::newRow("151: no fields of 160")
+        << 151 << 216 << some
+        << QList<Expected>{{ZipRequest::Comment, 0}, {ZipRequest::ArchiveOnly, 0}, {ZipRequest::ExclusionCount, 0},
+                           {ZipRequest::Exclusions, 0}, {ZipRequest::Mark, 7}};
+    QTest::newRow("150: the old layout")
+        << 150 << 16520 << quint32(AddOpts{AddFreshen}.bits())
+        << QList<Expected>{{ZipRequest::Update, 0}, {ZipRequest::Freshen, -1}, {ZipRequest::SpecCount, 2},
+                           {ZipRequest::OldMark, 7}};
 }
 
 void TestLibrary::zipRequest()
@@ -90,7 +187,7 @@ void TestLibrary::zipRequest()
     QFETCH(int, version);
     QFETCH(int, size);
     QFETCH(quint32, options);
-    QFETCH(QList<Field>, fields);
+    QFETCH(QList<Expected>, fields);
     TZipArchiver za;
     za.Trace = true;
     za.AddCompLevel = 6;
@@ -100,21 +197,22 @@ void TestLibrary::zipRequest()
     const std::optional<LibraryRequest> r = za.buildZipRequest(version, QStringLiteral("/tmp/x.zip"));
     QVERIFY(r);
     QCOMPARE(r->fixedSize(), size);
-    for (const Field &f : fields) {
-        const quint32 expected = f.value < 0 ? (f.size == 2 ? 0xFFFFu : 0xFFFFFFFFu) : quint32(f.value);
-        const quint32 mask = f.size == 2 ? 0xFFFFu : 0xFFFFFFFFu;
-        QVERIFY2((at(r->bytes(), f.offset) & mask) == expected,
-                 qPrintable(QStringLiteral("offset %1: %2").arg(f.offset).arg(at(r->bytes(), f.offset) & mask)));
+    for (const Expected &e : fields) {
+        const quint32 expected = e.value < 0 ? (e.field.width == 2 ? 0xFFFFu : 0xFFFFFFFFu) : quint32(e.value);
+        QVERIFY2(at(r->bytes(), e.field) == expected,
+                 qPrintable(QStringLiteral("offset %1: %2").arg(e.field.offset).arg(at(r->bytes(), e.field))));
     }
     const char *block = r->bytes().constData();
-    QCOMPARE(LibraryRequest::textAt(block, at(r->bytes(), 124)), QByteArray("/tmp/x.zip"));
+    QCOMPARE(LibraryRequest::textAt(block, at(r->bytes(), ZipRequest::Archive)), QByteArray("/tmp/x.zip"));
     if (version >= 151) {
-        const quint32 slotTable = at(r->bytes(), 140);
-        QCOMPARE(LibraryRequest::textAt(block, at(r->bytes(), int(slotTable))), QByteArray("a.txt"));
-        QCOMPARE(LibraryRequest::textAt(block, at(r->bytes(), int(slotTable) + 104)), QByteArray("docs/*.doc"));
+        const quint32 slotTable = at(r->bytes(), ZipRequest::SpecSlots);
+        QCOMPARE(LibraryRequest::textAt(block, at(r->bytes(), slotTable)), QByteArray("a.txt"));
+        QCOMPARE(LibraryRequest::textAt(block, at(r->bytes(), slotTable + ZipRequest::kSpecSlotSize)),
+                 QByteArray("docs/*.doc"));
     } else {
-        QCOMPARE(LibraryRequest::textAt(block, at(r->bytes(), 132)), QByteArray("a.txt"));
-        QCOMPARE(LibraryRequest::textAt(block, at(r->bytes(), 136)), QByteArray("docs/*.doc"));
+        QCOMPARE(LibraryRequest::textAt(block, at(r->bytes(), ZipRequest::OldSpecs)), QByteArray("a.txt"));
+        QCOMPARE(LibraryRequest::textAt(block, at(r->bytes(), ZipRequest::OldSpecs.offset + 4)),
+                 QByteArray("docs/*.doc"));
     }
 }
 
@@ -128,36 +226,43 @@ void TestLibrary::zipRequestTexts()
     const std::optional<LibraryRequest> r = za.buildZipRequest(160, QStringLiteral("a.zip"));
     QVERIFY(r);
     const char *block = r->bytes().constData();
-    QCOMPARE(at(r->bytes(), 44), 0u); // separate folder entries
-    QCOMPARE(LibraryRequest::textAt(block, at(r->bytes(), 20)), QByteArray(90, 'p')); // never cut
-    QCOMPARE(LibraryRequest::textAt(block, at(r->bytes(), 24)), QByteArray(".gif:.png:.z:.zip:.zoo:.arc:.lzh:.arj:.taz:.tgz:.lha"));
-    QCOMPARE(LibraryRequest::textAt(block, at(r->bytes(), 128)), QByteArray("/var/tmp"));
-    QCOMPARE(at(r->bytes(), 140), 0u); // no file patterns
-    const quint32 exclusions = at(r->bytes(), 152);
-    QCOMPARE(LibraryRequest::textAt(block, at(r->bytes(), int(exclusions) + 4)), QByteArray("*.tmp"));
-    QVERIFY(LibraryRequest::pointerAt(block, at(r->bytes(), 12)) != nullptr);
+    QCOMPARE(at(r->bytes(), ZipRequest::NoFolderEntries), 0u); // separate folder entries
+    QCOMPARE(LibraryRequest::textAt(block, at(r->bytes(), ZipRequest::Password)), QByteArray(90, 'p')); // never cut
+    QCOMPARE(LibraryRequest::textAt(block, at(r->bytes(), ZipRequest::StoreSuffixes)),
+             QByteArray(".gif:.png:.z:.zip:.zoo:.arc:.lzh:.arj:.taz:.tgz:.lha"));
+    QCOMPARE(LibraryRequest::textAt(block, at(r->bytes(), ZipRequest::TempDir)), QByteArray("/var/tmp"));
+    QCOMPARE(at(r->bytes(), ZipRequest::SpecSlots), 0u); // no file patterns
+    const quint32 exclusions = at(r->bytes(), ZipRequest::Exclusions);
+    QCOMPARE(LibraryRequest::textAt(block, at(r->bytes(), exclusions + 4)), QByteArray("*.tmp"));
+    QVERIFY(LibraryRequest::pointerAt(block, at(r->bytes(), ZipRequest::CallbackAt)) != nullptr);
 
     za.AddStoreSuffixes = AddStoreSuffixSet();
-    QCOMPARE(at(za.buildZipRequest(160, QStringLiteral("a.zip"))->bytes(), 24), 0u);
+    QCOMPARE(at(za.buildZipRequest(160, QStringLiteral("a.zip"))->bytes(), ZipRequest::StoreSuffixes), 0u);
 }
 
 void TestLibrary::unzipRequest_data()
 {
     QTest::addColumn<int>("version");
     QTest::addColumn<int>("size");
-    QTest::addColumn<QList<Field>>("fields");
+    QTest::addColumn<QList<Expected>>("fields");
     QTest::newRow("160") << 160 << 148
-                         << QList<Field>{{8, 4, 160}, {28, 4, -1}, {40, 4, -1}, {44, 4, 0}, {48, 4, -1}, {52, 4, 0},
-                                         {56, 4, -1}, {60, 4, 0}, {64, 4, 1}, {104, 4, 3}, {144, 4, 7}};
-    QTest::newRow("152: no request count") << 152 << 148 << QList<Field>{{104, 4, 0}, {144, 4, 7}};
-    QTest::newRow("151: the old layout") << 151 << 16464 << QList<Field>{{64, 4, 1}, {72, 4, 7}};
+                         << QList<Expected>{{UnzipRequest::Version, 160}, {UnzipRequest::Test, -1},
+                                            {UnzipRequest::AlwaysTrue, -1}, {UnzipRequest::Verbose, 0},
+                                            {UnzipRequest::Update, -1}, {UnzipRequest::Freshen, 0},
+                                            {UnzipRequest::DirNames, -1}, {UnzipRequest::Overwrite, 0},
+                                            {UnzipRequest::SpecCount, 1}, {UnzipRequest::PasswordTries, 3},
+                                            {UnzipRequest::Mark, 7}};
+    QTest::newRow("152: no request count")
+        << 152 << 148 << QList<Expected>{{UnzipRequest::PasswordTries, 0}, {UnzipRequest::Mark, 7}};
+    QTest::newRow("151: the old layout")
+        << 151 << 16464 << QList<Expected>{{UnzipRequest::SpecCount, 1}, {UnzipRequest::OldMark, 7}};
 }
 
 void TestLibrary::unzipRequest()
 {
     QFETCH(int, version);
     QFETCH(int, size);
-    QFETCH(QList<Field>, fields);
+    QFETCH(QList<Expected>, fields);
     TZipArchiver za;
     za.ExtrOptions = ExtrOpts{ExtrTest, ExtrUpdate, ExtrFreshen, ExtrDirNames};
     za.setPasswordReqCount(3);
@@ -166,19 +271,19 @@ void TestLibrary::unzipRequest()
     const std::optional<LibraryRequest> r = za.buildUnzipRequest(version, QStringLiteral("in.zip"), "secret");
     QVERIFY(r);
     QCOMPARE(r->fixedSize(), size);
-    for (const Field &f : fields) {
-        const quint32 expected = f.value < 0 ? 0xFFFFFFFFu : quint32(f.value);
-        QVERIFY2(at(r->bytes(), f.offset) == expected, qPrintable(QStringLiteral("offset %1").arg(f.offset)));
+    for (const Expected &e : fields) {
+        const quint32 expected = e.value < 0 ? 0xFFFFFFFFu : quint32(e.value);
+        QVERIFY2(at(r->bytes(), e.field) == expected, qPrintable(QStringLiteral("offset %1").arg(e.field.offset)));
     }
     const char *block = r->bytes().constData();
-    QCOMPARE(LibraryRequest::textAt(block, at(r->bytes(), 24)), QByteArray("secret"));
-    QCOMPARE(LibraryRequest::textAt(block, at(r->bytes(), 68)), QByteArray("in.zip"));
+    QCOMPARE(LibraryRequest::textAt(block, at(r->bytes(), UnzipRequest::Password)), QByteArray("secret"));
+    QCOMPARE(LibraryRequest::textAt(block, at(r->bytes(), UnzipRequest::Archive)), QByteArray("in.zip"));
     // Our libraries' extraction folder, in a field the layout leaves free.
     if (version >= 160)
-        QCOMPARE(LibraryRequest::textAt(block, at(r->bytes(), 108)), QDir::tempPath().toUtf8());
+        QCOMPARE(LibraryRequest::textAt(block, at(r->bytes(), UnzipRequest::BaseFolder)), QDir::tempPath().toUtf8());
     else if (version >= 152)
-        QCOMPARE(at(r->bytes(), 108), 0u);
-    const int pattern = version >= 152 ? int(at(r->bytes(), 72)) : 76;
+        QCOMPARE(at(r->bytes(), UnzipRequest::BaseFolder), 0u);
+    const quint32 pattern = version >= 152 ? at(r->bytes(), UnzipRequest::SpecSlots) : UnzipRequest::OldSpecs.offset;
     QCOMPARE(LibraryRequest::textAt(block, at(r->bytes(), pattern)), QByteArray("*.*"));
 }
 
@@ -243,9 +348,11 @@ void TestLibrary::callbackActions()
         name = QStringLiteral("renamed.txt");
         changed = true;
     };
-    const QList<FakeStep> answers = runScript(
-        za, {step(5, 0, 2), step(1, 0, 1234, "dir/a.txt  "), step(2, 0, 600), step(4, 0x1203, 0, "trouble"),
-             step(7, 0, 0, "old/name.txt "), step(9, 0x1111, 0x2222, "bad.txt"), step(3, 0, 0), step(99, 0, 0)});
+    const QList<FakeStep> answers =
+        runScript(za, {step(Action::TotalFiles, 0, 2), step(Action::NewFile, 0, 1234, "dir/a.txt  "),
+                       step(Action::Progress, 0, 600), step(Action::Message, 0x1203, 0, "trouble"),
+                       step(Action::SetNewName, 0, 0, "old/name.txt "), step(Action::CrcError, 0x1111, 0x2222, "bad.txt"),
+                       step(Action::EndOfBatch, 0, 0), step(Action{99}, 0, 0)});
     QCOMPARE(answers.size(), 8);
     QCOMPARE(events, (QStringList{QStringLiteral("progress 3  2"), QStringLiteral("progress 0 dir\\a.txt 1234"),
                                   QStringLiteral("progress 1  600"), QStringLiteral("message 4611 trouble"),
@@ -254,8 +361,8 @@ void TestLibrary::callbackActions()
     QCOMPARE(za.ErrCode, 0x03);
     QCOMPARE(za.FullErrCode, 0x1203);
     QCOMPARE(QByteArray(answers[4].text), QByteArray("renamed.txt"));
-    QCOMPARE(answers[4].action, 8);
-    QCOMPARE(answers[5].code, 2); // no CRC event assigned
+    QCOMPARE(answers[4].action, int32_t(kNameChanged));
+    QCOMPARE(answers[5].code, kCrcNotHandled); // no CRC event assigned
     QVERIFY(host.eventRounds >= 8);
 }
 
@@ -285,7 +392,7 @@ void TestLibrary::passwordAnswers()
         };
     }
     host.passwords = {how == 1 ? std::optional<QString>(QStringLiteral("typed")) : std::nullopt};
-    const QList<FakeStep> answers = runScript(za, {step(8, 0, 4, "entry.txt")}); // extraction: bit 0 clear
+    const QList<FakeStep> answers = runScript(za, {step(Action::PasswordRequest, 0, 4, "entry.txt")}); // not for an add
     QCOMPARE(answers.size(), 1);
     QCOMPARE(answers[0].code, code);
     QCOMPARE(answers[0].value, value);
@@ -298,7 +405,7 @@ void TestLibrary::cancelStopsTheLibrary()
     ScriptedHost host;
     TZipArchiver za(&host);
     za.OnProgress = [](TZipArchiver *sender, ProgressType, const QString &, int64_t) { sender->CancelRequested = true; };
-    const QList<FakeStep> answers = runScript(za, {step(1, 0, 1, "a"), step(1, 0, 1, "b"), step(1, 0, 1, "c")});
+    const QList<FakeStep> answers = runScript(za, {step(Action::NewFile, 0, 1, "a"), step(Action::NewFile, 0, 1, "b"), step(Action::NewFile, 0, 1, "c")});
     QCOMPARE(answers.size(), 1);
 }
 

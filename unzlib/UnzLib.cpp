@@ -7,6 +7,7 @@
 #include "ArchiveReader.h"
 #include "DosTime.h"
 #include "LibraryCaller.h"
+#include "LibraryProtocol.h"
 #include "PkCrypt.h"
 #include "TargetFolder.h"
 #include "ZipRecords.h"
@@ -25,28 +26,14 @@ using namespace zipformat;
 
 namespace {
 
-constexpr int32_t kVersion = 160;
 constexpr size_t kPiece = 256 * 1024;
 
-enum Action : int32_t {
-    NewFile = 1, Progress = 2, EndOfBatch = 3, Message = 4, TotalFiles = 5, TotalSize = 6,
-    PasswordRequest = 8, CrcError = 9, Overwrite = 10, Skipped = 11
-};
-enum SkipReason : int32_t { SkipOnFreshen = 0, SkipNoOverwrite = 1, SkipBadPassword = 3, SkipUnsafeName = 9, SkipError = 8 };
-
-uint32_t u32At(const uint8_t *block, int offset)
-{
-    return ByteCursor::loadU32(block + offset);
-}
-
-std::string textAt(const uint8_t *block, uint32_t offset)
-{
-    return offset ? std::string(reinterpret_cast<const char *>(block + offset)) : std::string();
-}
+using enum library::Action;
+using enum library::SkipReason;
 
 struct Request {
     uint32_t caller = 0;
-    int32_t (*callback)(void *) = nullptr;
+    library::Callback callback = nullptr;
     std::string password;
     bool test = false, update = false, freshen = false, dirNames = false, overwrite = false;
     std::vector<std::string> patterns;
@@ -54,24 +41,21 @@ struct Request {
     std::string baseFolder; // where names are extracted to; empty: the current folder
     uint32_t passwordTries = 1;
 
-    explicit Request(const uint8_t *b)
+    explicit Request(const library::RequestReader &b)
     {
-        caller = u32At(b, 4);
-        if (const uint32_t at = u32At(b, 12))
-            std::memcpy(&callback, b + at, sizeof callback);
-        password = textAt(b, u32At(b, 24));
-        test = u32At(b, 28) != 0;
-        update = u32At(b, 48) != 0;
-        freshen = u32At(b, 52) != 0;
-        dirNames = u32At(b, 56) != 0;
-        overwrite = u32At(b, 60) != 0;
-        archive = textAt(b, u32At(b, 68));
-        const uint32_t count = u32At(b, 64);
-        const uint32_t slotTable = u32At(b, 72);
-        for (uint32_t i = 0; slotTable && i < count; ++i)
-            patterns.push_back(textAt(b, u32At(b, static_cast<int>(slotTable + 72 * i))));
-        passwordTries = u32At(b, 104);
-        baseFolder = textAt(b, u32At(b, 108));
+        using library::UnzipRequest;
+        caller = b.u32(UnzipRequest::Caller);
+        callback = b.callback();
+        password = b.text(UnzipRequest::Password);
+        test = b.flag(UnzipRequest::Test);
+        update = b.flag(UnzipRequest::Update);
+        freshen = b.flag(UnzipRequest::Freshen);
+        dirNames = b.flag(UnzipRequest::DirNames);
+        overwrite = b.flag(UnzipRequest::Overwrite);
+        archive = b.text(UnzipRequest::Archive);
+        patterns = b.texts(UnzipRequest::SpecCount, UnzipRequest::SpecSlots, UnzipRequest::kSpecSlotSize);
+        passwordTries = b.u32(UnzipRequest::PasswordTries);
+        baseFolder = b.text(UnzipRequest::BaseFolder);
     }
 };
 
@@ -455,12 +439,12 @@ Unzipper::Result Unzipper::inflateTo(const ArchiveEntry &e, int out, const std::
 
 extern "C" __attribute__((visibility("default"))) int32_t GetUnzLibVersion()
 {
-    return kVersion;
+    return library::kInterfaceVersion;
 }
 
 extern "C" __attribute__((visibility("default"))) int32_t UnzLibExec(void *block)
 {
-    const Request request(static_cast<const uint8_t *>(block));
+    const Request request{library::RequestReader(block)};
     ArchiveReader archive;
     if (!archive.open(request.archive)) {
         LibraryCaller(request.caller, request.callback).message(archive.error() + ": " + request.archive, 1);

@@ -8,6 +8,7 @@
 #include "ArchiveReader.h"
 #include "DosTime.h"
 #include "LibraryCaller.h"
+#include "LibraryProtocol.h"
 #include "PkCrypt.h"
 #include "ZipRecords.h"
 
@@ -28,33 +29,26 @@ using namespace zipformat;
 
 namespace {
 
-constexpr int32_t kVersion = 160;
 constexpr size_t kPiece = 256 * 1024;
 constexpr uint16_t kMadeByUnix = (3 << 8) | 30;
 
-enum Action : int32_t { NewFile = 1, Progress = 2, EndOfBatch = 3, Message = 4, TotalFiles = 5, TotalSize = 6, PasswordRequest = 8 };
-
-uint32_t u32At(const uint8_t *b, int offset) { return ByteCursor::loadU32(b + offset); }
-std::string textAt(const uint8_t *b, uint32_t offset)
-{
-    return offset ? std::string(reinterpret_cast<const char *>(b + offset)) : std::string();
-}
+using library::Action;
 
 struct Request {
     uint32_t caller = 0;
-    int32_t (*callback)(void *) = nullptr;
+    library::Callback callback = nullptr;
     std::string password, archive;
     std::vector<std::string> storeSuffixes, patterns, exclusions;
     bool encrypt, hidden, folderEntries, withoutFolders, recurse, add, move, remove, update, freshen;
     int level;
 
-    explicit Request(const uint8_t *b)
+    explicit Request(const library::RequestReader &b)
     {
-        caller = u32At(b, 4);
-        if (const uint32_t at = u32At(b, 12))
-            std::memcpy(&callback, b + at, sizeof callback);
-        password = textAt(b, u32At(b, 20));
-        const std::string suffixes = textAt(b, u32At(b, 24));
+        using library::ZipRequest;
+        caller = b.u32(ZipRequest::Caller);
+        callback = b.callback();
+        password = b.text(ZipRequest::Password);
+        const std::string suffixes = b.text(ZipRequest::StoreSuffixes);
         for (size_t start = 0; start < suffixes.size();) {
             size_t end = suffixes.find(':', start);
             if (end == std::string::npos)
@@ -62,26 +56,20 @@ struct Request {
             storeSuffixes.push_back(suffixes.substr(start, end - start));
             start = end + 1;
         }
-        encrypt = u32At(b, 28) != 0;
-        hidden = u32At(b, 32) != 0;
-        folderEntries = u32At(b, 44) == 0; // separate folder entries
-        level = static_cast<int>(u32At(b, 60));
-        withoutFolders = u32At(b, 72) != 0;
-        recurse = ByteCursor::loadU16(b + 76) != 0;
-        add = u32At(b, 80) != 0;
-        move = u32At(b, 88) != 0;
-        remove = u32At(b, 92) != 0;
-        update = u32At(b, 96) != 0;
-        freshen = u32At(b, 100) != 0;
-        archive = textAt(b, u32At(b, 124));
-        const uint32_t count = u32At(b, 120);
-        const uint32_t slotTable = u32At(b, 140);
-        for (uint32_t i = 0; slotTable && i < count; ++i)
-            patterns.push_back(textAt(b, u32At(b, static_cast<int>(slotTable + 104 * i))));
-        const uint32_t excluded = u32At(b, 148);
-        const uint32_t array = u32At(b, 152);
-        for (uint32_t i = 0; array && i < excluded; ++i)
-            exclusions.push_back(textAt(b, u32At(b, static_cast<int>(array + 4 * i))));
+        encrypt = b.flag(ZipRequest::Encrypt);
+        hidden = b.flag(ZipRequest::HiddenFiles);
+        folderEntries = !b.flag(ZipRequest::NoFolderEntries);
+        level = static_cast<int>(b.u32(ZipRequest::Level));
+        withoutFolders = b.flag(ZipRequest::WithoutFolderNames);
+        recurse = b.flag(ZipRequest::Recurse);
+        add = b.flag(ZipRequest::Add);
+        move = b.flag(ZipRequest::Move);
+        remove = b.flag(ZipRequest::Delete);
+        update = b.flag(ZipRequest::Update);
+        freshen = b.flag(ZipRequest::Freshen);
+        archive = b.text(ZipRequest::Archive);
+        patterns = b.texts(ZipRequest::SpecCount, ZipRequest::SpecSlots, ZipRequest::kSpecSlotSize);
+        exclusions = b.texts(ZipRequest::ExclusionCount, ZipRequest::Exclusions, 4);
     }
 };
 
@@ -372,8 +360,8 @@ std::string Writer::passwordFor(const std::string &name)
         return m_password;
     m_password = m_request.password;
     if (m_password.empty()) {
-        const LibraryCaller::Answer answer = m_caller.send(PasswordRequest, 1, 1, name); // bit 0: for an add
-        if (answer.code == 1)
+        const LibraryCaller::Answer answer = m_caller.send(Action::PasswordRequest, library::kPasswordForAdd, 1, name);
+        if (answer.code == library::kPasswordGiven)
             m_password = answer.text;
     }
     return m_password;
@@ -537,7 +525,7 @@ bool Writer::writeNew(const Source &s, bool *added)
             if (got == 0)
                 break;
         }
-        if (got > 0 && m_caller.send(Progress, 0, static_cast<int32_t>(got), std::string()).stop) {
+        if (got > 0 && m_caller.send(Action::Progress, 0, static_cast<int32_t>(got), std::string()).stop) {
             ok = false;
             break;
         }
@@ -654,8 +642,8 @@ bool Writer::lock(ArchiveLock &lock)
         if (!told)
             m_caller.message("waiting for another program to finish with " + m_request.archive, 0);
         told = true;
-        // Action 0 asks nothing: the caller keeps its window alive and may stop.
-        return waitedMs < 120 * 1000 && !m_caller.send(0, 0, 0, std::string()).stop;
+        // Asks nothing: the caller keeps its window alive and may stop.
+        return waitedMs < 120 * 1000 && !m_caller.send(Action::KeepAlive, 0, 0, std::string()).stop;
     };
     std::string error;
     if (lock.acquire(m_request.archive, keepWaiting, &error))
@@ -687,10 +675,10 @@ bool Writer::writeArchive(const ArchiveReader &reader, const std::vector<bool> &
             totalSize += static_cast<uint64_t>(s->st.st_size);
             ++totalFiles;
         }
-    m_caller.send(TotalFiles, 0, static_cast<int32_t>(totalFiles), std::string());
-    m_caller.send(TotalSize, 0, static_cast<int32_t>(std::min<uint64_t>(totalSize, INT32_MAX)), std::string());
+    m_caller.send(Action::TotalFiles, 0, static_cast<int32_t>(totalFiles), std::string());
+    m_caller.send(Action::TotalSize, 0, static_cast<int32_t>(std::min<uint64_t>(totalSize, INT32_MAX)), std::string());
     const auto addOne = [this, processed](const Source &s, bool *added) {
-        if (m_caller.stopped() || m_caller.send(NewFile, 0, static_cast<int32_t>(s.st.st_size), s.name).stop)
+        if (m_caller.stopped() || m_caller.send(Action::NewFile, 0, static_cast<int32_t>(s.st.st_size), s.name).stop)
             return false;
         if (!writeNew(s, added))
             return false;
@@ -816,7 +804,7 @@ int32_t Writer::run()
         archiveLock.removeCreated();
         if (!m_caller.stopped() && processed > 0)
             m_caller.message("the archive could not be written" + failure + "; it is left as it was: " + m_request.archive, 5);
-        m_caller.send(EndOfBatch, 0, 0, std::string());
+        m_caller.send(Action::EndOfBatch, 0, 0, std::string());
         return 0;
     }
     syncFolderOf(m_request.archive);
@@ -824,7 +812,7 @@ int32_t Writer::run()
         for (const Source *s : m_added)
             if (!S_ISDIR(s->st.st_mode))
                 ::unlink(s->path.c_str());
-    m_caller.send(EndOfBatch, 0, 0, std::string());
+    m_caller.send(Action::EndOfBatch, 0, 0, std::string());
     return processed;
 }
 
@@ -832,11 +820,11 @@ int32_t Writer::run()
 
 extern "C" __attribute__((visibility("default"))) int32_t GetZipLibVersion()
 {
-    return kVersion;
+    return library::kInterfaceVersion;
 }
 
 extern "C" __attribute__((visibility("default"))) int32_t ZipLibExec(void *block)
 {
-    const Request request(static_cast<const uint8_t *>(block));
+    const Request request{library::RequestReader(block)};
     return Writer(request).run();
 }

@@ -1,24 +1,24 @@
+// The libraries' side of the callback protocol, and the matching of entry
+// names against the request's patterns.
+
 #include "LibraryCaller.h"
 
-#include <cstring>
-
-LibraryCaller::Answer LibraryCaller::send(int32_t action, int32_t code, int32_t value, const std::string &text)
+LibraryCaller::Answer LibraryCaller::send(Action action, int32_t code, int32_t value, const std::string &text)
 {
-    // Offsets: 4 caller, 16 action, 20 code, 24 value, 28 text (512 bytes).
-    uint8_t record[28 + 512] = {};
-    std::memcpy(record + 4, &m_caller, 4);
-    std::memcpy(record + 16, &action, 4);
-    std::memcpy(record + 20, &code, 4);
-    std::memcpy(record + 24, &value, 4);
-    std::memcpy(record + 28, text.data(), text.size() < 511 ? text.size() : 511);
+    using namespace zipformat::library;
+    uint8_t record[CallbackRecord::kSize] = {};
+    writeField(record, CallbackRecord::Caller, m_caller);
+    writeField(record, CallbackRecord::ActionCode, static_cast<uint32_t>(action));
+    writeField(record, CallbackRecord::Code, static_cast<uint32_t>(code));
+    writeField(record, CallbackRecord::Value, static_cast<uint32_t>(value));
+    setRecordText(record, text);
     Answer answer{false, code, value, text};
     if (!m_callback)
         return answer;
     answer.stop = m_callback(record) != 0;
-    std::memcpy(&answer.code, record + 20, 4);
-    std::memcpy(&answer.value, record + 24, 4);
-    const auto *returned = reinterpret_cast<const char *>(record + 28);
-    answer.text.assign(returned, strnlen(returned, 512));
+    answer.code = static_cast<int32_t>(readField(record, CallbackRecord::Code));
+    answer.value = static_cast<int32_t>(readField(record, CallbackRecord::Value));
+    answer.text = recordText(record);
     m_stopped = m_stopped || answer.stop;
     return answer;
 }

@@ -2,12 +2,15 @@
 // The libraries' side of the callback protocol: fills a callback record,
 // hands it to the component and reads its answer back.
 
+#include "LibraryProtocol.h"
+
 #include <cstdint>
 #include <string>
 
 class LibraryCaller {
 public:
-    using Callback = int32_t (*)(void *record);
+    using Callback = zipformat::library::Callback;
+    using Action = zipformat::library::Action;
     LibraryCaller(uint32_t caller, Callback callback) : m_caller(caller), m_callback(callback) {}
 
     struct Answer {
@@ -17,12 +20,10 @@ public:
         std::string text;
     };
     // Sends one record; the answer holds the record as the component left it.
-    Answer send(int32_t action, int32_t code, int32_t value, const std::string &text);
-    void message(const std::string &text, int32_t code) { send(kMessage, code, 0, text); }
+    Answer send(Action action, int32_t code, int32_t value, const std::string &text);
+    void message(const std::string &text, int32_t code) { send(Action::Message, code, 0, text); }
     // The component asked to stop at some point.
     bool stopped() const { return m_stopped; }
-
-    static constexpr int32_t kMessage = 4;
 
 private:
     uint32_t m_caller;
