@@ -1,3 +1,5 @@
+// The engine's message table, and the filling of its texts' format specifiers.
+
 #include "ZipMessages.h"
 
 #include <QHash>

@@ -36,8 +36,8 @@ constexpr int32_t kExtendedFrom = 160;
 constexpr uint32_t kTrue = 0xFFFFFFFF;
 // The value of each request's mark field.
 constexpr uint32_t kMarkValue = 7;
-// Room for the password text, the NUL included: a longer one is not cut, the
-// text simply grows.
+// The least room given to the password text, NUL included; a longer password
+// gets a longer text, never a cut one.
 constexpr int kPasswordBuffer = 81;
 // The old layouts end in a fixed array of this many text pointers.
 constexpr int kOldSpecSlots = 4097;
