@@ -59,8 +59,8 @@ void TWzdForm::GoForExe()
     // The engine's copy says nothing itself; without a word here the last
     // page would show a failure with no reason.
     const auto copyFailed = [this](int result, const QString &source, const QString &destination) {
-        m_za->ReportMessage(result == -3 ? 11001 : 11010,
-                            QStringLiteral(" : ") + (result == -3 ? source : destination));
+        m_za->ReportMessage(result == SfxResult::InputUnusable ? 11001 : 11010,
+                            QStringLiteral(" : ") + (result == SfxResult::InputUnusable ? source : destination));
         ConvertResult = result;
     };
     if (CbKeepZip->isChecked()) {

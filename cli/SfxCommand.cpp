@@ -28,14 +28,14 @@ namespace {
 const char *resultText(int code)
 {
     switch (code) {
-    case -1: return "the output file cannot be created";
-    case -2: return "reading or writing failed while copying";
-    case -3: return "the input file is missing, cannot be opened or holds no valid archive";
-    case -4: return "the copy is complete but its date could not be set";
-    case -9: return "a precondition or the final size check failed";
-    case -10: return "the stub is no Windows executable with a 32x32 16-colour icon image";
-    case -11: return "an error occurred while replacing the icon";
-    case -12: return "the icon is not a single 32x32 16-colour icon (a 766-byte .ico file)";
+    case SfxResult::OutputNotCreated: return "the output file cannot be created";
+    case SfxResult::CopyFailed: return "reading or writing failed while copying";
+    case SfxResult::InputUnusable: return "the input file is missing, cannot be opened or holds no valid archive";
+    case SfxResult::DateNotSet: return "the copy is complete but its date could not be set";
+    case SfxResult::CheckFailed: return "a precondition or the final size check failed";
+    case SfxResult::StubUnusable: return "the stub is no Windows executable with a 32x32 16-colour icon image";
+    case SfxResult::IconNotReplaced: return "an error occurred while replacing the icon";
+    case SfxResult::IconUnusable: return "the icon is not a single 32x32 16-colour icon (a 766-byte .ico file)";
     default: return "the conversion failed";
     }
 }

@@ -124,7 +124,7 @@ bool ShellHandler::zipToExe(const QString &archive)
     }
     za.setZipFileName(copy);
     if (za.ZipFileName().isEmpty()) {
-        m_user.error(failure(m_texts.text("Shell/NotAnArchive").arg(archive), host, -3, m_texts));
+        m_user.error(failure(m_texts.text("Shell/NotAnArchive").arg(archive), host, SfxResult::InputUnusable, m_texts));
         return false;
     }
     za.SFXPath = m_settings.programFolder + QStringLiteral("SfxStub.bin");
@@ -165,7 +165,7 @@ bool ShellHandler::exeToZip(const QString &executable)
     }
     za.setZipFileName(copy);
     if (za.ZipFileName().isEmpty()) {
-        m_user.error(failure(m_texts.text("Shell/NoArchiveInside").arg(executable), host, -3, m_texts));
+        m_user.error(failure(m_texts.text("Shell/NoArchiveInside").arg(executable), host, SfxResult::InputUnusable, m_texts));
         return false;
     }
     if (const int result = za.StripSFX(); result != 0) {
