@@ -4,6 +4,7 @@
 #include "TWzdForm.h"
 
 #include "AutoCompleteComboBox.h"
+#include "FilePaths.h"
 #include "TLanguage.h"
 #include "ZipToExeOptions.h"
 
@@ -74,7 +75,7 @@ void TWzdForm::GoForExe()
     } else {
         m_za->setZipFileName(SourceFile);
     }
-    const QString existing = withExtension(DestExeFile, QStringLiteral(".exe"));
+    const QString existing = FilePaths::withExtension(DestExeFile, QStringLiteral(".exe"));
     if (QFileInfo::exists(existing)
         && !m_dialogs->confirm(this, QStringLiteral("[ ") + existing + QStringLiteral(" ]")
                                          + languageMessage(QStringLiteral("Msg_ZiporExeExist")))) {
@@ -83,7 +84,7 @@ void TWzdForm::GoForExe()
         return;
     }
     ZipToExe();
-    WorkZipFile = withExtension(WorkZipFile, QStringLiteral(".exe"));
+    WorkZipFile = FilePaths::withExtension(WorkZipFile, QStringLiteral(".exe"));
     QString written = m_za->ZipFileName();
     if (CbKeepZip->isChecked() && ConvertResult == 0) {
         const int copied = m_za->CopyZipFile(written, DestExeFile);
@@ -104,12 +105,12 @@ void TWzdForm::GoForExe()
 void TWzdForm::GoForZip()
 {
     m_za->setZipFileName(SourceFile);
-    const QString archive = withExtension(m_za->ZipFileName(), QStringLiteral(".zip"));
+    const QString archive = FilePaths::withExtension(m_za->ZipFileName(), QStringLiteral(".zip"));
     if (QFileInfo::exists(archive)
         && !m_dialogs->confirm(this, QStringLiteral("[ ") + archive + QStringLiteral(" ]")
                                          + languageMessage(QStringLiteral("Msg_ZiporExeExist"))))
         return;
     if (m_za->StripSFX() == 0)
         m_dialogs->information(this, languageMessage(QStringLiteral("Msg_ExeToZIp")));
-    m_za->setZipFileName(withExtension(SourceFile, QStringLiteral(".zip")));
+    m_za->setZipFileName(FilePaths::withExtension(SourceFile, QStringLiteral(".zip")));
 }

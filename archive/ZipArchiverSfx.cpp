@@ -4,6 +4,7 @@
 
 #include "ZipArchiver.h"
 
+#include "FilePaths.h"
 #include "PeImage.h"
 #include "PendingFile.h"
 #include "SfxHeader.h"
@@ -51,13 +52,6 @@ int writeFailed(const QIODevice &output)
     else
         SystemError::note(output.errorString());
     return SfxResult::CopyFailed;
-}
-
-QString withSuffix(const QString &path, const QString &suffix)
-{
-    const QFileInfo info(path);
-    const QString stem = info.suffix().isEmpty() ? info.fileName() : info.completeBaseName();
-    return info.dir().filePath(stem + suffix);
 }
 
 } // namespace
@@ -221,7 +215,7 @@ int TZipArchiver::WriteSFX()
             ReportMessage(10803, QString());
             return SfxResult::CheckFailed;
         }
-        outputName = withSuffix(m_zipFileName, QStringLiteral(".exe"));
+        outputName = FilePaths::withExtension(m_zipFileName, QStringLiteral(".exe"));
     }
 
     // Written under a temporary name and put in place only once complete, so

@@ -3,6 +3,7 @@
 
 #include "ZipArchiver.h"
 
+#include "FilePaths.h"
 #include "PeImage.h"
 #include "PendingFile.h"
 #include "SfxHeader.h"
@@ -54,12 +55,6 @@ QString headerText(const std::string &bytes, bool oldForm)
     return decoder.hasError() ? fromWindows1252(bytes) : text;
 }
 
-QString withZipSuffix(const QString &path)
-{
-    const QFileInfo info(path);
-    return info.dir().filePath(info.completeBaseName() + QStringLiteral(".zip"));
-}
-
 } // namespace
 
 void TZipArchiver::applySfxHeader(const SfxHeader &header)
@@ -108,7 +103,7 @@ int TZipArchiver::StripSFX()
         return SfxResult::CheckFailed;
     }
     BusyScope busy(*m_host);
-    const QString outputName = withZipSuffix(m_zipFileName);
+    const QString outputName = FilePaths::withExtension(m_zipFileName, QStringLiteral(".zip"));
     PendingFile pending(outputName);
     if (!pending.open())
         return SfxResult::OutputNotCreated;

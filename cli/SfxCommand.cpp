@@ -1,6 +1,7 @@
 #include "SfxCommand.h"
 
 #include "CliFiles.h"
+#include "FilePaths.h"
 #include "IconImage.h"
 #include "Interruption.h"
 #include "PeImage.h"
@@ -392,12 +393,6 @@ bool applyToExeOptions(TZipArchiver &za, const Arguments &a, QString *error)
     return true;
 }
 
-QString withSuffix(const QString &path, const QString &suffix)
-{
-    const QFileInfo info(path);
-    return info.dir().filePath(info.completeBaseName() + suffix);
-}
-
 } // namespace
 
 const char *SfxCommand::usage()
@@ -430,7 +425,7 @@ int SfxCommand::runToExe(const QStringList &args)
         return 1;
     const std::optional<QString> output = CliFiles::fileToWrite(
         "to-exe", a.has(QStringLiteral("--output")) ? a.value(QStringLiteral("--output"))
-                                                    : withSuffix(*archive, QStringLiteral(".exe")));
+                                                    : FilePaths::withExtension(*archive, QStringLiteral(".exe")));
     if (!output)
         return 1;
 
@@ -466,7 +461,7 @@ int SfxCommand::runToZip(const QStringList &args)
         return 1;
     const std::optional<QString> output = CliFiles::fileToWrite(
         "to-zip", a.has(QStringLiteral("--output")) ? a.value(QStringLiteral("--output"))
-                                                    : withSuffix(*exe, QStringLiteral(".zip")));
+                                                    : FilePaths::withExtension(*exe, QStringLiteral(".zip")));
     if (!output)
         return 1;
 

@@ -1,6 +1,7 @@
 #include "ShellHandler.h"
 
 #include "ArchiverHost.h"
+#include "FilePaths.h"
 #include "FonctionsUtiles.h"
 #include "LanguageFilePath.h"
 #include "PrivateProfile.h"
@@ -21,13 +22,6 @@ namespace {
 QString withSlash(const QString &folder)
 {
     return folder.isEmpty() || folder.endsWith(QLatin1Char('/')) ? folder : folder + QLatin1Char('/');
-}
-
-QString withExtension(const QString &path, const QString &extension)
-{
-    const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
-    const qsizetype dot = path.lastIndexOf(QLatin1Char('.'));
-    return (dot > slash ? path.left(dot) : path) + extension;
 }
 
 // The engine's messages, kept to be told with the failure they explain.
@@ -144,7 +138,7 @@ bool ShellHandler::zipToExe(const QString &archive)
 
 bool ShellHandler::exeToZip(const QString &executable)
 {
-    const QString archive = withExtension(executable, QStringLiteral(".zip"));
+    const QString archive = FilePaths::withExtension(executable, QStringLiteral(".zip"));
     if (QFileInfo::exists(archive)
         && !m_user.confirm(QStringLiteral("[ ") + archive + QStringLiteral(" ]") + m_texts.text("Messages/Msg_ZiporExeExist")))
         return false;
@@ -174,7 +168,7 @@ bool ShellHandler::exeToZip(const QString &executable)
     }
     if (QFileInfo::exists(archive))
         QFile::remove(archive);
-    if (!QFile::rename(withExtension(copy, QStringLiteral(".zip")), archive)) {
+    if (!QFile::rename(FilePaths::withExtension(copy, QStringLiteral(".zip")), archive)) {
         m_user.error(m_texts.text("Shell/CannotWrite").arg(archive));
         return false;
     }
