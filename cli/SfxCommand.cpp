@@ -244,6 +244,26 @@ private:
     QHash<QString, QString> m_values;
 };
 
+// The file converted and the file made: --output, else the source's name
+// with the extension given; both resolved as CliFiles takes them.
+struct ConversionFiles {
+    QString source;
+    QString output;
+};
+
+std::optional<ConversionFiles> conversionFiles(const char *command, const Arguments &a, const QString &extension)
+{
+    const std::optional<QString> source = CliFiles::readableFile(command, a.file());
+    if (!source)
+        return std::nullopt;
+    const std::optional<QString> output = CliFiles::fileToWrite(
+        command, a.has(QStringLiteral("--output")) ? a.value(QStringLiteral("--output"))
+                                                   : FilePaths::withExtension(*source, extension));
+    if (!output)
+        return std::nullopt;
+    return ConversionFiles{*source, *output};
+}
+
 // The self-extractor options asked for but the icon, over the engine's
 // defaults: the
 // title and the folder stay the engine's unless given, the free-space check
@@ -318,23 +338,20 @@ int SfxCommand::runToExe(const QStringList &args)
                        "--pick-files", "--check-size", "--no-check-size", "--replace", "--force"});
     if (!a.error().isEmpty())
         return fail("to-exe", a.error());
-    const std::optional<QString> archive = CliFiles::readableFile("to-exe", a.file());
-    if (!archive)
+    const std::optional<ConversionFiles> files = conversionFiles("to-exe", a, QStringLiteral(".exe"));
+    if (!files)
         return 1;
-    const std::optional<QString> output = CliFiles::fileToWrite(
-        "to-exe", a.has(QStringLiteral("--output")) ? a.value(QStringLiteral("--output"))
-                                                    : FilePaths::withExtension(*archive, QStringLiteral(".exe")));
-    if (!output)
-        return 1;
+    const QString &archive = files->source;
+    const QString &output = files->output;
 
     // An entry the stub cannot extract fails on the user's machine, long
     // after this run: said now, and written only when asked for.
     if (!a.has(QStringLiteral("--force")))
-        if (const QString refused = stubRefusals(*archive); !refused.isEmpty())
+        if (const QString refused = stubRefusals(archive); !refused.isEmpty())
             return fail("to-exe", QStringLiteral("the executable could not extract these entries of %1 "
                                                  "(it takes stored and deflated entries, with or without "
                                                  "the traditional ZIP password); --force writes it anyway:%2")
-                                      .arg(*archive, refused));
+                                      .arg(archive, refused));
 
     TerminalHost host;
     TZipArchiver za(&host);
@@ -359,12 +376,12 @@ int SfxCommand::runToExe(const QStringList &args)
     options->applyTo(za);
     SfxConversion::Request request;
     request.direction = SfxConversion::Direction::ZipToExe;
-    request.source = *archive;
-    request.output = *output;
+    request.source = archive;
+    request.output = output;
     request.keepSource = !a.has(QStringLiteral("--replace"));
     const int code = convert(za, host, "to-exe", request);
     if (code == 0)
-        std::printf("%s\n", qPrintable(*output));
+        std::printf("%s\n", qPrintable(output));
     return code;
 }
 
@@ -373,14 +390,11 @@ int SfxCommand::runToZip(const QStringList &args)
     const Arguments a(args, {"--output"}, {"--keep"});
     if (!a.error().isEmpty())
         return fail("to-zip", a.error());
-    const std::optional<QString> exe = CliFiles::readableFile("to-zip", a.file());
-    if (!exe)
+    const std::optional<ConversionFiles> files = conversionFiles("to-zip", a, QStringLiteral(".zip"));
+    if (!files)
         return 1;
-    const std::optional<QString> output = CliFiles::fileToWrite(
-        "to-zip", a.has(QStringLiteral("--output")) ? a.value(QStringLiteral("--output"))
-                                                    : FilePaths::withExtension(*exe, QStringLiteral(".zip")));
-    if (!output)
-        return 1;
+    const QString &exe = files->source;
+    const QString &output = files->output;
 
     TerminalHost host;
     TZipArchiver za(&host);
@@ -389,8 +403,8 @@ int SfxCommand::runToZip(const QStringList &args)
     QStringList names;
     SfxConversion::Request request;
     request.direction = SfxConversion::Direction::ExeToZip;
-    request.source = *exe;
-    request.output = *output;
+    request.source = exe;
+    request.output = output;
     request.keepSource = a.has(QStringLiteral("--keep"));
     request.beforeStep = [&] {
         hasHeader = za.ReadSFXOptions();
@@ -410,11 +424,11 @@ int SfxCommand::runToZip(const QStringList &args)
     const int code = convert(za, host, "to-zip", request);
     if (code != 0)
         return code;
-    std::printf("%s\n", qPrintable(*output));
+    std::printf("%s\n", qPrintable(output));
     if (hasHeader)
         printOptions(za, false);
     else
-        std::printf("No self-extracting options header in %s\n", qPrintable(*exe));
+        std::printf("No self-extracting options header in %s\n", qPrintable(exe));
     return 0;
 }
 
