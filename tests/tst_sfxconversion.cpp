@@ -36,6 +36,16 @@ QStringList entryNames(const QString &archive)
     return names;
 }
 
+SfxConversion::Request requestFor(Direction direction, const QString &source, const QString &output, bool keepSource)
+{
+    SfxConversion::Request request;
+    request.direction = direction;
+    request.source = source;
+    request.output = output;
+    request.keepSource = keepSource;
+    return request;
+}
+
 } // namespace
 
 class TestSfxConversion : public QObject {
@@ -127,11 +137,7 @@ void TestSfxConversion::filesAfterConversion()
     ScriptedHost host;
     TZipArchiver za(&host);
     prepare(za);
-    SfxConversion::Request request;
-    request.direction = direction;
-    request.source = source;
-    request.output = output;
-    request.keepSource = keepSource;
+    const SfxConversion::Request request = requestFor(direction, source, output, keepSource);
     const SfxConversion::Result result = SfxConversion(za).run(request);
 
     QCOMPARE(result.outcome, Outcome::Done);
@@ -216,11 +222,7 @@ void TestSfxConversion::failureLeavesEveryFile()
     ScriptedHost host;
     TZipArchiver za(&host);
     prepare(za);
-    SfxConversion::Request request;
-    request.direction = direction;
-    request.source = source;
-    request.output = output;
-    request.keepSource = false;
+    SfxConversion::Request request = requestFor(direction, source, output, false);
     spoil(request, za);
     const QStringList before = QDir(m_dir->path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
     const QByteArray sourceBytes = Fixtures::readFile(source);
