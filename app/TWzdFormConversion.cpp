@@ -1,9 +1,12 @@
 // The conversion: the pages' options into the engine's SFX properties, the
-// executable written, and an executable turned back into its archive.
+// executable written, and an executable turned back into its archive, both
+// through the one conversion every front end shares.
 
 #include "TWzdForm.h"
 
 #include "AutoCompleteComboBox.h"
+#include "FilePaths.h"
+#include "SfxConversion.h"
 #include "TLanguage.h"
 #include "ZipToExeOptions.h"
 
@@ -17,7 +20,7 @@ void TWzdForm::ZipToExe()
     // saved settings.
     ZipToExeOptions options;
     options.caption = EdTitre->text();
-    options.askFiles = CbAskFiles->isChecked();
+    options.extractAllFiles = CbAskFiles->isChecked();
     options.autoRun = CbAutoRun->isChecked();
     options.icon = m_iconPicture;
     options.successMessage = CbSuccesMsg->isChecked();
@@ -32,7 +35,44 @@ void TWzdForm::ZipToExe()
     options.command = CommandToRun;
     options.forceOverwrite = CBForceOverWrite->isChecked();
     options.applyTo(*m_za);
-    ConvertResult = m_za->WriteSFX();
+
+    SfxConversion::Request request;
+    request.direction = SfxConversion::Direction::ZipToExe;
+    request.source = SourceFile;
+    request.output = DestExeFile;
+    request.keepSource = CbKeepZip->isChecked();
+    const SfxConversion::Result result = SfxConversion(*m_za).run(request);
+    // The engine speaks for its own step; the steps around it say nothing
+    // themselves, and without a word here the last page would show a
+    // failure with no reason.
+    const auto cannotWrite = [this] { m_za->ReportMessage(ZipMessages::OutputWriteFailed, QStringLiteral(" : ") + DestExeFile); };
+    switch (result.outcome) {
+    case SfxConversion::Outcome::Done:
+    case SfxConversion::Outcome::SourceNotErased: // the executable is made all the same
+        ConvertResult = SfxResult::Ok;
+        break;
+    case SfxConversion::Outcome::NoWorkingCopy:
+        if (result.engineResult == SfxResult::InputUnusable)
+            m_za->ReportMessage(ZipMessages::InputMissing, QStringLiteral(" : ") + SourceFile);
+        else
+            cannotWrite();
+        ConvertResult = result.engineResult;
+        break;
+    case SfxConversion::Outcome::NotAnArchive: // the engine said why when it listed it
+        ConvertResult = SfxResult::CheckFailed;
+        break;
+    case SfxConversion::Outcome::EngineFailed:
+        ConvertResult = result.engineResult;
+        break;
+    case SfxConversion::Outcome::NoWorkFolder:
+        cannotWrite();
+        ConvertResult = SfxResult::OutputNotCreated;
+        break;
+    default:
+        cannotWrite();
+        ConvertResult = SfxResult::CopyFailed;
+        break;
+    }
 }
 
 void TWzdForm::GoForExe()
@@ -52,48 +92,27 @@ void TWzdForm::GoForExe()
             if (refused.size() > kNamed)
                 text += QStringLiteral("\n\u2026 (+%1)").arg(refused.size() - kNamed);
             m_dialogs->error(this, text);
-            ConvertResult = -1;
+            ConvertResult = SfxResult::OutputNotCreated;
             return;
         }
     }
-    // The engine's copy says nothing itself; without a word here the last
-    // page would show a failure with no reason.
-    const auto copyFailed = [this](int result, const QString &source, const QString &destination) {
-        m_za->ReportMessage(result == -3 ? ZipMessages::InputMissing : ZipMessages::OutputWriteFailed,
-                            QStringLiteral(" : ") + (result == -3 ? source : destination));
-        ConvertResult = result;
-    };
-    if (CbKeepZip->isChecked()) {
-        // A copy that failed is a failed conversion, never a success.
-        const int copied = m_za->CopyZipFile(SourceFile, WorkZipFile);
-        if (copied != 0) {
-            copyFailed(copied, SourceFile, WorkZipFile);
-            return;
-        }
-        m_za->setZipFileName(WorkZipFile);
-    } else {
-        m_za->setZipFileName(SourceFile);
-    }
-    const QString existing = withExtension(DestExeFile, QStringLiteral(".exe"));
-    if (QFileInfo::exists(existing)
-        && !m_dialogs->confirm(this, QStringLiteral("[ ") + existing + QStringLiteral(" ]")
+    if (QFileInfo::exists(DestExeFile)
+        && !m_dialogs->confirm(this, QStringLiteral("[ ") + DestExeFile + QStringLiteral(" ]")
                                          + languageMessage(QStringLiteral("Msg_ZiporExeExist")))) {
         // Nothing was written: the last page must not say it was.
-        ConvertResult = -1;
+        ConvertResult = SfxResult::OutputNotCreated;
         return;
     }
     ZipToExe();
-    WorkZipFile = withExtension(WorkZipFile, QStringLiteral(".exe"));
-    QString written = m_za->ZipFileName();
-    if (CbKeepZip->isChecked() && ConvertResult == 0) {
-        const int copied = m_za->CopyZipFile(written, DestExeFile);
-        if (copied != 0)
-            copyFailed(copied, written, DestExeFile);
-        written = DestExeFile;
-    }
-    if (ConvertResult == 0) {
-        const QFileInfo file(written);
+    if (ConvertResult == SfxResult::Ok) {
+        const QFileInfo file(DestExeFile);
         m_written = {file.absoluteFilePath(), file.size(), file.lastModified()};
+        // The working folder holds a copy of what was made until Back or
+        // closing clears it, as it always has.
+        if (CbKeepZip->isChecked()) {
+            WorkZipFile = FilePaths::withExtension(WorkZipFile, QStringLiteral(".exe"));
+            SfxConversion::linkOrCopy(*m_za, DestExeFile, WorkZipFile);
+        }
     }
     // Started through the desktop (Wine, where it is installed); a start
     // that fails is said, not swallowed.
@@ -103,13 +122,17 @@ void TWzdForm::GoForExe()
 
 void TWzdForm::GoForZip()
 {
-    m_za->setZipFileName(SourceFile);
-    const QString archive = withExtension(m_za->ZipFileName(), QStringLiteral(".zip"));
+    const QString archive = FilePaths::withExtension(SourceFile, QStringLiteral(".zip"));
     if (QFileInfo::exists(archive)
         && !m_dialogs->confirm(this, QStringLiteral("[ ") + archive + QStringLiteral(" ]")
                                          + languageMessage(QStringLiteral("Msg_ZiporExeExist"))))
         return;
-    if (m_za->StripSFX() == 0)
+    SfxConversion::Request request;
+    request.direction = SfxConversion::Direction::ExeToZip;
+    request.source = SourceFile;
+    request.output = archive;
+    request.keepSource = false;
+    if (SfxConversion(*m_za).run(request).succeeded())
         m_dialogs->information(this, languageMessage(QStringLiteral("Msg_ExeToZIp")));
-    m_za->setZipFileName(withExtension(SourceFile, QStringLiteral(".zip")));
+    m_za->setZipFileName(archive);
 }

@@ -5,6 +5,7 @@
 #include "AutoCompleteComboBox.h"
 #include "ComboHistory.h"
 #include "FileManagerEntries.h"
+#include "FilePaths.h"
 #include "FonctionsUtiles.h"
 #include "PathLabel.h"
 #include "PrivateProfile.h"
@@ -33,13 +34,6 @@ QString folderOf(const QString &path)
 }
 
 } // namespace
-
-QString TWzdForm::withExtension(const QString &path, const QString &extension)
-{
-    const int slash = path.lastIndexOf(QLatin1Char('/'));
-    const int dot = path.lastIndexOf(QLatin1Char('.'));
-    return (dot > slash ? path.left(dot) : path) + extension;
-}
 
 void TWzdForm::WzdPageChange()
 {
@@ -86,7 +80,7 @@ void TWzdForm::WzdPageChanging(TWizDirection direction, int &showPage)
             showPage = ViewerFromZipPage ? paZip : paRunFile;
             break;
         case paExeZip: {
-            const QString zip = withExtension(LbFileExe->fileName(), QStringLiteral(".zip"));
+            const QString zip = FilePaths::withExtension(LbFileExe->fileName(), QStringLiteral(".zip"));
             EdZipFn->setText(QFileInfo::exists(zip) && !BtnExeZip->isEnabled() ? zip : QString());
             showPage = paZip;
             break;
@@ -140,7 +134,7 @@ void TWzdForm::UpdateTop()
     // file to show, to ask about and to start.
     LbFileDest->setFileName(CbKeepZip->isChecked()
                                 ? folder + LbDateZip->text() + EdEXEFn->text() + QStringLiteral(".exe")
-                                : withExtension(LbZipFN->fileName(), QStringLiteral(".exe")));
+                                : FilePaths::withExtension(LbZipFN->fileName(), QStringLiteral(".exe")));
     SourceFile = LbZipFN->fileName();
     WorkZipFile = Paths.tmpDir + LbDateZip->text() + EdEXEFn->text() + QStringLiteral(".zip");
     DestExeFile = LbFileDest->fileName();

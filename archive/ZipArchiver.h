@@ -10,6 +10,7 @@
 #include "BufferedFile.h"
 #include "EZipArchiver.h"
 #include "EnumSet.h"
+#include "SfxResult.h"
 #include "ZipDirEntry.h"
 #include "ZipMessages.h"
 #include "ZipRecords.h"
@@ -220,7 +221,7 @@ public:
     // ---- Self-extracting executables and file copies ----
     // Writes ZipFileName as a self-extracting executable beside it (.exe),
     // or with CreatingEmptySFX an executable holding an empty archive into
-    // ZipFileName itself. 0 on success, else a negative result code.
+    // ZipFileName itself. An SfxResult::Code: Ok, or what failed.
     int WriteSFX();
     // The listed entries the extractor stub cannot take, each with why: the
     // stub inflates stored and deflated data, plain, under the traditional
@@ -234,21 +235,24 @@ public:
     // Why the stub cannot extract this entry, or empty when it can.
     static QString StubRefusalReason(const ZipDirEntry &entry);
     // Writes the archive inside the executable ZipFileName to a .zip beside
-    // it and reads the options header back into the SFX properties.
+    // it and reads the options header back into the SFX properties. An
+    // SfxResult::Code: Ok, or what failed.
     int StripSFX();
     // Reads the options header (and the program's icon) of the listed
     // executable ZipFileName into the SFX properties without converting it.
     // False when it holds no header.
     bool ReadSFXOptions();
-    // Copies a file with its date. 0, -1, -3, -4 or -9.
+    // Copies a file with its date. SfxResult Ok, OutputNotCreated,
+    // InputUnusable, DateNotSet or CheckFailed.
     int CopyZipFile(const QString &source, const QString &destination);
-    // Copies count bytes (-1: to the end of input); 0 or -2.
+    // Copies count bytes (-1: to the end of input); SfxResult Ok or CopyFailed.
     int CopyBlock(BufferedFile &input, QIODevice &output, int64_t count);
     // Copies the central directory from InHandle (standing at its start),
-    // the end records and the comment, every offset moved by shift. 0 or -2.
+    // the end records and the comment, every offset moved by shift.
+    // SfxResult Ok or CopyFailed.
     int CopyShiftedDirectory(QIODevice &output, const EOCRecord &record, int64_t shift);
-    // Puts SFXIcon's image over the stub's 744-byte icon image. 0, -10,
-    // -11 or -12.
+    // Puts SFXIcon's image over the stub's 744-byte icon image. SfxResult
+    // Ok, StubUnusable, IconNotReplaced or IconUnusable.
     int ReplaceStubIcon(QByteArray &stub);
     // The RVA of the first 744-byte image of icon 1, if any.
     static std::optional<quint32> FindIconImage(const PeImage &pe);

@@ -4,6 +4,7 @@
 
 #include "ZipArchiver.h"
 
+#include "FilePaths.h"
 #include "PeImage.h"
 #include "PendingFile.h"
 #include "SfxHeader.h"
@@ -40,7 +41,7 @@ QString findIgnoringCase(const QString &folder, const QString &name)
     return QString();
 }
 
-// Notes the system's reason for a failed write; the copy result is -2.
+// Notes the system's reason for a failed write; the copy has failed.
 int writeFailed(const QIODevice &output)
 {
     // A short write leaves Qt without a reason; the system's is in errno.
@@ -49,14 +50,7 @@ int writeFailed(const QIODevice &output)
         SystemError::noteErrno(error);
     else
         SystemError::note(output.errorString());
-    return -2;
-}
-
-QString withSuffix(const QString &path, const QString &suffix)
-{
-    const QFileInfo info(path);
-    const QString stem = info.suffix().isEmpty() ? info.fileName() : info.completeBaseName();
-    return info.dir().filePath(stem + suffix);
+    return SfxResult::CopyFailed;
 }
 
 } // namespace
@@ -197,19 +191,19 @@ int TZipArchiver::WriteSFX()
     CancelRequested = false;
     if (!CreatingEmptySFX && !QFileInfo(m_zipFileName).isFile()) {
         ReportMessage(ZipMessages::NoArchiveName, QString());
-        return -9;
+        return SfxResult::CheckFailed;
     }
     const SfxHeader header = sfxHeaderFromProperties();
     if (!header.textsFit()) {
         ReportMessage(ZipMessages::SfxTextsTooLong,
                       QStringLiteral("\r\nSFXCaption + SFXDefaultDir + SFXCommandLine + SFXMessage = ")
                           + QString::number(header.size() + 1));
-        return -9;
+        return SfxResult::CheckFailed;
     }
     const QString stubPath = findStub();
     if (stubPath.isEmpty()) {
         ReportMessage(ZipMessages::StubNotFound, QString());
-        return -9;
+        return SfxResult::CheckFailed;
     }
     const std::vector<uint8_t> headerBytes = header.write();
     const int64_t headerLength = static_cast<int64_t>(headerBytes.size());
@@ -219,16 +213,16 @@ int TZipArchiver::WriteSFX()
     if (!CreatingEmptySFX) {
         if (QFileInfo(m_zipFileName).suffix().toUpper() != QLatin1String("ZIP")) {
             ReportMessage(ZipMessages::InputNotZip, QString());
-            return -9;
+            return SfxResult::CheckFailed;
         }
-        outputName = withSuffix(m_zipFileName, QStringLiteral(".exe"));
+        outputName = FilePaths::withExtension(m_zipFileName, QStringLiteral(".exe"));
     }
 
     // Written under a temporary name and put in place only once complete, so
     // neither a previous executable nor the archive is lost on a failure.
     PendingFile pending(outputName);
     if (!pending.open())
-        return -1;
+        return SfxResult::OutputNotCreated;
     QFileDevice &output = pending.device();
 
     int result = 0;
@@ -239,7 +233,7 @@ int TZipArchiver::WriteSFX()
         QFile stubFile(stubPath);
         if (!stubFile.open(QIODevice::ReadOnly)) {
             SystemError::note(stubFile.errorString());
-            result = -3;
+            result = SfxResult::InputUnusable;
         }
         else {
             stub = stubFile.readAll();
@@ -273,14 +267,14 @@ int TZipArchiver::WriteSFX()
     const int64_t outputLength = output.size();
     if (result == 0 && !CreatingEmptySFX
         && (stubLength < 0 || archiveLength < 0 || outputLength != stubLength + archiveLength + headerLength))
-        result = -9;
+        result = SfxResult::CheckFailed;
     if (result != 0)
         return result; // the pending output goes with it
 
     if (QFileInfo::exists(outputName) && outputName != m_zipFileName)
         EraseFile(outputName, HowToDelete);
     if (!pending.commit(!CreatingEmptySFX && erasingLosesData(m_zipFileName)))
-        return -2;
+        return SfxResult::CopyFailed;
     if (!CreatingEmptySFX) {
         EraseFile(m_zipFileName, HowToDelete);
         setZipFileName(outputName);
@@ -296,7 +290,7 @@ int TZipArchiver::writeShiftedArchive(QFileDevice &output, int64_t shift, int64_
         FindEOC(record, true);
     } catch (const EZipArchiver &) {
         InHandle.close();
-        return -3;
+        return SfxResult::InputUnusable;
     }
     int result = 0;
     if (OffsetsMismatch) {
@@ -305,7 +299,7 @@ int TZipArchiver::writeShiftedArchive(QFileDevice &output, int64_t shift, int64_
         archiveLength = PhysicalSize;
     } else if (!shiftFitsInOffsets(record, shift)) {
         ReportMessage(ZipMessages::OffsetsNeedZip64, QString());
-        result = -9;
+        result = SfxResult::CheckFailed;
     } else {
         InHandle.seek(0);
         result = CopyBlock(InHandle, output, static_cast<int64_t>(record.centralDirOffset));
@@ -337,12 +331,12 @@ int TZipArchiver::CopyBlock(BufferedFile &input, QIODevice &output, int64_t coun
             m_host->copyProgress(m_copyDone, m_copyTotal);
             m_host->processEvents();
             if (CancelRequested)
-                return -2;
+                return SfxResult::CopyFailed;
             if (count == 0 || static_cast<int64_t>(got) < wanted)
                 return 0;
         }
     } catch (...) {
-        return -2;
+        return SfxResult::CopyFailed;
     }
 }
 
@@ -368,7 +362,7 @@ int TZipArchiver::copyInKernel(BufferedFile &input, QFileDevice &output, int64_t
         m_host->copyProgress(m_copyDone, m_copyTotal);
         m_host->processEvents();
         if (CancelRequested)
-            return -2; // the user stopped it: the caller drops the partial output
+            return SfxResult::CopyFailed; // the user stopped it: the caller drops the partial output
         if (copied < wanted)
             return 0; // end of input
     }
@@ -432,7 +426,7 @@ int TZipArchiver::CopyShiftedDirectory(QIODevice &output, const EOCRecord &recor
             throw EZipArchiver::CreateById(ZipMessages::ArchiveCommentCopyFailed, false);
         return 0;
     } catch (...) {
-        return -2;
+        return SfxResult::CopyFailed;
     }
 }
 
@@ -499,18 +493,18 @@ int TZipArchiver::ReplaceStubIcon(QByteArray &stub)
     try {
         const std::optional<PeImage> pe = PeImage::parse(stub);
         if (!pe || !pe->resourceTableOffset())
-            return -10;
+            return SfxResult::StubUnusable;
         const std::optional<quint32> imageRva = FindIconImage(*pe);
         if (!imageRva)
-            return -10;
+            return SfxResult::StubUnusable;
         const std::optional<qint64> imageAt = pe->resourceFileOffset(*imageRva);
         if (!imageAt || *imageAt + kIconImageSize > stub.size())
-            return -10;
+            return SfxResult::StubUnusable;
         if (m_sfxIcon.size() != kIconFileSize)
-            return -12;
+            return SfxResult::IconUnusable;
         stub.replace(*imageAt, kIconImageSize, m_sfxIcon.mid(22, kIconImageSize));
         return 0;
     } catch (...) {
-        return -11;
+        return SfxResult::IconNotReplaced;
     }
 }

@@ -3,6 +3,7 @@
 
 #include "ZipArchiver.h"
 
+#include "FilePaths.h"
 #include "PeImage.h"
 #include "PendingFile.h"
 #include "SfxHeader.h"
@@ -54,12 +55,6 @@ QString headerText(const std::string &bytes, bool oldForm)
     return decoder.hasError() ? fromWindows1252(bytes) : text;
 }
 
-QString withZipSuffix(const QString &path)
-{
-    const QFileInfo info(path);
-    return info.dir().filePath(info.completeBaseName() + QStringLiteral(".zip"));
-}
-
 } // namespace
 
 void TZipArchiver::applySfxHeader(const SfxHeader &header)
@@ -97,24 +92,24 @@ int TZipArchiver::StripSFX()
     CancelRequested = false;
     if (m_zipFileName.isEmpty() || !QFileInfo(m_zipFileName).isFile()) {
         ReportMessage(ZipMessages::NoExeGiven, QString());
-        return -3;
+        return SfxResult::InputUnusable;
     }
     if (QFileInfo(m_zipFileName).suffix().toUpper() != QLatin1String("EXE")) {
         ReportMessage(ZipMessages::InputNotExe, QString());
-        return -3;
+        return SfxResult::InputUnusable;
     }
     if (ArchiveStart == 0) {
         ReportMessage(ZipMessages::UnknownSfxType, QString());
-        return -9;
+        return SfxResult::CheckFailed;
     }
     BusyScope busy(*m_host);
-    const QString outputName = withZipSuffix(m_zipFileName);
+    const QString outputName = FilePaths::withExtension(m_zipFileName, QStringLiteral(".zip"));
     PendingFile pending(outputName);
     if (!pending.open())
-        return -1;
+        return SfxResult::OutputNotCreated;
     QFileDevice &output = pending.device();
 
-    int result = -2;
+    int result = SfxResult::CopyFailed;
     int64_t archiveLength = -1;
     try {
         const int64_t n = std::min<int64_t>(ArchiveStart, SfxHeader::kLargestSize);
@@ -136,23 +131,23 @@ int TZipArchiver::StripSFX()
             }
         }
     } catch (const std::bad_alloc &) {
-        result = -10;
+        result = SfxResult::OutOfMemory;
     } catch (...) {
-        result = -3;
+        result = SfxResult::InputUnusable;
     }
     InHandle.close();
     if (result == 0 && !output.flush()) {
         SystemError::note(output.errorString());
-        result = -2;
+        result = SfxResult::CopyFailed;
     }
     if (result == 0 && (archiveLength < 0 || output.size() != archiveLength - ArchiveStart))
-        result = -9;
+        result = SfxResult::CheckFailed;
     if (result != 0)
         return result; // the pending output goes with it
     if (QFileInfo::exists(outputName))
         EraseFile(outputName, HowToDelete);
     if (!pending.commit(erasingLosesData(m_zipFileName)))
-        return -2;
+        return SfxResult::CopyFailed;
     EraseFile(m_zipFileName, HowToDelete);
     setZipFileName(outputName);
     return 0;
@@ -209,28 +204,28 @@ int TZipArchiver::CopyZipFile(const QString &source, const QString &destination)
     SystemError::clear();
     CancelRequested = false;
     if (!QFileInfo(source).isFile())
-        return -3;
+        return SfxResult::InputUnusable;
     BusyScope busy(*m_host);
     BufferedFile input;
     if (!input.open(source)) {
         SystemError::noteErrno();
-        return -3;
+        return SfxResult::InputUnusable;
     }
     // Made under a temporary name, so an existing destination survives a
     // failed copy.
     PendingFile pending(destination);
     if (!pending.open())
-        return -1;
+        return SfxResult::OutputNotCreated;
     QFileDevice &output = pending.device();
     m_copyDone = 0;
     m_copyTotal = input.size();
     int result = CopyBlock(input, output, -1);
     if (result == 0 && !output.flush()) {
         SystemError::note(output.errorString());
-        result = -2;
+        result = SfxResult::CopyFailed;
     }
     if (result == 0 && output.size() != input.size())
-        result = -9;
+        result = SfxResult::CheckFailed;
     if (result != 0)
         return result;
     const bool dated = output.setFileTime(QDateTime::fromMSecsSinceEpoch(input.modificationTime()),
@@ -238,6 +233,6 @@ int TZipArchiver::CopyZipFile(const QString &source, const QString &destination)
     if (QFileInfo::exists(destination))
         EraseFile(destination, HowToDelete);
     if (!pending.commit(false))
-        return -2;
-    return dated ? 0 : -4;
+        return SfxResult::CopyFailed;
+    return dated ? SfxResult::Ok : SfxResult::DateNotSet;
 }

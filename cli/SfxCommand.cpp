@@ -1,41 +1,37 @@
+// mantole-cli to-exe, to-zip and info: the options read from the command
+// line, the conversion run, its outcome told on the terminal.
+
 #include "SfxCommand.h"
 
 #include "CliFiles.h"
+#include "FilePaths.h"
 #include "IconImage.h"
 #include "Interruption.h"
 #include "PeImage.h"
-#include "PendingFile.h"
-#include "SfxIcon.h"
-#include "SystemError.h"
+#include "SfxConversion.h"
 #include "TerminalHost.h"
 #include "ZipArchiver.h"
+#include "ZipToExeOptions.h"
 
-#include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QTemporaryDir>
 
-#include <cerrno>
 #include <cstdio>
-#include <fcntl.h>
-#include <functional>
 #include <optional>
-#include <sys/file.h>
-#include <unistd.h>
 
 namespace {
 
 const char *resultText(int code)
 {
     switch (code) {
-    case -1: return "the output file cannot be created";
-    case -2: return "reading or writing failed while copying";
-    case -3: return "the input file is missing, cannot be opened or holds no valid archive";
-    case -4: return "the copy is complete but its date could not be set";
-    case -9: return "a precondition or the final size check failed";
-    case -10: return "the stub is no Windows executable with a 32x32 16-colour icon image";
-    case -11: return "an error occurred while replacing the icon";
-    case -12: return "the icon is not a single 32x32 16-colour icon (a 766-byte .ico file)";
+    case SfxResult::OutputNotCreated: return "the output file cannot be created";
+    case SfxResult::CopyFailed: return "reading or writing failed while copying";
+    case SfxResult::InputUnusable: return "the input file is missing, cannot be opened or holds no valid archive";
+    case SfxResult::DateNotSet: return "the copy is complete but its date could not be set";
+    case SfxResult::CheckFailed: return "a precondition or the final size check failed";
+    case SfxResult::StubUnusable: return "the stub is no Windows executable with a 32x32 16-colour icon image";
+    case SfxResult::IconNotReplaced: return "an error occurred while replacing the icon";
+    case SfxResult::IconUnusable: return "the icon is not a single 32x32 16-colour icon (a 766-byte .ico file)";
     default: return "the conversion failed";
     }
 }
@@ -45,63 +41,12 @@ int fail(const char *command, const QString &what)
     return CliFiles::fail(command, what);
 }
 
-int failWithResult(const char *command, int code)
-{
-    QString text = QStringLiteral("%1 (result %2)").arg(QLatin1String(resultText(code))).arg(code);
-    if (!SystemError::lastReason().isEmpty())
-        text += QStringLiteral(": ") + SystemError::lastReason();
-    return fail(command, text);
-}
-
 // Stopped by a signal: the temporary output goes with the work folder, the
 // files the user named are as they were.
 int stopped(const char *command)
 {
     fail(command, QStringLiteral("stopped by signal %1; no file was changed").arg(Interruption::signal()));
     return Interruption::exitCode();
-}
-
-// A folder beside the output where the engine works: it names its input
-// after the output, writes its output beside it and erases its input. The
-// folder is locked while this run lives, so that another run never takes it
-// for the leftover of a killed one.
-class WorkFolder {
-public:
-    explicit WorkFolder(const QString &folder)
-        : m_dir(QDir(folder).filePath(PendingFile::temporaryPrefix() + QString::number(::getpid())
-                                      + QStringLiteral("-XXXXXX")))
-    {
-        if (!m_dir.isValid())
-            return;
-        m_fd = ::open(QFile::encodeName(m_dir.path()).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        if (m_fd >= 0)
-            ::flock(m_fd, LOCK_EX | LOCK_NB);
-    }
-    ~WorkFolder()
-    {
-        m_dir.remove();
-        if (m_fd >= 0)
-            ::close(m_fd);
-    }
-    WorkFolder(const WorkFolder &) = delete;
-    WorkFolder &operator=(const WorkFolder &) = delete;
-
-    bool isValid() const { return m_dir.isValid(); }
-    QString errorString() const { return m_dir.errorString(); }
-    QString filePath(const QString &name) const { return m_dir.filePath(name); }
-
-private:
-    QTemporaryDir m_dir;
-    int m_fd = -1;
-};
-
-// A working name for the input: a hard link where possible (instant, and the
-// original is untouched when the engine erases its source), else a copy.
-bool makeWorkingCopy(TZipArchiver &za, const QString &source, const QString &copy)
-{
-    if (::link(QFile::encodeName(source).constData(), QFile::encodeName(copy).constData()) == 0)
-        return true;
-    return za.CopyZipFile(source, copy) == 0;
 }
 
 // The archive's entries the stub cannot extract, one line each, or empty.
@@ -128,73 +73,44 @@ QStringList entryNames(const TZipArchiver &za)
     return names;
 }
 
-// One conversion: the engine turns a working copy of the source into a new
-// file in the work folder; that file takes its place at the output name only
-// when complete and checked, and the source, when it is not kept, goes only
-// after that. Until then every file is where it was, whatever stops the run.
-struct Conversion {
-    const char *command;
-    QString source;      // canonical path
-    QString output;      // final path, in a canonical folder
-    QString workSuffix;  // the extension the engine wants on its input
-    bool keepSource = true;
-};
-
-int convert(TZipArchiver &za, TerminalHost &host, const Conversion &c,
-            const std::function<int()> &engineStep, const std::function<QString()> &check)
+// The conversion, its outcome told on the terminal; the exit code.
+int convert(TZipArchiver &za, TerminalHost &host, const char *command, SfxConversion::Request request)
 {
-    const QString outputFolder = QFileInfo(c.output).path();
-    PendingFile::removeStaleTemporaries(outputFolder);
-    WorkFolder work(outputFolder);
-    if (!work.isValid())
-        return fail(c.command, QStringLiteral("cannot write in %1: %2").arg(outputFolder, work.errorString()));
-    const QString workInput = work.filePath(QFileInfo(c.output).completeBaseName() + c.workSuffix);
-    SystemError::clear();
+    request.stopRequested = [] { return Interruption::requested(); };
     host.watch(&za);
-    if (!makeWorkingCopy(za, c.source, workInput)) {
-        if (Interruption::requested())
-            return stopped(c.command);
-        QString text = QStringLiteral("cannot make a working copy of ") + c.source;
-        if (!SystemError::lastReason().isEmpty())
-            text += QStringLiteral(": ") + SystemError::lastReason();
-        return fail(c.command, text);
-    }
-    za.setZipFileName(workInput);
-    if (za.ZipFileName().isEmpty())
-        return fail(c.command, QStringLiteral("not a valid ZIP archive: ") + c.source);
-    const int result = engineStep();
+    const SfxConversion::Result r = SfxConversion(za).run(request);
     host.endProgress();
-    if (Interruption::requested())
-        return stopped(c.command);
-    if (result != 0)
-        return failWithResult(c.command, result);
-    if (const QString problem = check(); !problem.isEmpty())
-        return fail(c.command, problem);
-    if (Interruption::requested())
-        return stopped(c.command);
-
-    // From here on the run completes: the output goes in place (its data on
-    // the disk first when the source is to go), then the source is erased.
-    const QString made = za.ZipFileName();
-    const bool sourceGoes = !c.keepSource && c.source != c.output;
-    if (sourceGoes) {
-        QFile file(made);
-        if (!file.open(QIODevice::ReadOnly) || ::fdatasync(file.handle()) != 0)
-            return fail(c.command, QStringLiteral("cannot write %1: %2").arg(c.output, CliFiles::reason(errno)));
+    const auto withReason = [&r](QString text) {
+        if (!r.reason.isEmpty())
+            text += QStringLiteral(": ") + r.reason;
+        return text;
+    };
+    switch (r.outcome) {
+    case SfxConversion::Outcome::Done:
+        return 0;
+    case SfxConversion::Outcome::Stopped:
+        return stopped(command);
+    case SfxConversion::Outcome::NoWorkFolder:
+        return fail(command, QStringLiteral("cannot write in %1: %2").arg(QFileInfo(request.output).path(), r.reason));
+    case SfxConversion::Outcome::NoWorkingCopy:
+        return fail(command, withReason(QStringLiteral("cannot make a working copy of ") + request.source));
+    case SfxConversion::Outcome::NotAnArchive:
+        return fail(command, QStringLiteral("not a valid ZIP archive: ") + request.source);
+    case SfxConversion::Outcome::EngineFailed:
+        return fail(command, withReason(QStringLiteral("%1 (result %2)")
+                                            .arg(QLatin1String(resultText(r.engineResult)))
+                                            .arg(r.engineResult)));
+    case SfxConversion::Outcome::Refused:
+        return fail(command, r.reason);
+    case SfxConversion::Outcome::NotPlaced:
+        return fail(command, QStringLiteral("cannot write %1: %2").arg(request.output, r.reason));
+    case SfxConversion::Outcome::SourceNotErased:
+        return fail(command, QStringLiteral("wrote %1 but cannot erase %2: %3").arg(request.output, request.source, r.reason));
     }
-    if (::rename(QFile::encodeName(made).constData(), QFile::encodeName(c.output).constData()) != 0)
-        return fail(c.command, QStringLiteral("cannot write %1: %2").arg(c.output, CliFiles::reason(errno)));
-    PendingFile::syncFolder(outputFolder);
-    if (sourceGoes) {
-        if (::unlink(QFile::encodeName(c.source).constData()) != 0)
-            return fail(c.command, QStringLiteral("wrote %1 but cannot erase %2: %3")
-                                       .arg(c.output, c.source, CliFiles::reason(errno)));
-        PendingFile::syncFolder(QFileInfo(c.source).path());
-    }
-    return 0;
+    return 1;
 }
 
-std::optional<QByteArray> loadIcon(const QString &argument, QString *error)
+std::optional<QImage> loadIcon(const QString &argument, QString *error)
 {
     QString path = argument;
     int index = 0;
@@ -228,7 +144,7 @@ std::optional<QByteArray> loadIcon(const QString &argument, QString *error)
         *error = QStringLiteral("%1 holds no icon picture that can be read").arg(path);
         return std::nullopt;
     }
-    return SfxIcon::fromImage(picture);
+    return picture;
 }
 
 QString overwriteName(OvrOpts mode)
@@ -328,74 +244,71 @@ private:
     QHash<QString, QString> m_values;
 };
 
-bool applyToExeOptions(TZipArchiver &za, const Arguments &a, QString *error)
+// The file converted and the file made: --output, else the source's name
+// with the extension given; both resolved as CliFiles takes them.
+struct ConversionFiles {
+    QString source;
+    QString output;
+};
+
+std::optional<ConversionFiles> conversionFiles(const char *command, const Arguments &a, const QString &extension)
 {
-    if (a.has(QStringLiteral("--title")))
-        za.SFXCaption = a.value(QStringLiteral("--title"));
-    if (a.has(QStringLiteral("--folder")))
-        za.SFXDefaultDir = a.value(QStringLiteral("--folder"));
-    if (a.has(QStringLiteral("--temp-folder")))
-        za.SFXDefaultDir = QStringLiteral("><");
-    QString message = a.value(QStringLiteral("--message"));
-    const QString buttons = a.value(QStringLiteral("--buttons"));
-    if (buttons == QLatin1String("okcancel"))
-        message.prepend(QChar(1));
-    else if (buttons == QLatin1String("yesno"))
-        message.prepend(QChar(2));
-    else if (!buttons.isEmpty()) {
-        *error = QStringLiteral("--buttons takes okcancel or yesno");
-        return false;
-    }
-    za.SFXMessage = message;
-    za.SFXCommandLine = a.value(QStringLiteral("--command"));
-    const QString overwrite = a.value(QStringLiteral("--overwrite"));
-    if (overwrite == QLatin1String("always"))
-        za.SFXOverWriteMode = OvrAlways;
-    else if (overwrite == QLatin1String("never"))
-        za.SFXOverWriteMode = OvrNever;
-    else if (overwrite.isEmpty() || overwrite == QLatin1String("ask"))
-        za.SFXOverWriteMode = OvrConfirm;
-    else {
-        *error = QStringLiteral("--overwrite takes ask, always or never");
-        return false;
-    }
-    // The free-space check is on unless refused, as in the engine and the
-    // wizard; the other options are off unless asked for.
-    if (a.has(QStringLiteral("--check-size")) && a.has(QStringLiteral("--no-check-size"))) {
-        *error = QStringLiteral("--check-size and --no-check-size contradict each other");
-        return false;
-    }
-    SFXOpts options = za.SFXOptions;
-    const std::pair<const char *, SFXOptsEnum> flags[] = {
-        {"--ask-command", SFXAskCmdLine}, {"--pick-files", SFXAskFiles}, {"--autorun", SFXAutoRun},
-        {"--hide-overwrite", SFXHideOverWriteBox}, {"--check-size", SFXCheckSize},
-        {"--no-success", SFXNoSuccessMsg}};
-    for (const auto &[flag, member] : flags)
-        if (a.has(QLatin1String(flag)))
-            options.insert(member);
-    if (a.has(QStringLiteral("--no-check-size")))
-        options.remove(SFXCheckSize);
-    za.SFXOptions = options;
-    if (a.has(QStringLiteral("--stub"))) {
-        // A stub named but missing must not give way to the default one.
-        const std::optional<QString> stub = CliFiles::readableFile("to-exe --stub", a.value(QStringLiteral("--stub")));
-        if (!stub)
-            return false; // said why; error stays empty
-        za.SFXPath = *stub;
-    }
-    if (a.has(QStringLiteral("--icon"))) {
-        const std::optional<QByteArray> icon = loadIcon(a.value(QStringLiteral("--icon")), error);
-        if (!icon)
-            return false;
-        za.setSFXIcon(*icon);
-    }
-    return true;
+    const std::optional<QString> source = CliFiles::readableFile(command, a.file());
+    if (!source)
+        return std::nullopt;
+    const std::optional<QString> output = CliFiles::fileToWrite(
+        command, a.has(QStringLiteral("--output")) ? a.value(QStringLiteral("--output"))
+                                                   : FilePaths::withExtension(*source, extension));
+    if (!output)
+        return std::nullopt;
+    return ConversionFiles{*source, *output};
 }
 
-QString withSuffix(const QString &path, const QString &suffix)
+// The self-extractor options asked for but the icon, over the engine's
+// defaults: the
+// title and the folder stay the engine's unless given, the free-space check
+// is on unless refused (as in the engine and the wizard), the other options
+// are off unless asked for.
+std::optional<ZipToExeOptions> toExeOptions(const TZipArchiver &za, const Arguments &a, QString *error)
 {
-    const QFileInfo info(path);
-    return info.dir().filePath(info.completeBaseName() + suffix);
+    ZipToExeOptions o;
+    o.caption = a.has(QStringLiteral("--title")) ? a.value(QStringLiteral("--title")) : za.SFXCaption;
+    o.defaultDir = a.has(QStringLiteral("--folder")) ? a.value(QStringLiteral("--folder")) : za.SFXDefaultDir;
+    if (a.has(QStringLiteral("--temp-folder")))
+        o.defaultDir = QStringLiteral("><");
+    o.showMessage = true; // an empty message shows nothing
+    o.message = a.value(QStringLiteral("--message"));
+    const QString buttons = a.value(QStringLiteral("--buttons"));
+    o.okCancel = buttons == QLatin1String("okcancel");
+    o.yesNo = buttons == QLatin1String("yesno");
+    if (!buttons.isEmpty() && !o.okCancel && !o.yesNo) {
+        *error = QStringLiteral("--buttons takes okcancel or yesno");
+        return std::nullopt;
+    }
+    o.runFile = a.has(QStringLiteral("--command")) || a.has(QStringLiteral("--ask-command"));
+    o.command = a.value(QStringLiteral("--command"));
+    o.askCommand = a.has(QStringLiteral("--ask-command"));
+    const QString overwrite = a.value(QStringLiteral("--overwrite"));
+    if (overwrite == QLatin1String("always"))
+        o.overwriteMode = OvrAlways;
+    else if (overwrite == QLatin1String("never"))
+        o.overwriteMode = OvrNever;
+    else if (overwrite.isEmpty() || overwrite == QLatin1String("ask"))
+        o.overwriteMode = OvrConfirm;
+    else {
+        *error = QStringLiteral("--overwrite takes ask, always or never");
+        return std::nullopt;
+    }
+    o.hideOverwriteQuestion = a.has(QStringLiteral("--hide-overwrite"));
+    if (a.has(QStringLiteral("--check-size")) && a.has(QStringLiteral("--no-check-size"))) {
+        *error = QStringLiteral("--check-size and --no-check-size contradict each other");
+        return std::nullopt;
+    }
+    o.checkFreeSpace = !a.has(QStringLiteral("--no-check-size"));
+    o.extractAllFiles = !a.has(QStringLiteral("--pick-files"));
+    o.autoRun = a.has(QStringLiteral("--autorun"));
+    o.successMessage = !a.has(QStringLiteral("--no-success"));
+    return o;
 }
 
 } // namespace
@@ -425,34 +338,50 @@ int SfxCommand::runToExe(const QStringList &args)
                        "--pick-files", "--check-size", "--no-check-size", "--replace", "--force"});
     if (!a.error().isEmpty())
         return fail("to-exe", a.error());
-    const std::optional<QString> archive = CliFiles::readableFile("to-exe", a.file());
-    if (!archive)
+    const std::optional<ConversionFiles> files = conversionFiles("to-exe", a, QStringLiteral(".exe"));
+    if (!files)
         return 1;
-    const std::optional<QString> output = CliFiles::fileToWrite(
-        "to-exe", a.has(QStringLiteral("--output")) ? a.value(QStringLiteral("--output"))
-                                                    : withSuffix(*archive, QStringLiteral(".exe")));
-    if (!output)
-        return 1;
+    const QString &archive = files->source;
+    const QString &output = files->output;
 
     // An entry the stub cannot extract fails on the user's machine, long
     // after this run: said now, and written only when asked for.
     if (!a.has(QStringLiteral("--force")))
-        if (const QString refused = stubRefusals(*archive); !refused.isEmpty())
+        if (const QString refused = stubRefusals(archive); !refused.isEmpty())
             return fail("to-exe", QStringLiteral("the executable could not extract these entries of %1 "
                                                  "(it takes stored and deflated entries, with or without "
                                                  "the traditional ZIP password); --force writes it anyway:%2")
-                                      .arg(*archive, refused));
+                                      .arg(archive, refused));
 
     TerminalHost host;
     TZipArchiver za(&host);
     za.HowToDelete = htdFinal;
     QString error;
-    if (!applyToExeOptions(za, a, &error))
-        return error.isEmpty() ? 1 : fail("to-exe", error);
-    const Conversion c{"to-exe", *archive, *output, QStringLiteral(".zip"), !a.has(QStringLiteral("--replace"))};
-    const int code = convert(za, host, c, [&za] { return za.WriteSFX(); }, [] { return QString(); });
+    std::optional<ZipToExeOptions> options = toExeOptions(za, a, &error);
+    if (!options)
+        return fail("to-exe", error);
+    if (a.has(QStringLiteral("--stub"))) {
+        // A stub named but missing must not give way to the default one.
+        const std::optional<QString> stub = CliFiles::readableFile("to-exe --stub", a.value(QStringLiteral("--stub")));
+        if (!stub)
+            return 1;
+        za.SFXPath = *stub;
+    }
+    if (a.has(QStringLiteral("--icon"))) {
+        const std::optional<QImage> icon = loadIcon(a.value(QStringLiteral("--icon")), &error);
+        if (!icon)
+            return fail("to-exe", error);
+        options->icon = *icon;
+    }
+    options->applyTo(za);
+    SfxConversion::Request request;
+    request.direction = SfxConversion::Direction::ZipToExe;
+    request.source = archive;
+    request.output = output;
+    request.keepSource = !a.has(QStringLiteral("--replace"));
+    const int code = convert(za, host, "to-exe", request);
     if (code == 0)
-        std::printf("%s\n", qPrintable(*output));
+        std::printf("%s\n", qPrintable(output));
     return code;
 }
 
@@ -461,27 +390,28 @@ int SfxCommand::runToZip(const QStringList &args)
     const Arguments a(args, {"--output"}, {"--keep"});
     if (!a.error().isEmpty())
         return fail("to-zip", a.error());
-    const std::optional<QString> exe = CliFiles::readableFile("to-zip", a.file());
-    if (!exe)
+    const std::optional<ConversionFiles> files = conversionFiles("to-zip", a, QStringLiteral(".zip"));
+    if (!files)
         return 1;
-    const std::optional<QString> output = CliFiles::fileToWrite(
-        "to-zip", a.has(QStringLiteral("--output")) ? a.value(QStringLiteral("--output"))
-                                                    : withSuffix(*exe, QStringLiteral(".zip")));
-    if (!output)
-        return 1;
+    const QString &exe = files->source;
+    const QString &output = files->output;
 
     TerminalHost host;
     TZipArchiver za(&host);
     za.HowToDelete = htdFinal;
     bool hasHeader = false;
     QStringList names;
-    const auto strip = [&] {
+    SfxConversion::Request request;
+    request.direction = SfxConversion::Direction::ExeToZip;
+    request.source = exe;
+    request.output = output;
+    request.keepSource = a.has(QStringLiteral("--keep"));
+    request.beforeStep = [&] {
         hasHeader = za.ReadSFXOptions();
         names = entryNames(za);
-        return za.StripSFX();
     };
     // The executable goes only when the archive written holds what it held.
-    const auto check = [&]() -> QString {
+    request.check = [&]() -> QString {
         const QStringList written = entryNames(za);
         if (written == names)
             return QString();
@@ -491,15 +421,14 @@ int SfxCommand::runToZip(const QStringList &args)
             .arg(names.size())
             .arg(written.size() == names.size() ? QStringLiteral(", under other names") : QString());
     };
-    const Conversion c{"to-zip", *exe, *output, QStringLiteral(".exe"), a.has(QStringLiteral("--keep"))};
-    const int code = convert(za, host, c, strip, check);
+    const int code = convert(za, host, "to-zip", request);
     if (code != 0)
         return code;
-    std::printf("%s\n", qPrintable(*output));
+    std::printf("%s\n", qPrintable(output));
     if (hasHeader)
         printOptions(za, false);
     else
-        std::printf("No self-extracting options header in %s\n", qPrintable(*exe));
+        std::printf("No self-extracting options header in %s\n", qPrintable(exe));
     return 0;
 }
 

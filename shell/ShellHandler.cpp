@@ -1,33 +1,27 @@
+// mantole-shell's work: its settings read, an archive made into a
+// self-extracting executable and an executable turned back, every failure
+// told in the wizard's language.
+
 #include "ShellHandler.h"
 
 #include "ArchiverHost.h"
+#include "FilePaths.h"
 #include "FonctionsUtiles.h"
 #include "LanguageFilePath.h"
 #include "PrivateProfile.h"
 #include "RegistryStore.h"
+#include "SfxConversion.h"
 #include "ShellRegister.h"
 #include "ZipArchiver.h"
 #include "ZipToExeOptions.h"
 
-#include <QDir>
-#include <QFile>
 #include <QFileInfo>
-#include <QTemporaryDir>
-
-#include <cstdio>
 
 namespace {
 
 QString withSlash(const QString &folder)
 {
     return folder.isEmpty() || folder.endsWith(QLatin1Char('/')) ? folder : folder + QLatin1Char('/');
-}
-
-QString withExtension(const QString &path, const QString &extension)
-{
-    const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
-    const qsizetype dot = path.lastIndexOf(QLatin1Char('.'));
-    return (dot > slash ? path.left(dot) : path) + extension;
 }
 
 // The engine's messages, kept to be told with the failure they explain.
@@ -49,6 +43,42 @@ QString failure(const QString &what, const CollectingHost &host, int result, con
     if (host.said.isEmpty())
         text += QLatin1Char(' ') + texts.text("Shell/Result").arg(result);
     return text;
+}
+
+// What the user is told when a step of the conversion fails, in the words
+// of the conversion's direction.
+struct FailureTexts {
+    QString noWorkingCopy;
+    QString notAnArchive;
+    QString engineFailed;
+};
+
+// Tells the user how the conversion went wrong, if it did; true when it
+// went well. The source is always kept, so the conversion ends at the
+// output's rename.
+bool told(const SfxConversion::Result &result, const SfxConversion::Request &request, const CollectingHost &host,
+          const FailureTexts &said, const ShellTexts &texts, ShellHandlerUser &user)
+{
+    switch (result.outcome) {
+    case SfxConversion::Outcome::Done:
+        return true;
+    case SfxConversion::Outcome::NoWorkFolder:
+        user.error(texts.text("Shell/CannotWriteIn").arg(QFileInfo(request.output).absolutePath()));
+        break;
+    case SfxConversion::Outcome::NoWorkingCopy:
+        user.error(failure(said.noWorkingCopy, host, result.engineResult, texts));
+        break;
+    case SfxConversion::Outcome::NotAnArchive:
+        user.error(failure(said.notAnArchive, host, SfxResult::InputUnusable, texts));
+        break;
+    case SfxConversion::Outcome::EngineFailed:
+        user.error(failure(said.engineFailed, host, result.engineResult, texts));
+        break;
+    default:
+        user.error(texts.text("Shell/CannotWrite").arg(request.output));
+        break;
+    }
+    return false;
 }
 
 } // namespace
@@ -107,76 +137,35 @@ bool ShellHandler::zipToExe(const QString &archive)
         && !m_user.confirm(QStringLiteral("[ ") + destination + QStringLiteral(" ]") + m_texts.text("Messages/Msg_ZiporExeExist")))
         return false;
 
-    // The engine erases its input and writes beside it: it works on a copy
-    // in a folder of its own beside the destination, and the result takes
-    // the destination's name only when complete.
-    QTemporaryDir work(folder + QStringLiteral("/.mantole-shell-XXXXXX"));
-    if (!work.isValid()) {
-        m_user.error(m_texts.text("Shell/CannotWriteIn").arg(folder));
-        return false;
-    }
     CollectingHost host;
     TZipArchiver za(&host);
-    const QString copy = work.filePath(QFileInfo(destination).completeBaseName() + QStringLiteral(".zip"));
-    if (const int copied = za.CopyZipFile(archive, copy); copied != 0) {
-        m_user.error(failure(m_texts.text("Shell/CannotCopy").arg(archive, folder), host, copied, m_texts));
-        return false;
-    }
-    za.setZipFileName(copy);
-    if (za.ZipFileName().isEmpty()) {
-        m_user.error(failure(m_texts.text("Shell/NotAnArchive").arg(archive), host, -3, m_texts));
-        return false;
-    }
     za.SFXPath = m_settings.programFolder + QStringLiteral("SfxStub.bin");
     ZipToExeOptions::fromSettings(PrivateProfile(m_settings.iniFileName), m_settings.programFolder).applyTo(za);
-    if (const int result = za.WriteSFX(); result != 0) {
-        m_user.error(failure(m_texts.text("Shell/CannotMake").arg(destination), host, result, m_texts));
-        return false;
-    }
-    if (QFileInfo::exists(destination))
-        QFile::remove(destination);
-    if (!QFile::rename(za.ZipFileName(), destination)) {
-        m_user.error(m_texts.text("Shell/CannotWrite").arg(destination));
-        return false;
-    }
-    return true;
+    SfxConversion::Request request;
+    request.direction = SfxConversion::Direction::ZipToExe;
+    request.source = archive;
+    request.output = destination;
+    const FailureTexts said{m_texts.text("Shell/CannotCopy").arg(archive, folder),
+                            m_texts.text("Shell/NotAnArchive").arg(archive),
+                            m_texts.text("Shell/CannotMake").arg(destination)};
+    return told(SfxConversion(za).run(request), request, host, said, m_texts, m_user);
 }
 
 bool ShellHandler::exeToZip(const QString &executable)
 {
-    const QString archive = withExtension(executable, QStringLiteral(".zip"));
+    const QString archive = FilePaths::withExtension(executable, QStringLiteral(".zip"));
     if (QFileInfo::exists(archive)
         && !m_user.confirm(QStringLiteral("[ ") + archive + QStringLiteral(" ]") + m_texts.text("Messages/Msg_ZiporExeExist")))
         return false;
-    // The engine erases the executable it turns back: it works on a copy in
-    // a folder of its own, and the archive takes its name when complete.
-    const QString folder = QFileInfo(archive).absolutePath();
-    QTemporaryDir work(folder + QStringLiteral("/.mantole-shell-XXXXXX"));
-    if (!work.isValid()) {
-        m_user.error(m_texts.text("Shell/CannotWriteIn").arg(folder));
-        return false;
-    }
+
     CollectingHost host;
     TZipArchiver za(&host);
-    const QString copy = work.filePath(QFileInfo(archive).completeBaseName() + QStringLiteral(".exe"));
-    if (const int copied = za.CopyZipFile(executable, copy); copied != 0) {
-        m_user.error(failure(m_texts.text("Shell/CannotRead").arg(executable), host, copied, m_texts));
-        return false;
-    }
-    za.setZipFileName(copy);
-    if (za.ZipFileName().isEmpty()) {
-        m_user.error(failure(m_texts.text("Shell/NoArchiveInside").arg(executable), host, -3, m_texts));
-        return false;
-    }
-    if (const int result = za.StripSFX(); result != 0) {
-        m_user.error(failure(m_texts.text("Shell/CannotTurnBack").arg(executable), host, result, m_texts));
-        return false;
-    }
-    if (QFileInfo::exists(archive))
-        QFile::remove(archive);
-    if (!QFile::rename(withExtension(copy, QStringLiteral(".zip")), archive)) {
-        m_user.error(m_texts.text("Shell/CannotWrite").arg(archive));
-        return false;
-    }
-    return true;
+    SfxConversion::Request request;
+    request.direction = SfxConversion::Direction::ExeToZip;
+    request.source = executable;
+    request.output = archive;
+    const FailureTexts said{m_texts.text("Shell/CannotRead").arg(executable),
+                            m_texts.text("Shell/NoArchiveInside").arg(executable),
+                            m_texts.text("Shell/CannotTurnBack").arg(executable)};
+    return told(SfxConversion(za).run(request), request, host, said, m_texts, m_user);
 }

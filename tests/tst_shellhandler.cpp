@@ -319,7 +319,7 @@ void TestShellHandler::menuEntries()
     QCOMPARE(contents(back), original);
     QCOMPARE(contents(expected), executable);
     // No working folder of ours is left behind.
-    QCOMPARE(QDir(QFileInfo(expected).path()).entryList({QStringLiteral(".mantole-shell-*")}, QDir::AllEntries | QDir::Hidden),
+    QCOMPARE(QDir(QFileInfo(expected).path()).entryList({QStringLiteral(".mantole-*")}, QDir::AllEntries | QDir::Hidden),
              QStringList());
 }
 
@@ -387,7 +387,7 @@ void TestShellHandler::damagedArchiveIsSaid()
     QCOMPARE(user.errors.size(), 1);
     QVERIFY2(user.errors.first().startsWith(said + archive), qPrintable(user.errors.first()));
     QVERIFY(!QFileInfo::exists(handler.executableFor(archive)));
-    QCOMPARE(QDir(m_home->path()).entryList({QStringLiteral(".mantole-shell-*")}, QDir::AllEntries | QDir::Hidden),
+    QCOMPARE(QDir(m_home->path()).entryList({QStringLiteral(".mantole-*")}, QDir::AllEntries | QDir::Hidden),
              QStringList());
 }
 

@@ -1,10 +1,12 @@
+// The self-extractor options: from the wizard's saved settings, and into
+// the engine's SFX properties.
+
 #include "ZipToExeOptions.h"
 
 #include "IconExtractor.h"
 #include "IconImage.h"
 #include "PrivateProfile.h"
 #include "SfxIcon.h"
-#include "ZipArchiver.h"
 
 #include <QFileInfo>
 
@@ -12,7 +14,7 @@ void ZipToExeOptions::applyTo(TZipArchiver &za) const
 {
     za.SFXOptions = SFXOpts();
     za.SFXCaption = caption;
-    if (!askFiles)
+    if (!extractAllFiles)
         za.SFXOptions.insert(SFXAskFiles);
     if (autoRun)
         za.SFXOptions.insert(SFXAutoRun);
@@ -30,15 +32,16 @@ void ZipToExeOptions::applyTo(TZipArchiver &za) const
     za.SFXDefaultDir = defaultDir;
     if (runFile) {
         za.SFXCommandLine = command;
-        za.SFXOptions.insert(SFXAskCmdLine);
+        if (askCommand)
+            za.SFXOptions.insert(SFXAskCmdLine);
     } else {
         za.SFXCommandLine.clear();
     }
-    za.SFXOverWriteMode = OvrConfirm;
-    if (forceOverwrite) {
-        za.SFXOverWriteMode = OvrAlways;
+    za.SFXOverWriteMode = forceOverwrite ? OvrAlways : overwriteMode;
+    if (forceOverwrite || hideOverwriteQuestion)
         za.SFXOptions.insert(SFXHideOverWriteBox);
-    }
+    if (checkFreeSpace)
+        za.SFXOptions.insert(SFXCheckSize);
 }
 
 QString ZipToExeOptions::storedCommand(const QString &saved)
@@ -60,7 +63,7 @@ ZipToExeOptions ZipToExeOptions::fromSettings(const PrivateProfile &ini, const Q
     const QString defaultIcon = programFolder + QStringLiteral("icones.dll");
     ZipToExeOptions o;
     o.caption = text("stitre");
-    o.askFiles = flag("chglst", false);
+    o.extractAllFiles = flag("chglst", false);
     o.autoRun = flag("autorun", false);
     o.successMessage = flag("endmsg", false);
     o.showMessage = flag("msgsfx", false);

@@ -1,0 +1,14 @@
+#pragma once
+// Names derived from a file's path, the same way in the engine and in every
+// front end.
+
+#include <QString>
+
+namespace FilePaths {
+
+// The path with the extension of its file name replaced: "a/my.photos.zip"
+// and ".exe" give "a/my.photos.exe"; a name without an extension gets one.
+// A dot in a folder's name is no extension.
+QString withExtension(const QString &path, const QString &extension);
+
+} // namespace FilePaths

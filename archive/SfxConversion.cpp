@@ -1,0 +1,105 @@
+// The one conversion between archive and self-extracting executable: the
+// work folder, the working copy, the engine's step, the check, and the
+// output put in place before the source goes.
+
+#include "SfxConversion.h"
+
+#include "FilePaths.h"
+#include "PendingFile.h"
+#include "SystemError.h"
+#include "WorkFolder.h"
+#include "ZipArchiver.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+#include <cerrno>
+#include <cstring>
+#include <unistd.h>
+
+namespace {
+
+QString systemReason(int error)
+{
+    return QString::fromLocal8Bit(std::strerror(error));
+}
+
+// The file's data on the disk; the system's reason when it cannot be.
+QString syncData(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly) || ::fdatasync(file.handle()) != 0)
+        return systemReason(errno);
+    return QString();
+}
+
+SfxConversion::Result ended(SfxConversion::Outcome outcome, int engineResult = SfxResult::Ok,
+                            const QString &reason = QString())
+{
+    return {outcome, engineResult, reason};
+}
+
+} // namespace
+
+SfxConversion::SfxConversion(TZipArchiver &za) : m_za(za) {}
+
+int SfxConversion::linkOrCopy(TZipArchiver &za, const QString &source, const QString &copy)
+{
+    if (::link(QFile::encodeName(source).constData(), QFile::encodeName(copy).constData()) == 0)
+        return SfxResult::Ok;
+    return za.CopyZipFile(source, copy);
+}
+
+SfxConversion::Result SfxConversion::run(const Request &request)
+{
+    const auto stopped = [&request] { return request.stopRequested && request.stopRequested(); };
+    const QString outputFolder = QFileInfo(request.output).path();
+    PendingFile::removeStaleTemporaries(outputFolder);
+    WorkFolder work(outputFolder);
+    if (!work.isValid())
+        return ended(Outcome::NoWorkFolder, SfxResult::Ok, work.errorString());
+
+    // The engine wants its input's extension and names its output after its
+    // input, so the input is named after the output.
+    const bool toExe = request.direction == Direction::ZipToExe;
+    const QString workInput = work.filePath(
+        FilePaths::withExtension(QFileInfo(request.output).fileName(), toExe ? QStringLiteral(".zip") : QStringLiteral(".exe")));
+    SystemError::clear();
+    if (const int copied = linkOrCopy(m_za, request.source, workInput); copied != SfxResult::Ok) {
+        if (stopped())
+            return ended(Outcome::Stopped);
+        return ended(Outcome::NoWorkingCopy, copied, SystemError::lastReason());
+    }
+    m_za.setZipFileName(workInput);
+    if (m_za.ZipFileName().isEmpty())
+        return ended(Outcome::NotAnArchive);
+    if (request.beforeStep)
+        request.beforeStep();
+    const int result = toExe ? m_za.WriteSFX() : m_za.StripSFX();
+    if (stopped())
+        return ended(Outcome::Stopped);
+    if (result != SfxResult::Ok)
+        return ended(Outcome::EngineFailed, result, SystemError::lastReason());
+    if (request.check)
+        if (QString problem = request.check(); !problem.isEmpty())
+            return ended(Outcome::Refused, SfxResult::Ok, problem);
+    if (stopped())
+        return ended(Outcome::Stopped);
+
+    // From here on the run completes: the output goes in place (its data on
+    // the disk first when the source is to go), then the source is erased.
+    const QString made = m_za.ZipFileName();
+    const bool sourceGoes = !request.keepSource && request.source != request.output;
+    if (sourceGoes)
+        if (QString why = syncData(made); !why.isEmpty())
+            return ended(Outcome::NotPlaced, SfxResult::Ok, why);
+    if (::rename(QFile::encodeName(made).constData(), QFile::encodeName(request.output).constData()) != 0)
+        return ended(Outcome::NotPlaced, SfxResult::Ok, systemReason(errno));
+    PendingFile::syncFolder(outputFolder);
+    if (sourceGoes) {
+        if (::unlink(QFile::encodeName(request.source).constData()) != 0)
+            return ended(Outcome::SourceNotErased, SfxResult::Ok, systemReason(errno));
+        PendingFile::syncFolder(QFileInfo(request.source).path());
+    }
+    return ended(Outcome::Done);
+}

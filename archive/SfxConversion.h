@@ -1,0 +1,70 @@
+#pragma once
+// One conversion between a ZIP archive and a self-extracting executable, the
+// same for every front end. The engine turns a working copy of the source
+// into a new file in a locked work folder beside the output; that file takes
+// the output's name by a rename only when it is complete and checked, and
+// the source, when it is not kept, goes only after that (its data on the
+// disk first). Until then every file is where it was, whatever stops the
+// run. Nothing is shown or printed here: the engine speaks through its
+// ArchiverHost, and the outcome comes back named for the front end to tell.
+
+#include "SfxResult.h"
+
+#include <QString>
+
+#include <functional>
+
+class TZipArchiver;
+
+class SfxConversion {
+public:
+    enum class Direction { ZipToExe, ExeToZip };
+
+    struct Request {
+        Direction direction = Direction::ZipToExe;
+        QString source;  // the file converted
+        QString output;  // the file made, replacing whatever has its name; its folder exists
+        bool keepSource = true;
+        // Called with the working copy listed in the engine, just before the
+        // engine's step.
+        std::function<void()> beforeStep;
+        // Asked once the engine's output is complete: a text refuses the
+        // output and says why.
+        std::function<QString()> check;
+        // Asked between the steps: true stops the run, every file as it was.
+        std::function<bool()> stopRequested;
+    };
+
+    enum class Outcome {
+        Done,
+        NoWorkFolder,    // no folder could be made beside the output
+        NoWorkingCopy,   // the source could be neither linked nor copied (engineResult)
+        NotAnArchive,    // the working copy holds nothing the engine can list
+        EngineFailed,    // WriteSFX or StripSFX failed (engineResult)
+        Refused,         // the request's check refused the output (reason: its text)
+        NotPlaced,       // the output could not be synced or renamed into place
+        SourceNotErased, // the output is in place, the source is still there
+        Stopped,         // stopRequested said so; every file as it was
+    };
+
+    struct Result {
+        Outcome outcome = Outcome::Done;
+        int engineResult = SfxResult::Ok; // an SfxResult::Code
+        QString reason;                   // the system's words, or the check's; may be empty
+        bool succeeded() const { return outcome == Outcome::Done; }
+    };
+
+    // The engine to run, its SFX properties, host and HowToDelete set by the
+    // caller. Afterwards it lists the converted file under its working name.
+    explicit SfxConversion(TZipArchiver &za);
+
+    Result run(const Request &request);
+
+    // A second name for source: a hard link where possible (instant, and the
+    // original untouched when the engine erases its input), else a copy with
+    // its date. An SfxResult::Code.
+    static int linkOrCopy(TZipArchiver &za, const QString &source, const QString &copy);
+
+private:
+    TZipArchiver &m_za;
+};
