@@ -25,8 +25,8 @@ void TWzdForm::FormatDateClick()
 // Both items swap the order, the one already checked too.
 void TWzdForm::JJMMClick()
 {
-    const bool dayFirst = !m_dayFirst;
-    m_dayFirst = dayFirst;
+    const bool dayFirst = !State.DayFirst;
+    State.DayFirst = dayFirst;
     JJMM->setChecked(dayFirst);
     MMJJ->setChecked(!dayFirst);
     m_iniFile->writeBool(QStringLiteral("wzd"), QStringLiteral("dm"), dayFirst);

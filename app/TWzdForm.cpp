@@ -9,6 +9,8 @@
 #include "IconExtractor.h"
 #include "IconImage.h"
 #include "LanguageFilePath.h"
+#include "PaStart.h"
+#include "PageWidgets.h"
 #include "PathLabel.h"
 #include "PrivateProfile.h"
 #include "RegistryStore.h"
@@ -43,67 +45,6 @@ namespace {
 constexpr int kMinimumWidth = 447;
 constexpr int kMinimumHeight = 284;
 
-template <typename T>
-T *named(T *widget, const char *name)
-{
-    widget->setObjectName(QLatin1String(name));
-    return widget;
-}
-
-QLabel *textLabel(QWidget *parent, const char *name)
-{
-    auto *label = named(new QLabel(parent), name);
-    label->setWordWrap(true);
-    return label;
-}
-
-QLabel *titleLabel(QWidget *parent, const char *name)
-{
-    auto *label = textLabel(parent, name);
-    QFont font = label->font();
-    font.setBold(true);
-    font.setPointSizeF(font.pointSizeF() * 1.25);
-    label->setFont(font);
-    return label;
-}
-
-QCheckBox *checkBox(QWidget *parent, const char *name)
-{
-    return named(new QCheckBox(parent), name);
-}
-
-QPushButton *button(QWidget *parent, const char *name, const QString &text = QString())
-{
-    auto *b = named(new QPushButton(text, parent), name);
-    b->setAutoDefault(false);
-    return b;
-}
-
-// A "..." button beside a field.
-QPushButton *browseButton(QWidget *parent, const char *name)
-{
-    QPushButton *b = button(parent, name, QStringLiteral("..."));
-    b->setFixedWidth(b->fontMetrics().horizontalAdvance(QStringLiteral("...")) + 24);
-    return b;
-}
-
-QHBoxLayout *row(std::initializer_list<QWidget *> widgets, int stretchAt = 0)
-{
-    auto *layout = new QHBoxLayout;
-    int i = 0;
-    for (QWidget *w : widgets)
-        layout->addWidget(w, i++ == stretchAt ? 1 : 0);
-    return layout;
-}
-
-QVBoxLayout *pageLayout(QWidget *page)
-{
-    auto *layout = new QVBoxLayout(page);
-    layout->setContentsMargins(10, 8, 10, 8);
-    layout->setSpacing(6);
-    return layout;
-}
-
 // A spin box whose text field the form reaches by its own name.
 class IconIndexBox : public QSpinBox {
 public:
@@ -113,13 +54,16 @@ public:
 
 } // namespace
 
+using namespace PageWidgets;
+
 TWzdForm::TWzdForm(const ProgramFolder &paths, Dialogs *dialogs, const QStringList &arguments)
     : Paths(paths),
       m_ownDialogs(dialogs ? nullptr : std::make_unique<Dialogs>()),
       m_dialogs(dialogs ? dialogs : m_ownDialogs.get()),
       m_za(std::make_unique<TZipArchiver>(m_dialogs->archiverHost(this))),
       m_lg(new TLanguage(this)),
-      m_iniFile(std::make_unique<PrivateProfile>(paths.iniFileName))
+      m_iniFile(std::make_unique<PrivateProfile>(paths.iniFileName)),
+      m_context{State, Paths, *m_dialogs, *m_lg, *m_za, *m_iniFile}
 {
     setObjectName(QStringLiteral("WzdForm"));
     m_lg->Properties = WizardPropertyPaths();
@@ -144,6 +88,20 @@ TWzdForm::Page TWzdForm::currentPage() const
     return static_cast<Page>(NoteBook1->PageIndex());
 }
 
+QList<WizardPage *> TWzdForm::pages() const
+{
+    QList<WizardPage *> pages;
+    for (int i = 0; i < NoteBook1->count(); ++i)
+        if (auto *page = qobject_cast<WizardPage *>(NoteBook1->widget(i)))
+            pages << page;
+    return pages;
+}
+
+WizardPage *TWzdForm::pageAt(Page page) const
+{
+    return qobject_cast<WizardPage *>(NoteBook1->widget(page));
+}
+
 QString TWzdForm::languageMessage(const QString &key) const
 {
     return m_lg->ReadMessage(key);
@@ -166,7 +124,7 @@ void TWzdForm::buildWidgets()
     for (QPalette::ColorRole role : {QPalette::WindowText, QPalette::Text})
         silver.setColor(QPalette::Disabled, role, QColor(110, 110, 110));
     NoteBook1->setPalette(silver);
-    NoteBook1->AddPage(QStringLiteral("paStart"), buildStartPage());
+    NoteBook1->AddPage(QStringLiteral("paStart"), StartPage = new PaStart(m_context));
     NoteBook1->AddPage(QStringLiteral("paZip"), buildZipPage());
     NoteBook1->AddPage(QStringLiteral("paName"), buildNamePage());
     NoteBook1->AddPage(QStringLiteral("paExe"), buildExePage());
@@ -194,19 +152,6 @@ void TWzdForm::buildWidgets()
     layout->addWidget(Wzd);
     setMinimumSize(kMinimumWidth, kMinimumHeight + MC1->height());
     buildMenus();
-}
-
-QWidget *TWzdForm::buildStartPage()
-{
-    auto *page = new QWidget;
-    QVBoxLayout *layout = pageLayout(page);
-    layout->addWidget(LbStartTop = titleLabel(page, "LbStartTop"));
-    layout->addWidget(LbStart2 = textLabel(page, "LbStart2"));
-    layout->addWidget(LbStart3 = textLabel(page, "LbStart3"));
-    layout->addWidget(LbStart4 = textLabel(page, "LbStart4"));
-    layout->addStretch(1);
-    layout->addWidget(CbShell = checkBox(page, "CbShell"));
-    return page;
 }
 
 QWidget *TWzdForm::buildZipPage()
@@ -508,8 +453,8 @@ void TWzdForm::closeEvent(QCloseEvent *event)
 
 void TWzdForm::FormClose()
 {
-    if (CbKeepZip->isChecked() && !WorkZipFile.isEmpty()) {
-        const QFileInfo work(WorkZipFile);
+    if (CbKeepZip->isChecked() && !State.WorkZipFile.isEmpty()) {
+        const QFileInfo work(State.WorkZipFile);
         m_za->EraseFile(work.path() + QLatin1Char('/') + work.completeBaseName() + QStringLiteral(".*"), htdFinal);
     }
     setAcceptDrops(false);
@@ -568,8 +513,8 @@ void TWzdForm::applyLanguage(const QString &name)
         m_lg->Translate();
         m_lg->WriteRegistryEntries();
         // The menus the file managers show speak the wizard's language too.
-        if (CbShell->isChecked())
-            installMenuEntries();
+        if (StartPage->menuEntriesWanted())
+            StartPage->installMenuEntries();
     } catch (const ProfileWriteError &e) {
         m_dialogs->error(this, e.message());
         return;
@@ -613,7 +558,6 @@ void TWzdForm::connectHandlers()
     connect(ComboPath, &QComboBox::currentTextChanged, this, &TWzdForm::UpdateTop);
     connect(CBDatePrefix, &QCheckBox::toggled, this, &TWzdForm::CBDatePrefixClick);
     connect(CbKeepZip, &QCheckBox::toggled, this, &TWzdForm::CbKeepZipClick);
-    connect(CbShell, &QCheckBox::toggled, this, &TWzdForm::CbShellClick);
     connect(BttnBrowse, &QPushButton::clicked, this, &TWzdForm::BttnBrowseClick);
     connect(BtnBrowseExe, &QPushButton::clicked, this, &TWzdForm::BtnBrowseExeClick);
     connect(EdExeZipFn, &QLineEdit::textChanged, this, &TWzdForm::EdExeZipFnChange);

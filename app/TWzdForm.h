@@ -14,6 +14,9 @@
 #include "Dialogs.h"
 #include "ProgramFolder.h"
 #include "TWizardFrame.h"
+#include "WizardContext.h"
+#include "WizardPage.h"
+#include "WizardState.h"
 #include "ZipArchiver.h"
 
 #include <QDateTime>
@@ -26,6 +29,7 @@
 class AutoCompleteComboBox;
 class ContentsModel;
 class QModelIndex;
+class PaStart;
 class PathLabel;
 class PrivateProfile;
 class ProgressLabel;
@@ -50,7 +54,8 @@ class TWzdForm : public QWidget {
     Q_OBJECT
 
 public:
-    enum Page { paStart, paZip, paName, paExe, paMsg, paRunFile, paView, paExeZip, paEnd };
+    using Page = WizardPage::Page;
+    using enum WizardPage::Page;
 
     // The form of a program living in paths; dialogs answers its questions
     // (owned by the caller; nullptr: the standard dialogs). FormCreate runs
@@ -62,18 +67,11 @@ public:
     // The path with the extension of its file-name part replaced.
     static QString withExtension(const QString &path, const QString &extension);
 
-    // ---- State shared by the handlers ----
     ProgramFolder Paths;
     QString PictureFile;
-    QString SourceFile, WorkZipFile, DestExeFile;
-    QString BrowsedFolder;
-    QString CommandToRun;
-    int CompressionLevel = 9;
-    int ConvertResult = 0;
-    int StepDelay = 2000;
+    // What the pages share.
+    WizardState State;
     QString Step1Text, Step1EndText, Step2Text, Step2EndText;
-    bool WizardFinished = false;
-    bool ViewerFromZipPage = false;
 
     TZipArchiver &ZA() { return *m_za; }
     TLanguage &Lg() { return *m_lg; }
@@ -85,8 +83,7 @@ public:
     bool finishRunning() const { return m_finishRunning; }
 
     // ---- Widgets, by page ----
-    QLabel *LbStartTop, *LbStart2, *LbStart3, *LbStart4;
-    QCheckBox *CbShell;
+    PaStart *StartPage;
     QLabel *LbZipTop, *LbZip2, *LbZip3;
     QLineEdit *EdZipFn;
     PathLabel *LbZipFN;
@@ -152,7 +149,6 @@ public:
     void Bttn3dBrowseDefExtractClick();
     void Bttn3DDelComboPathClick();
     void EDCmdLnChange();
-    void CbShellClick();
     // The contents page.
     void BtnViewClick();
     void BtnTestClick();
@@ -202,8 +198,6 @@ public:
     void resetProgressLabels();
     // The language chosen in the settings, and the one shown.
     void applyLanguage(const QString &name);
-    // The file managers' entries for this folder, in the current language.
-    void installMenuEntries();
 
 protected:
     void closeEvent(QCloseEvent *event) override;
@@ -218,7 +212,10 @@ private:
     // An open dialog whose filter the add command of the contents page reuses.
     QString openFileWith(const QString &filter, const QString &startFile);
     void buildWidgets();
-    QWidget *buildStartPage();
+    // The pages in the notebook's order, and the one at an index: nullptr
+    // for the contents page, which is not one of ours.
+    QList<WizardPage *> pages() const;
+    WizardPage *pageAt(Page page) const;
     QWidget *buildZipPage();
     QWidget *buildNamePage();
     QWidget *buildExePage();
@@ -246,12 +243,11 @@ private:
     std::unique_ptr<TZipArchiver> m_za;
     TLanguage *m_lg;
     std::unique_ptr<PrivateProfile> m_iniFile;
+    WizardContext m_context;
     QImage m_iconPicture;
     QMovie *m_movie = nullptr;
     bool m_finishRunning = false;
-    bool m_dayFirst = true; // the date order; the menu's marks show it
     QString m_heading;      // of the contents grid
-    QString m_lastFilter;   // of the last open dialog
     QString m_helpFile;     // in the program's folder
     const QEvent *m_keyEvent = nullptr; // the last key press seen, and where
     QPointer<QWidget> m_keyReceiver;

@@ -29,10 +29,10 @@ void TWzdForm::ZipToExe()
         ? QStringLiteral("><")
         : ComboDefDirExtr->currentText();
     options.runFile = CbRunAFile->isChecked();
-    options.command = CommandToRun;
+    options.command = State.CommandToRun;
     options.forceOverwrite = CBForceOverWrite->isChecked();
     options.applyTo(*m_za);
-    ConvertResult = m_za->WriteSFX();
+    State.ConvertResult = m_za->WriteSFX();
 }
 
 void TWzdForm::GoForExe()
@@ -42,7 +42,7 @@ void TWzdForm::GoForExe()
     // named (the first few; the box must fit on the screen).
     {
         TZipArchiver probe;
-        probe.setZipFileName(SourceFile);
+        probe.setZipFileName(State.SourceFile);
         const std::vector<TZipArchiver::StubRefusal> refused = probe.EntriesTheStubCannotExtract();
         if (!refused.empty()) {
             constexpr size_t kNamed = 10;
@@ -52,7 +52,7 @@ void TWzdForm::GoForExe()
             if (refused.size() > kNamed)
                 text += QStringLiteral("\n\u2026 (+%1)").arg(refused.size() - kNamed);
             m_dialogs->error(this, text);
-            ConvertResult = -1;
+            State.ConvertResult = -1;
             return;
         }
     }
@@ -61,49 +61,49 @@ void TWzdForm::GoForExe()
     const auto copyFailed = [this](int result, const QString &source, const QString &destination) {
         m_za->ReportMessage(result == -3 ? 11001 : 11010,
                             QStringLiteral(" : ") + (result == -3 ? source : destination));
-        ConvertResult = result;
+        State.ConvertResult = result;
     };
     if (CbKeepZip->isChecked()) {
         // A copy that failed is a failed conversion, never a success.
-        const int copied = m_za->CopyZipFile(SourceFile, WorkZipFile);
+        const int copied = m_za->CopyZipFile(State.SourceFile, State.WorkZipFile);
         if (copied != 0) {
-            copyFailed(copied, SourceFile, WorkZipFile);
+            copyFailed(copied, State.SourceFile, State.WorkZipFile);
             return;
         }
-        m_za->setZipFileName(WorkZipFile);
+        m_za->setZipFileName(State.WorkZipFile);
     } else {
-        m_za->setZipFileName(SourceFile);
+        m_za->setZipFileName(State.SourceFile);
     }
-    const QString existing = withExtension(DestExeFile, QStringLiteral(".exe"));
+    const QString existing = withExtension(State.DestExeFile, QStringLiteral(".exe"));
     if (QFileInfo::exists(existing)
         && !m_dialogs->confirm(this, QStringLiteral("[ ") + existing + QStringLiteral(" ]")
                                          + languageMessage(QStringLiteral("Msg_ZiporExeExist")))) {
         // Nothing was written: the last page must not say it was.
-        ConvertResult = -1;
+        State.ConvertResult = -1;
         return;
     }
     ZipToExe();
-    WorkZipFile = withExtension(WorkZipFile, QStringLiteral(".exe"));
+    State.WorkZipFile = withExtension(State.WorkZipFile, QStringLiteral(".exe"));
     QString written = m_za->ZipFileName();
-    if (CbKeepZip->isChecked() && ConvertResult == 0) {
-        const int copied = m_za->CopyZipFile(written, DestExeFile);
+    if (CbKeepZip->isChecked() && State.ConvertResult == 0) {
+        const int copied = m_za->CopyZipFile(written, State.DestExeFile);
         if (copied != 0)
-            copyFailed(copied, written, DestExeFile);
-        written = DestExeFile;
+            copyFailed(copied, written, State.DestExeFile);
+        written = State.DestExeFile;
     }
-    if (ConvertResult == 0) {
+    if (State.ConvertResult == 0) {
         const QFileInfo file(written);
         m_written = {file.absoluteFilePath(), file.size(), file.lastModified()};
     }
     // Started through the desktop (Wine, where it is installed); a start
     // that fails is said, not swallowed.
-    if (CbTest->isChecked() && !m_dialogs->startFile(DestExeFile))
-        m_dialogs->error(this, languageMessage(QStringLiteral("Msg_StartFailed")) + DestExeFile);
+    if (CbTest->isChecked() && !m_dialogs->startFile(State.DestExeFile))
+        m_dialogs->error(this, languageMessage(QStringLiteral("Msg_StartFailed")) + State.DestExeFile);
 }
 
 void TWzdForm::GoForZip()
 {
-    m_za->setZipFileName(SourceFile);
+    m_za->setZipFileName(State.SourceFile);
     const QString archive = withExtension(m_za->ZipFileName(), QStringLiteral(".zip"));
     if (QFileInfo::exists(archive)
         && !m_dialogs->confirm(this, QStringLiteral("[ ") + archive + QStringLiteral(" ]")
@@ -111,5 +111,5 @@ void TWzdForm::GoForZip()
         return;
     if (m_za->StripSFX() == 0)
         m_dialogs->information(this, languageMessage(QStringLiteral("Msg_ExeToZIp")));
-    m_za->setZipFileName(withExtension(SourceFile, QStringLiteral(".zip")));
+    m_za->setZipFileName(withExtension(State.SourceFile, QStringLiteral(".zip")));
 }

@@ -17,17 +17,17 @@ void TWzdForm::DoWhenWzdFinished()
     const auto sound = [this](const char *name) { PlayWave(Paths.folder + QLatin1String(name)); };
     sound("11.wav");
     DRLabel1->setRunning(Step1Text);
-    WaitWithMessages(StepDelay);
+    WaitWithMessages(State.StepDelay);
     DRLabel1->setDone(Step1EndText);
     sound("12.wav");
     sound("21.wav");
     DRLabel2->setRunning(Step2Text);
-    WaitWithMessages(StepDelay);
+    WaitWithMessages(State.StepDelay);
     DRLabel2->setDone(Step2EndText);
     sound("22.wav");
     DRLabel3->setRunning(languageMessage(QStringLiteral("Cap_3dCreate")));
     GoForExe();
-    if (ConvertResult != 0) {
+    if (State.ConvertResult != 0) {
         DRLabel3->setDone(languageMessage(QStringLiteral("Cap_3dCreateErr")));
         sound("error.wav");
     } else {
@@ -36,7 +36,7 @@ void TWzdForm::DoWhenWzdFinished()
     }
     DRLabel4->setDone(languageMessage(QStringLiteral("Cap_3dQuit")));
     sound("4.wav");
-    WizardFinished = true;
+    State.WizardFinished = true;
     Wzd->SetAbortCaption(languageMessage(QStringLiteral("Wzd_Quit")));
     m_finishRunning = false;
 }

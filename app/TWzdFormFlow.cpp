@@ -4,13 +4,10 @@
 
 #include "AutoCompleteComboBox.h"
 #include "ComboHistory.h"
-#include "FileManagerEntries.h"
 #include "FonctionsUtiles.h"
 #include "PathLabel.h"
 #include "PrivateProfile.h"
 #include "ProgressLabel.h"
-#include "RegistryStore.h"
-#include "ShellRegister.h"
 #include "TLanguage.h"
 #include "TNotebook.h"
 
@@ -66,14 +63,14 @@ void TWzdForm::WzdPageChanging(TWizDirection direction, int &showPage)
             }
             break;
         case paName:
-            ViewerFromZipPage = false;
+            State.ViewerFromZipPage = false;
             if (EdEXEFn->text().isEmpty() || !QFileInfo(ComboPath->currentText()).isDir()) {
                 m_dialogs->error(this, languageMessage(QStringLiteral("Msg_NameOrPathErr")));
                 showPage = paName;
             }
-            if (BrowsedFolder.size() > 3 && !QFileInfo(BrowsedFolder).isDir()
-                && m_dialogs->errorQuestion(this, BrowsedFolder + languageMessage(QStringLiteral("Msg_AskCreateDir"))))
-                QDir().mkpath(BrowsedFolder);
+            if (State.BrowsedFolder.size() > 3 && !QFileInfo(State.BrowsedFolder).isDir()
+                && m_dialogs->errorQuestion(this, State.BrowsedFolder + languageMessage(QStringLiteral("Msg_AskCreateDir"))))
+                QDir().mkpath(State.BrowsedFolder);
             break;
         case paRunFile:
             if (!CbRunAFile->isChecked() || !EDCmdLn->text().isEmpty())
@@ -83,7 +80,7 @@ void TWzdForm::WzdPageChanging(TWizDirection direction, int &showPage)
                                                                                                             : paRunFile;
             break;
         case paView:
-            showPage = ViewerFromZipPage ? paZip : paRunFile;
+            showPage = State.ViewerFromZipPage ? paZip : paRunFile;
             break;
         case paExeZip: {
             const QString zip = withExtension(LbFileExe->fileName(), QStringLiteral(".zip"));
@@ -97,7 +94,7 @@ void TWzdForm::WzdPageChanging(TWizDirection direction, int &showPage)
         return;
     }
 
-    WizardFinished = false;
+    State.WizardFinished = false;
     resetProgressLabels();
     switch (shown) {
     case paView:
@@ -106,7 +103,7 @@ void TWzdForm::WzdPageChanging(TWizDirection direction, int &showPage)
         break;
     case paEnd: {
         // Undo what Finish did.
-        const QFileInfo work(WorkZipFile);
+        const QFileInfo work(State.WorkZipFile);
         m_za->EraseFile(work.path() + QLatin1Char('/') + work.completeBaseName() + QStringLiteral(".*"), htdFinal);
         UpdateTop();
         if (!CbKeepZip->isChecked()) {
@@ -141,9 +138,9 @@ void TWzdForm::UpdateTop()
     LbFileDest->setFileName(CbKeepZip->isChecked()
                                 ? folder + LbDateZip->text() + EdEXEFn->text() + QStringLiteral(".exe")
                                 : withExtension(LbZipFN->fileName(), QStringLiteral(".exe")));
-    SourceFile = LbZipFN->fileName();
-    WorkZipFile = Paths.tmpDir + LbDateZip->text() + EdEXEFn->text() + QStringLiteral(".zip");
-    DestExeFile = LbFileDest->fileName();
+    State.SourceFile = LbZipFN->fileName();
+    State.WorkZipFile = Paths.tmpDir + LbDateZip->text() + EdEXEFn->text() + QStringLiteral(".zip");
+    State.DestExeFile = LbFileDest->fileName();
 }
 
 void TWzdForm::EdZipFnChange()
@@ -207,25 +204,25 @@ void TWzdForm::EdExeZipFnChange()
 
 void TWzdForm::BtnExeZipClick()
 {
-    SourceFile = LbFileExe->fileName();
+    State.SourceFile = LbFileExe->fileName();
     GoForZip();
     BtnExeZip->setEnabled(false);
 }
 
 void TWzdForm::BrowPathClick()
 {
-    BrowsedFolder = m_dialogs->folder(this, BrowsedFolder.isEmpty() ? ComboPath->currentText() : BrowsedFolder);
-    if (QFileInfo(BrowsedFolder).isDir()) {
-        ComboPath->setEditText(BrowsedFolder);
+    State.BrowsedFolder = m_dialogs->folder(this, State.BrowsedFolder.isEmpty() ? ComboPath->currentText() : State.BrowsedFolder);
+    if (QFileInfo(State.BrowsedFolder).isDir()) {
+        ComboPath->setEditText(State.BrowsedFolder);
         AddComboHistory(ComboPath);
     }
 }
 
 void TWzdForm::Bttn3dBrowseDefExtractClick()
 {
-    BrowsedFolder = m_dialogs->folder(this, BrowsedFolder.isEmpty() ? ComboDefDirExtr->currentText() : BrowsedFolder);
-    if (QFileInfo(BrowsedFolder).isDir()) {
-        ComboDefDirExtr->setEditText(BrowsedFolder);
+    State.BrowsedFolder = m_dialogs->folder(this, State.BrowsedFolder.isEmpty() ? ComboDefDirExtr->currentText() : State.BrowsedFolder);
+    if (QFileInfo(State.BrowsedFolder).isDir()) {
+        ComboDefDirExtr->setEditText(State.BrowsedFolder);
         AddComboHistory(ComboDefDirExtr);
     }
 }
@@ -238,7 +235,7 @@ void TWzdForm::Bttn3DDelComboPathClick()
 
 void TWzdForm::EDCmdLnChange()
 {
-    CommandToRun = EDCmdLn->text();
+    State.CommandToRun = EDCmdLn->text();
 }
 
 bool TWzdForm::folderBoxAccepts(QChar c)
@@ -296,38 +293,8 @@ void TWzdForm::WzdEndClick()
             close();
         return;
     }
-    if (WizardFinished)
+    if (State.WizardFinished)
         close();
     else
         DoWhenWzdFinished();
 }
-
-void TWzdForm::installMenuEntries()
-{
-    FileManagerEntries entries = FileManagerEntries::forUser();
-    if (!entries.install(Paths.folder, ShellMenuTexts::fromLanguageFile(m_lg->FN)))
-        m_dialogs->error(this, QStringLiteral("Ne peut écrire dans %1").arg(entries.error()));
-}
-
-void TWzdForm::CbShellClick()
-{
-    // Runs from a check box (and at start-up for a stored "1", which
-    // registers again for the folder the program is in now): a failure is
-    // said, never thrown into the event loop.
-    try {
-        m_iniFile->writeBool(QStringLiteral("wzd"), QStringLiteral("zip2exe"), CbShell->isChecked());
-        RegistryStore registry;
-        if (CbShell->isChecked()) {
-            ShellRegister(registry, Paths.folder);
-            installMenuEntries();
-        } else {
-            ShellUnregister(registry);
-            FileManagerEntries::forUser().uninstall();
-        }
-    } catch (const ProfileWriteError &e) {
-        m_dialogs->error(this, e.message());
-    } catch (const RegistryWriteError &e) {
-        m_dialogs->error(this, e.message());
-    }
-}
-

@@ -5,6 +5,8 @@
 #include "AutoCompleteComboBox.h"
 #include "ComboHistory.h"
 #include "FonctionsUtiles.h"
+#include "PageSettings.h"
+#include "PaStart.h"
 #include "PrivateProfile.h"
 #include "RegistryStore.h"
 #include "TLanguage.h"
@@ -17,10 +19,6 @@
 #include <QLineEdit>
 #include <QSpinBox>
 
-namespace {
-const QString kWzd = QStringLiteral("wzd");
-}
-
 // The folder the executable proposes is one on the Windows machine that
 // runs it, so its default is a Windows folder, not one of ours.
 const QString TWzdForm::kWindowsDefaultFolder = QStringLiteral("C:\\");
@@ -28,17 +26,16 @@ const QString TWzdForm::kWindowsDefaultFolder = QStringLiteral("C:\\");
 void TWzdForm::LoadGlobalSet()
 {
     const PrivateProfile &ini = *m_iniFile;
-    const auto text = [&ini](const char *key, const QString &defaultValue = QString()) {
-        return ini.readString(kWzd, QLatin1String(key), defaultValue);
+    const PageSettings settings(ini);
+    const auto text = [&settings](const char *key, const QString &defaultValue = QString()) {
+        return settings.text(key, defaultValue);
     };
-    const auto flag = [&ini](const char *key, bool defaultValue) {
-        return ini.readBool(kWzd, QLatin1String(key), defaultValue);
-    };
-    MC1->setEndColour(TitleBand::fromWindowsColour(ini.readInteger(kWzd, QStringLiteral("color"), 32768)));
-    CompressionLevel = ini.readInteger(kWzd, QStringLiteral("level"), 9);
+    const auto flag = [&settings](const char *key, bool defaultValue) { return settings.flag(key, defaultValue); };
+    MC1->setEndColour(TitleBand::fromWindowsColour(settings.number("color", 32768)));
+    State.CompressionLevel = settings.number("level", 9);
     ComboPath->setEditText(text("dest"));
     CBDatePrefix->setChecked(flag("date", true));
-    CbShell->setChecked(flag("zip2exe", false));
+    StartPage->readSettings(settings);
     if (ComboPath->currentText().isEmpty())
         ComboPath->setEditText(ini.readString(QStringLiteral("HistoryCfgDir"), QStringLiteral("last"),
                                               DefaultHistoryEntry()));
@@ -50,7 +47,7 @@ void TWzdForm::LoadGlobalSet()
     EdMsgSfx->setText(text("smsg"));
     EdTitre->setText(text("stitre"));
     IconEdit->setText(text("iconame", Paths.defaultIconFile));
-    IconIndexUD->setValue(ini.readInteger(kWzd, QStringLiteral("icoIndex"), 0));
+    IconIndexUD->setValue(settings.number("icoIndex", 0));
     if (text("spath") == QLatin1String("><"))
         ComboDefDirExtr->setEditText(languageMessage(QStringLiteral("sTempFolder")));
     else
@@ -61,16 +58,16 @@ void TWzdForm::LoadGlobalSet()
     CBForceOverWrite->setChecked(flag("sow", false));
     CbRunAFile->setChecked(flag("runfile", false));
     // A command stored with the folder in front of "><" keeps what follows.
-    CommandToRun = ZipToExeOptions::storedCommand(text("scmd"));
-    EDCmdLn->setText(CommandToRun);
+    State.CommandToRun = ZipToExeOptions::storedCommand(text("scmd"));
+    EDCmdLn->setText(State.CommandToRun);
     Animate->setChecked(flag("gifanime", true));
     PictureFile = text("img", Paths.defaultPictureFile);
     Path->setChecked(flag("path", false));
     FormTop->setChecked(flag("ftop", false));
     if (FormTop->isChecked())
         setWindowFlag(Qt::WindowStaysOnTopHint, true);
-    m_dayFirst = flag("dm", true);
-    JJMM->setChecked(m_dayFirst);
+    State.DayFirst = flag("dm", true);
+    JJMM->setChecked(State.DayFirst);
     MMJJ->setChecked(!JJMM->isChecked());
     AffichageHint->setChecked(flag("vhint", true));
     if (!QFileInfo::exists(PictureFile))
@@ -80,33 +77,36 @@ void TWzdForm::LoadGlobalSet()
     Step1EndText = text("1fin", languageMessage(QStringLiteral("Cap_3dHotEnd")));
     Step2Text = text("2debut", languageMessage(QStringLiteral("Cap_3dWind")));
     Step2EndText = text("2fin", languageMessage(QStringLiteral("Cap_3dWindEnd")));
-    StepDelay = ini.readInteger(kWzd, QStringLiteral("wait12"), 2000);
+    State.StepDelay = settings.number("wait12", 2000);
 }
 
 void TWzdForm::SaveGlobalSet()
 {
     SaveComboHistory(ComboPath, Paths.iniFileName, QStringLiteral("HistoryCfgDir"));
     SaveComboHistory(ComboDefDirExtr, Paths.iniFileName, QStringLiteral("HistoryExtDir"));
-    const PrivateProfile &ini = *m_iniFile;
-    const auto flag = [&ini](const char *key, bool on) { ini.writeBool(kWzd, QLatin1String(key), on); };
-    const auto text = [&ini](const char *key, const QString &value) { ini.writeString(kWzd, QLatin1String(key), value); };
+    PageSettings settings(*m_iniFile);
+    const auto flag = [&settings](const char *key, bool on) { settings.setFlag(key, on); };
+    const auto text = [&settings](const char *key, const QString &value) { settings.setText(key, value); };
     flag("date", CBDatePrefix->isChecked());
     const bool temporaryFolder = ComboDefDirExtr->currentText().contains(languageMessage(QStringLiteral("sTempFolder")));
     text("spath", temporaryFolder ? QStringLiteral("><") : ComboDefDirExtr->currentText());
     flag("runfile", CbRunAFile->isChecked());
-    text("scmd", CommandToRun);
+    text("scmd", State.CommandToRun);
     flag("msgsfx", CbSFXMsg->isChecked());
     text("smsg", EdMsgSfx->text());
     text("iboxmsg", edTypeboiteInt->text());
     text("stitre", EdTitre->text());
     text("iconame", IconEdit->text());
-    ini.writeInteger(kWzd, QStringLiteral("icoIndex"), IconIndexUD->value());
+    settings.setNumber("icoIndex", IconIndexUD->value());
     flag("sow", CBForceOverWrite->isChecked());
     flag("endmsg", CbSuccesMsg->isChecked());
     flag("autorun", CbAutoRun->isChecked());
     flag("chglst", CbAskFiles->isChecked());
     flag("path", Path->isChecked());
     flag("gifanime", Animate->isChecked());
+    for (const WizardPage *page : pages())
+        page->writeSettings(settings);
+    settings.write();
 
     // Read by the file managers' menu entries.
     RegistryStore registry;

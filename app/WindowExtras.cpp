@@ -196,6 +196,6 @@ void TWzdForm::chooseHelpFile(const QString &languageName)
 
 QString TWzdForm::openFileWith(const QString &filter, const QString &startFile)
 {
-    m_lastFilter = filter;
+    State.LastOpenFilter = filter;
     return m_dialogs->openFile(this, filter, startFile);
 }

@@ -82,7 +82,7 @@ void TWzdForm::BtnViewClick()
         RunCommand(LbZipFN->fileName(), 1, true);
         return;
     }
-    ViewerFromZipPage = true;
+    State.ViewerFromZipPage = true;
     UpdateGrid();
     PanelAddDel->show();
     PanelRunFile->hide();
@@ -169,7 +169,7 @@ void TWzdForm::Test()
 
 void TWzdForm::AddClick()
 {
-    const QString chosen = m_dialogs->openFile(this, m_lastFilter, QString());
+    const QString chosen = m_dialogs->openFile(this, State.LastOpenFilter, QString());
     if (!chosen.isEmpty())
         ZipAdd(chosen);
 }
@@ -184,7 +184,7 @@ void TWzdForm::ZipAdd(const QString &fileSpec)
                                       + fileSpec + QStringLiteral(" ]")))
         return;
     QApplication::setOverrideCursor(Qt::WaitCursor);
-    m_za->AddCompLevel = CompressionLevel;
+    m_za->AddCompLevel = State.CompressionLevel;
     m_za->AddOptions = AddOpts{AddHiddenFiles};
     if (Path->isChecked())
         m_za->AddOptions.insert(AddDirNames);

@@ -231,7 +231,7 @@ void TestWzdForm::finish()
     if (page() != TWzdForm::paEnd)
         walkTo(TWzdForm::paEnd);
     pressEnd();
-    QVERIFY(m_form->WizardFinished);
+    QVERIFY(m_form->State.WizardFinished);
 }
 
 void TestWzdForm::makeExecutable(const QString &exe)
@@ -434,14 +434,14 @@ void TestWzdForm::derivedNames()
     QCOMPARE(widget<QLineEdit>("EdEXEFn")->text(), stem);
     QCOMPARE(widget<QLineEdit>("EdEXEFn")->isEnabled(), !besideArchive);
     QCOMPARE(widget<QCheckBox>("CBDatePrefix")->isEnabled(), !besideArchive);
-    QCOMPARE(m_form->DestExeFile, folder + prefix + exeName);
-    QCOMPARE(m_form->SourceFile, m_archive);
-    QCOMPARE(m_form->WorkZipFile, m_program + QStringLiteral("tmp/") + prefix + stem + QStringLiteral(".zip"));
+    QCOMPARE(m_form->State.DestExeFile, folder + prefix + exeName);
+    QCOMPARE(m_form->State.SourceFile, m_archive);
+    QCOMPARE(m_form->State.WorkZipFile, m_program + QStringLiteral("tmp/") + prefix + stem + QStringLiteral(".zip"));
 
     // The name typed in shows in the destination at once.
     if (!besideArchive) {
         widget<QLineEdit>("EdEXEFn")->setText(QStringLiteral("album"));
-        QCOMPARE(m_form->DestExeFile, folder + prefix + QStringLiteral("album.exe"));
+        QCOMPARE(m_form->State.DestExeFile, folder + prefix + QStringLiteral("album.exe"));
     }
 }
 
@@ -472,7 +472,7 @@ void TestWzdForm::dateOrderMenu()
     QVERIFY(m_form->JJMM->isChecked());
     QCOMPARE(widget<QLabel>("LbDateZip")->text(), QString());
     QCOMPARE(ini.readString(QStringLiteral("wzd"), QStringLiteral("dm"), QString()), QStringLiteral("1"));
-    QCOMPARE(m_form->DestExeFile, m_dest + QStringLiteral("photos.exe"));
+    QCOMPARE(m_form->State.DestExeFile, m_dest + QStringLiteral("photos.exe"));
 }
 
 // ---- Settings ----
@@ -487,8 +487,8 @@ void TestWzdForm::firstStart()
     QVERIFY(!m_form->MMJJ->isChecked());
     QVERIFY(m_form->AffichageHint->isChecked());
     QVERIFY(widget<QCheckBox>("CBDatePrefix")->isChecked());
-    QCOMPARE(m_form->StepDelay, 2000);
-    QCOMPARE(m_form->CompressionLevel, 9);
+    QCOMPARE(m_form->State.StepDelay, 2000);
+    QCOMPARE(m_form->State.CompressionLevel, 9);
     QCOMPARE(widget<QLineEdit>("edTypeboiteInt")->text(), QStringLiteral("2"));
     QCOMPARE(widget<QLineEdit>("IconEdit")->text(), m_program + QStringLiteral("icones.dll"));
     // French is the language when nothing is set.
@@ -580,7 +580,7 @@ void TestWzdForm::temporaryFolderAcrossLanguages()
     QCOMPARE(widget<QComboBox>("ComboDefDirExtr")->currentText(), french);
     finish();
     TZipArchiver written;
-    written.setZipFileName(m_form->DestExeFile);
+    written.setZipFileName(m_form->State.DestExeFile);
     QVERIFY(written.ReadSFXOptions());
     QCOMPARE(written.SFXDefaultDir, QStringLiteral("><"));
     m_form->close();
@@ -606,7 +606,7 @@ void TestWzdForm::commandFromSettings()
     QFETCH(QString, shown);
     start((QStringLiteral("scmd=") + stored + QLatin1Char('\n')).toUtf8().constData());
     QCOMPARE(widget<QLineEdit>("EDCmdLn")->text(), shown);
-    QCOMPARE(m_form->CommandToRun, shown);
+    QCOMPARE(m_form->State.CommandToRun, shown);
 }
 
 void TestWzdForm::stepDelayFromSettings_data()
@@ -626,7 +626,7 @@ void TestWzdForm::stepDelayFromSettings()
     const QString ini = QStringLiteral("[general]\nlang=English\n[wzd]\nwait12=") + stored + QLatin1Char('\n');
     QVERIFY(Fixtures::write(m_program + QStringLiteral("MANTOLE.INI"), ini.toUtf8()));
     start(nullptr);
-    QCOMPARE(m_form->StepDelay, delay);
+    QCOMPARE(m_form->State.StepDelay, delay);
 }
 
 void TestWzdForm::datePrefixAfterStart()
@@ -732,7 +732,7 @@ void TestWzdForm::secondFinishWithoutCommand()
     widget<QCheckBox>("CbRunAFile")->setChecked(true);
     widget<QLineEdit>("EDCmdLn")->setText(QStringLiteral("setup.exe"));
     finish();
-    const QString exe = m_form->DestExeFile;
+    const QString exe = m_form->State.DestExeFile;
     {
         TZipArchiver first;
         first.setZipFileName(exe);
@@ -825,16 +825,16 @@ void TestWzdForm::failedCopy()
     QFETCH(QString, said);
     start();
     walkTo(TWzdForm::paEnd);
-    const QString name = gone == QLatin1String("archive") ? m_archive : m_form->DestExeFile;
+    const QString name = gone == QLatin1String("archive") ? m_archive : m_form->State.DestExeFile;
     if (gone == QLatin1String("archive"))
         QVERIFY(QFile::remove(m_archive));
     else
         QVERIFY(QDir(m_dest).removeRecursively());
     pressEnd();
-    QVERIFY(m_form->WizardFinished);
+    QVERIFY(m_form->State.WizardFinished);
     QCOMPARE(widget<ProgressLabel>("DRLabel3")->text(), english(QStringLiteral("Cap_3dCreateErr")));
     QCOMPARE(m_dialogs->host.shown, QStringList{said + name});
-    QVERIFY(!QFileInfo::exists(m_form->DestExeFile));
+    QVERIFY(!QFileInfo::exists(m_form->State.DestExeFile));
     // Back has nothing of this run to undo.
     pressBack();
     QCOMPARE(page(), TWzdForm::paRunFile);
@@ -864,10 +864,10 @@ void TestWzdForm::entriesTheStubCannotExtract()
     };
     const QStringList before = listing();
     pressEnd();
-    QVERIFY(m_form->WizardFinished);
+    QVERIFY(m_form->State.WizardFinished);
     QCOMPARE(m_dialogs->said, QStringList{QStringLiteral("error: ") + english(QStringLiteral("Msg_StubCannotExtract"))
                                           + QStringLiteral("\ndocs\\notes.txt (bzip2 compression)")});
-    QVERIFY(m_form->ConvertResult != 0);
+    QVERIFY(m_form->State.ConvertResult != 0);
     QCOMPARE(widget<ProgressLabel>("DRLabel3")->text(), english(QStringLiteral("Cap_3dCreateErr")));
     QCOMPARE(listing(), before);
     QCOMPARE(bytesOf(m_archive), Fixtures::read(QStringLiteral("one-bzip2.zip")));
@@ -899,7 +899,7 @@ void TestWzdForm::endButtonBeforeLastPage()
     QCOMPARE(m_dialogs->said, QStringList{QStringLiteral("two buttons: ") + english(QStringLiteral("Msg_QuitWizard"))});
     QCOMPARE(m_form->isVisible(), !quit);
     QCOMPARE(int(page()), at);
-    QVERIFY(!m_form->WizardFinished);
+    QVERIFY(!m_form->State.WizardFinished);
     // Closing writes the settings, from whatever page.
     const PrivateProfile ini(m_program + QStringLiteral("MANTOLE.INI"));
     QCOMPARE(ini.readString(QStringLiteral("wzd"), QStringLiteral("date"), QString()),
@@ -938,7 +938,7 @@ void TestWzdForm::backFromEndUndoes()
     pressBack();
 
     QCOMPARE(page(), TWzdForm::paRunFile);
-    QVERIFY(!m_form->WizardFinished);
+    QVERIFY(!m_form->State.WizardFinished);
     for (const char *name : {"DRLabel1", "DRLabel2", "DRLabel3", "DRLabel4"})
         QCOMPARE(widget<ProgressLabel>(name)->state(), ProgressLabel::State::Idle);
     QCOMPARE(widget<ProgressLabel>("DRLabel3")->text(), english(QStringLiteral("Cap_3dCreate")));
@@ -980,7 +980,7 @@ void TestWzdForm::backFromEndSparesOtherExecutables()
         // A Finish with a copy kept, undone; then converting in place is
         // chosen, and the last page left again without a Finish.
         finish();
-        exe = m_form->DestExeFile;
+        exe = m_form->State.DestExeFile;
         pressBack();
         QVERIFY(QFileInfo::exists(exe));
         widget<QCheckBox>("CbKeepZip")->setChecked(false);
@@ -1145,7 +1145,7 @@ void TestWzdForm::buttonSetFromSettings()
     QCOMPARE(widget<QLineEdit>("edTypeboiteInt")->text(), okCancel ? QStringLiteral("2") : QStringLiteral("3"));
     finish();
     TZipArchiver written;
-    written.setZipFileName(m_form->DestExeFile);
+    written.setZipFileName(m_form->State.DestExeFile);
     QVERIFY(written.ReadSFXOptions());
     QCOMPARE(written.SFXMessage, QString(QChar(okCancel ? 1 : 2)) + QStringLiteral("Sure?"));
 }
