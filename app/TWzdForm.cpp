@@ -9,6 +9,10 @@
 #include "IconExtractor.h"
 #include "IconImage.h"
 #include "LanguageFilePath.h"
+#include "PaEnd.h"
+#include "PaExeZip.h"
+#include "PaMsg.h"
+#include "PaRunFile.h"
 #include "PaStart.h"
 #include "PageWidgets.h"
 #include "PathLabel.h"
@@ -44,13 +48,6 @@ namespace {
 // The smallest client area the pages were drawn for.
 constexpr int kMinimumWidth = 447;
 constexpr int kMinimumHeight = 284;
-
-// A spin box whose text field the form reaches by its own name.
-class IconIndexBox : public QSpinBox {
-public:
-    explicit IconIndexBox(QWidget *parent) : QSpinBox(parent) {}
-    QLineEdit *edit() const { return lineEdit(); }
-};
 
 } // namespace
 
@@ -128,11 +125,11 @@ void TWzdForm::buildWidgets()
     NoteBook1->AddPage(QStringLiteral("paZip"), buildZipPage());
     NoteBook1->AddPage(QStringLiteral("paName"), buildNamePage());
     NoteBook1->AddPage(QStringLiteral("paExe"), buildExePage());
-    NoteBook1->AddPage(QStringLiteral("paMsg"), buildMsgPage());
-    NoteBook1->AddPage(QStringLiteral("paRunFile"), buildRunFilePage());
+    NoteBook1->AddPage(QStringLiteral("paMsg"), MsgPage = new PaMsg(m_context));
+    NoteBook1->AddPage(QStringLiteral("paRunFile"), RunFilePage = new PaRunFile(m_context));
     NoteBook1->AddPage(QStringLiteral("paView"), buildViewPage());
-    NoteBook1->AddPage(QStringLiteral("paExeZip"), buildExeZipPage());
-    NoteBook1->AddPage(QStringLiteral("paEnd"), buildEndPage());
+    NoteBook1->AddPage(QStringLiteral("paExeZip"), ExeZipPage = new PaExeZip(m_context));
+    NoteBook1->AddPage(QStringLiteral("paEnd"), EndPage = new PaEnd(m_context));
     Wzd = named(new TWizardFrame(this), "Wzd");
     Wzd->SetNoteBook(NoteBook1);
 
@@ -222,61 +219,6 @@ QWidget *TWzdForm::buildExePage()
     return page;
 }
 
-QWidget *TWzdForm::buildMsgPage()
-{
-    auto *page = new QWidget;
-    QVBoxLayout *layout = pageLayout(page);
-    layout->addWidget(LbMsgTop = titleLabel(page, "LbMsgTop"));
-    layout->addWidget(LbMsg1 = textLabel(page, "LbMsg1"));
-    layout->addWidget(EdTitre = named(new QLineEdit(page), "EdTitre"));
-    layout->addWidget(LbMsg2 = textLabel(page, "LbMsg2"));
-    IconEdit = named(new QLineEdit(page), "IconEdit");
-    BrowseIco = browseButton(page, "BrowseIco");
-    auto *index = new IconIndexBox(page);
-    IconIndexUD = named(static_cast<QSpinBox *>(index), "IconIndexUD");
-    IconIndexUD->setRange(0, 32767);
-    IconIndexUD->setWrapping(true);
-    IconIndexUD->setGroupSeparatorShown(false);
-    IconIndexEdit = named(index->edit(), "IconIndexEdit");
-    Image2 = named(new QLabel(page), "Image2");
-    Image2->setFixedSize(32, 32);
-    layout->addLayout(row({IconEdit, BrowseIco, IconIndexUD, Image2}));
-    layout->addWidget(LbMsg3 = textLabel(page, "LbMsg3"));
-    CbSFXMsg = checkBox(page, "CbSFXMsg");
-    BtnMsg = button(page, "BtnMsg");
-    auto *messageRow = row({CbSFXMsg, BtnMsg}, 0);
-    layout->addLayout(messageRow);
-    layout->addWidget(EdMsgSfx = named(new QLineEdit(page), "EdMsgSfx"));
-    CbOkEsc = checkBox(page, "CbOkEsc");
-    CbOkEsc->setChecked(true);
-    CbYesNo = checkBox(page, "CbYesNo");
-    auto *pair = row({CbOkEsc, CbYesNo}, -1);
-    pair->addStretch(1);
-    layout->addLayout(pair);
-    edTypeboiteInt = named(new QLineEdit(QStringLiteral("2"), page), "edTypeboiteInt");
-    edTypeboiteInt->hide();
-    layout->addStretch(1);
-    return page;
-}
-
-QWidget *TWzdForm::buildRunFilePage()
-{
-    auto *page = new QWidget;
-    QVBoxLayout *layout = pageLayout(page);
-    layout->addWidget(LbRunTop = titleLabel(page, "LbRunTop"));
-    layout->addWidget(LbRun1 = textLabel(page, "LbRun1"));
-    layout->addWidget(LbRun2 = textLabel(page, "LbRun2"));
-    layout->addWidget(CbRunAFile = checkBox(page, "CbRunAFile"));
-    EDCmdLn = named(new QLineEdit(page), "EDCmdLn");
-    BrowseRunFile = browseButton(page, "BrowseRunFile");
-    layout->addLayout(row({EDCmdLn, BrowseRunFile}));
-    for (auto [label, name] : {std::pair{&LbRun3, "LbRun3"}, {&LbRun4, "LbRun4"}, {&LbRun5, "LbRun5"},
-                               {&LbRun6, "LbRun6"}, {&LbRun7, "LbRun7"}})
-        layout->addWidget(*label = textLabel(page, name));
-    layout->addStretch(1);
-    return page;
-}
-
 QWidget *TWzdForm::buildViewPage()
 {
     auto *page = new QWidget;
@@ -320,42 +262,6 @@ QWidget *TWzdForm::buildViewPage()
         l->setCursor(Qt::PointingHandCursor);
     layout->addWidget(PanelAddDel);
     PanelRunFile->hide();
-    return page;
-}
-
-QWidget *TWzdForm::buildExeZipPage()
-{
-    auto *page = new QWidget;
-    QVBoxLayout *layout = pageLayout(page);
-    layout->addWidget(LbExeZipTop = titleLabel(page, "LbExeZipTop"));
-    layout->addWidget(LbExeZip1 = textLabel(page, "LbExeZip1"));
-    EdExeZipFn = named(new QLineEdit(page), "EdExeZipFn");
-    BtnBrowseExe = browseButton(page, "BtnBrowseExe");
-    layout->addLayout(row({EdExeZipFn, BtnBrowseExe}));
-    layout->addWidget(LbFileExe = named(new PathLabel(page), "LbFileExe"));
-    layout->addWidget(LbExeZip2 = textLabel(page, "LbExeZip2"));
-    BtnExeZip = button(page, "BtnExeZip");
-    BtnExeZip->setEnabled(false);
-    auto *buttons = row({BtnExeZip}, -1);
-    buttons->addStretch(1);
-    layout->addLayout(buttons);
-    layout->addStretch(1);
-    return page;
-}
-
-QWidget *TWzdForm::buildEndPage()
-{
-    auto *page = new QWidget;
-    QVBoxLayout *layout = pageLayout(page);
-    layout->addWidget(LbEndTop = titleLabel(page, "LbEndTop"));
-    layout->addWidget(LbEnd2 = textLabel(page, "LbEnd2"));
-    for (auto [label, name] : {std::pair{&DRLabel1, "DRLabel1"}, {&DRLabel2, "DRLabel2"}, {&DRLabel3, "DRLabel3"},
-                               {&DRLabel4, "DRLabel4"}}) {
-        *label = named(new ProgressLabel(page), name);
-        layout->addWidget(*label);
-    }
-    layout->addStretch(1);
-    layout->addWidget(CbTest = checkBox(page, "CbTest"));
     return page;
 }
 
@@ -416,8 +322,8 @@ void TWzdForm::FormCreate(const QStringList &arguments)
     QDir().mkpath(Paths.tmpDir);
     LoadGlobalSet();
     setAcceptDrops(true);
-    CbSFXMsgClick();
-    CbRunAFileClick();
+    MsgPage->CbSFXMsgClick();
+    RunFilePage->CbRunAFileClick();
     CBDatePrefixClick();
     CbKeepZipClick();
     LoadComboHistory(ComboPath, Paths.iniFileName, QStringLiteral("HistoryCfgDir"), DefaultHistoryEntry());
@@ -425,8 +331,8 @@ void TWzdForm::FormCreate(const QStringList &arguments)
     UpdateTop();
     EdZipFnChange();
     // The preview shows the restored icon, which is the one the executable gets.
-    IconIndexChanged();
-    resetProgressLabels();
+    MsgPage->IconIndexChanged();
+    EndPage->resetProgressLabels();
     m_za->Unattended = false;
     m_za->LoadZipLibrary();
     chooseHelpFile(languageName);
@@ -472,14 +378,6 @@ void TWzdForm::changeEvent(QEvent *event)
     if (event->type() == QEvent::WindowTitleChange || event->type() == QEvent::ActivationChange)
         MC1->update();
     QWidget::changeEvent(event);
-}
-
-void TWzdForm::resetProgressLabels()
-{
-    DRLabel1->setIdle(Step1Text);
-    DRLabel2->setIdle(Step2Text);
-    DRLabel3->setIdle(languageMessage(QStringLiteral("Cap_3dCreate")));
-    DRLabel4->setIdle(languageMessage(QStringLiteral("Cap_3dQuit")));
 }
 
 void TWzdForm::showSidePicture()
@@ -528,6 +426,17 @@ void TWzdForm::applyLanguage(const QString &name)
     chooseHelpFile(name);
 }
 
+void TWzdForm::connectPages()
+{
+    connect(RunFilePage, &PaRunFile::pickerWanted, this, &TWzdForm::BrowseRunFileClick);
+    connect(ExeZipPage, &PaExeZip::archiveChosen, this, [this](const QString &archive, bool shown) {
+        EdZipFn->setText(archive);
+        if (shown)
+            showPageDirectly(paZip);
+    });
+    connect(ExeZipPage, &PaExeZip::conversionWanted, this, &TWzdForm::GoForZip);
+}
+
 void TWzdForm::connectHandlers()
 {
     // The extraction box may show the language's name for the temporary
@@ -559,22 +468,10 @@ void TWzdForm::connectHandlers()
     connect(CBDatePrefix, &QCheckBox::toggled, this, &TWzdForm::CBDatePrefixClick);
     connect(CbKeepZip, &QCheckBox::toggled, this, &TWzdForm::CbKeepZipClick);
     connect(BttnBrowse, &QPushButton::clicked, this, &TWzdForm::BttnBrowseClick);
-    connect(BtnBrowseExe, &QPushButton::clicked, this, &TWzdForm::BtnBrowseExeClick);
-    connect(EdExeZipFn, &QLineEdit::textChanged, this, &TWzdForm::EdExeZipFnChange);
-    connect(BtnExeZip, &QPushButton::clicked, this, &TWzdForm::BtnExeZipClick);
     connect(BrowPath, &QPushButton::clicked, this, &TWzdForm::BrowPathClick);
     connect(Bttn3dBrowseDefExtract, &QPushButton::clicked, this, &TWzdForm::Bttn3dBrowseDefExtractClick);
     connect(Bttn3DDelComboPath, &QPushButton::clicked, this, &TWzdForm::Bttn3DDelComboPathClick);
-    connect(EDCmdLn, &QLineEdit::textChanged, this, &TWzdForm::EDCmdLnChange);
     connect(BtnView, &QPushButton::clicked, this, &TWzdForm::BtnViewClick);
-    connect(CbSFXMsg, &QCheckBox::toggled, this, &TWzdForm::CbSFXMsgClick);
-    connect(CbOkEsc, &QCheckBox::toggled, this, &TWzdForm::CbOkEscClick);
-    connect(CbYesNo, &QCheckBox::toggled, this, &TWzdForm::CbYesNoClick);
-    connect(BtnMsg, &QPushButton::clicked, this, &TWzdForm::BtnMsgClick);
-    connect(BrowseIco, &QPushButton::clicked, this, &TWzdForm::BrowseIcoClick);
-    connect(IconIndexUD, &QSpinBox::valueChanged, this, &TWzdForm::IconIndexChanged);
-    connect(CbRunAFile, &QCheckBox::toggled, this, &TWzdForm::CbRunAFileClick);
-    connect(BrowseRunFile, &QPushButton::clicked, this, &TWzdForm::BrowseRunFileClick);
     connect(BtnTest, &QPushButton::clicked, this, &TWzdForm::BtnTestClick);
     connect(Btn3dADD, &QPushButton::clicked, this, &TWzdForm::AddClick);
     connect(Btn3dDEL, &QPushButton::clicked, this, &TWzdForm::Delete);
@@ -599,6 +496,7 @@ void TWzdForm::connectHandlers()
                                                             {mnuSpanish, "espanol"}, {MnuCustom, "custom"}};
     for (const auto &[item, name] : languages)
         connect(item, &QAction::triggered, this, [this, language = QString::fromLatin1(name)] { applyLanguage(language); });
+    connectPages();
     for (QLineEdit *edit : {ComboPath->lineEdit(), ComboDefDirExtr->lineEdit()})
         edit->installEventFilter(this);
     qApp->installEventFilter(this);

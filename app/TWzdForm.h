@@ -29,6 +29,10 @@
 class AutoCompleteComboBox;
 class ContentsModel;
 class QModelIndex;
+class PaEnd;
+class PaExeZip;
+class PaMsg;
+class PaRunFile;
 class PaStart;
 class PathLabel;
 class PrivateProfile;
@@ -64,14 +68,11 @@ public:
     ~TWzdForm() override;
 
     static const QString kWindowsDefaultFolder;
-    // The path with the extension of its file-name part replaced.
-    static QString withExtension(const QString &path, const QString &extension);
 
     ProgramFolder Paths;
     QString PictureFile;
     // What the pages share.
     WizardState State;
-    QString Step1Text, Step1EndText, Step2Text, Step2EndText;
 
     TZipArchiver &ZA() { return *m_za; }
     TLanguage &Lg() { return *m_lg; }
@@ -84,6 +85,10 @@ public:
 
     // ---- Widgets, by page ----
     PaStart *StartPage;
+    PaMsg *MsgPage;
+    PaRunFile *RunFilePage;
+    PaExeZip *ExeZipPage;
+    PaEnd *EndPage;
     QLabel *LbZipTop, *LbZip2, *LbZip3;
     QLineEdit *EdZipFn;
     PathLabel *LbZipFN;
@@ -99,28 +104,12 @@ public:
     AutoCompleteComboBox *ComboDefDirExtr;
     QPushButton *Bttn3dBrowseDefExtract;
     QCheckBox *CBForceOverWrite, *CbSuccesMsg, *CbAutoRun, *CbAskFiles;
-    QLabel *LbMsgTop, *LbMsg1, *LbMsg2, *LbMsg3, *Image2;
-    QLineEdit *EdTitre, *IconEdit, *IconIndexEdit, *EdMsgSfx, *edTypeboiteInt;
-    QSpinBox *IconIndexUD;
-    QPushButton *BrowseIco, *BtnMsg;
-    QCheckBox *CbSFXMsg, *CbOkEsc, *CbYesNo;
-    QLabel *LbRunTop, *LbRun1, *LbRun2, *LbRun3, *LbRun4, *LbRun5, *LbRun6, *LbRun7;
-    QCheckBox *CbRunAFile;
-    QLineEdit *EDCmdLn;
-    QPushButton *BrowseRunFile;
     QLabel *LbView1, *LbSelectedFn, *Lb3dAdd, *Lb3dDel;
     QTableView *StringGrid1;
     ContentsModel *GridModel;
     QString StatusText;
     QWidget *PanelAddDel, *PanelRunFile;
     QPushButton *Btn3dADD, *Btn3dDEL;
-    QLabel *LbExeZipTop, *LbExeZip1, *LbExeZip2;
-    QLineEdit *EdExeZipFn;
-    PathLabel *LbFileExe;
-    QPushButton *BtnBrowseExe, *BtnExeZip;
-    QLabel *LbEndTop, *LbEnd2;
-    ProgressLabel *DRLabel1, *DRLabel2, *DRLabel3, *DRLabel4;
-    QCheckBox *CbTest;
     QLabel *Image1;
     TitleBand *MC1;
     QMenu *PopupMenu1, *MnuLang, *FormatDate, *PopMnuGif;
@@ -142,13 +131,9 @@ public:
     void CbKeepZipClick();
     void CBDatePrefixClick();
     void BttnBrowseClick();
-    void BtnBrowseExeClick();
-    void EdExeZipFnChange();
-    void BtnExeZipClick();
     void BrowPathClick();
     void Bttn3dBrowseDefExtractClick();
     void Bttn3DDelComboPathClick();
-    void EDCmdLnChange();
     // The contents page.
     void BtnViewClick();
     void BtnTestClick();
@@ -176,26 +161,12 @@ public:
     void ZipToExe();
     void GoForExe();
     void GoForZip();
-    void CbSFXMsgClick();
-    void CbOkEscClick();
-    void CbYesNoClick();
-    void BtnMsgClick();
-    void BrowseIcoClick();
-    void IconIndexChanged();
-    void CbRunAFileClick();
     void BrowseRunFileClick();
     void FormatDateClick();
     void JJMMClick();
     void MMJJClick();
-    // The picture the executable gets as its icon, as shown by Image2.
-    const QImage &iconPicture() const { return m_iconPicture; }
-    // Loads the icon at index of file into Image2; a file with no icon
-    // there leaves the picture as it was.
-    void LoadIconFromFile(const QString &file, int index);
     // Whether the folder boxes accept a typed character.
     static bool folderBoxAccepts(QChar c);
-    // Puts the four progress labels back into their idle state.
-    void resetProgressLabels();
     // The language chosen in the settings, and the one shown.
     void applyLanguage(const QString &name);
 
@@ -219,13 +190,10 @@ private:
     QWidget *buildZipPage();
     QWidget *buildNamePage();
     QWidget *buildExePage();
-    QWidget *buildMsgPage();
-    QWidget *buildRunFilePage();
     QWidget *buildViewPage();
-    QWidget *buildExeZipPage();
-    QWidget *buildEndPage();
     void buildMenus();
     void connectHandlers();
+    void connectPages();
     void showPageDirectly(Page page);
     void showSidePicture();
     QString languageMessage(const QString &key) const;
@@ -244,7 +212,6 @@ private:
     TLanguage *m_lg;
     std::unique_ptr<PrivateProfile> m_iniFile;
     WizardContext m_context;
-    QImage m_iconPicture;
     QMovie *m_movie = nullptr;
     bool m_finishRunning = false;
     QString m_heading;      // of the contents grid

@@ -4,6 +4,10 @@
 #include "TWzdForm.h"
 
 #include "AutoCompleteComboBox.h"
+#include "FileNames.h"
+#include "PaEnd.h"
+#include "PaMsg.h"
+#include "PaRunFile.h"
 #include "TLanguage.h"
 #include "ZipToExeOptions.h"
 
@@ -16,19 +20,19 @@ void TWzdForm::ZipToExe()
     // The same mapping as mantole-shell's, from the pages instead of the
     // saved settings.
     ZipToExeOptions options;
-    options.caption = EdTitre->text();
+    options.caption = MsgPage->caption();
     options.askFiles = CbAskFiles->isChecked();
     options.autoRun = CbAutoRun->isChecked();
-    options.icon = m_iconPicture;
+    options.icon = MsgPage->iconPicture();
     options.successMessage = CbSuccesMsg->isChecked();
-    options.showMessage = CbSFXMsg->isChecked();
-    options.okCancel = CbOkEsc->isChecked();
-    options.yesNo = CbYesNo->isChecked();
-    options.message = EdMsgSfx->text();
+    options.showMessage = MsgPage->messageShown();
+    options.okCancel = MsgPage->okCancel();
+    options.yesNo = MsgPage->yesNo();
+    options.message = MsgPage->messageText();
     options.defaultDir = ComboDefDirExtr->currentText().contains(languageMessage(QStringLiteral("sTempFolder")))
         ? QStringLiteral("><")
         : ComboDefDirExtr->currentText();
-    options.runFile = CbRunAFile->isChecked();
+    options.runFile = RunFilePage->runsFile();
     options.command = State.CommandToRun;
     options.forceOverwrite = CBForceOverWrite->isChecked();
     options.applyTo(*m_za);
@@ -97,7 +101,7 @@ void TWzdForm::GoForExe()
     }
     // Started through the desktop (Wine, where it is installed); a start
     // that fails is said, not swallowed.
-    if (CbTest->isChecked() && !m_dialogs->startFile(State.DestExeFile))
+    if (EndPage->startsExecutable() && !m_dialogs->startFile(State.DestExeFile))
         m_dialogs->error(this, languageMessage(QStringLiteral("Msg_StartFailed")) + State.DestExeFile);
 }
 

@@ -4,7 +4,10 @@
 
 #include "AutoCompleteComboBox.h"
 #include "ComboHistory.h"
+#include "FileNames.h"
 #include "FonctionsUtiles.h"
+#include "PaEnd.h"
+#include "PaExeZip.h"
 #include "PathLabel.h"
 #include "PrivateProfile.h"
 #include "ProgressLabel.h"
@@ -30,13 +33,6 @@ QString folderOf(const QString &path)
 }
 
 } // namespace
-
-QString TWzdForm::withExtension(const QString &path, const QString &extension)
-{
-    const int slash = path.lastIndexOf(QLatin1Char('/'));
-    const int dot = path.lastIndexOf(QLatin1Char('.'));
-    return (dot > slash ? path.left(dot) : path) + extension;
-}
 
 void TWzdForm::WzdPageChange()
 {
@@ -73,21 +69,12 @@ void TWzdForm::WzdPageChanging(TWizDirection direction, int &showPage)
                 QDir().mkpath(State.BrowsedFolder);
             break;
         case paRunFile:
-            if (!CbRunAFile->isChecked() || !EDCmdLn->text().isEmpty())
-                showPage = paEnd;
-            else
-                showPage = m_dialogs->errorQuestion(this, languageMessage(QStringLiteral("Msg_TypeALine"))) ? paView
-                                                                                                            : paRunFile;
+        case paExeZip:
+            pageAt(shown)->checkNext(showPage);
             break;
         case paView:
             showPage = State.ViewerFromZipPage ? paZip : paRunFile;
             break;
-        case paExeZip: {
-            const QString zip = withExtension(LbFileExe->fileName(), QStringLiteral(".zip"));
-            EdZipFn->setText(QFileInfo::exists(zip) && !BtnExeZip->isEnabled() ? zip : QString());
-            showPage = paZip;
-            break;
-        }
         default:
             break;
         }
@@ -95,11 +82,13 @@ void TWzdForm::WzdPageChanging(TWizDirection direction, int &showPage)
     }
 
     State.WizardFinished = false;
-    resetProgressLabels();
+    EndPage->resetProgressLabels();
     switch (shown) {
     case paView:
-    case paExeZip:
         showPage = paZip;
+        break;
+    case paExeZip:
+        pageAt(shown)->checkBack(showPage);
         break;
     case paEnd: {
         // Undo what Finish did.
@@ -119,7 +108,7 @@ void TWzdForm::WzdPageChanging(TWizDirection direction, int &showPage)
         // Forgotten on every Back, so a later Back without a Finish in
         // between never turns back an earlier run's executable.
         m_written = WrittenFile();
-        showPage = paRunFile;
+        pageAt(shown)->checkBack(showPage);
         break;
     }
     default:
@@ -179,34 +168,9 @@ void TWzdForm::BttnBrowseClick()
     if (!chosen.isEmpty())
         EdZipFn->setText(chosen);
     if (chosen.toUpper().contains(QLatin1String(".EXE"))) {
-        EdExeZipFn->setText(chosen);
+        ExeZipPage->setExecutable(chosen);
         showPageDirectly(paExeZip);
     }
-}
-
-void TWzdForm::BtnBrowseExeClick()
-{
-    const QString chosen =
-        openFileWith(languageMessage(QStringLiteral("Typ_ZipExeDialog")), EdExeZipFn->text());
-    if (!chosen.isEmpty())
-        EdExeZipFn->setText(chosen);
-    if (chosen.toUpper().contains(QLatin1String(".ZIP"))) {
-        EdZipFn->setText(chosen);
-        showPageDirectly(paZip);
-    }
-}
-
-void TWzdForm::EdExeZipFnChange()
-{
-    LbFileExe->setFileName(EdExeZipFn->text());
-    BtnExeZip->setEnabled(QFileInfo(EdExeZipFn->text()).isFile());
-}
-
-void TWzdForm::BtnExeZipClick()
-{
-    State.SourceFile = LbFileExe->fileName();
-    GoForZip();
-    BtnExeZip->setEnabled(false);
 }
 
 void TWzdForm::BrowPathClick()
@@ -231,11 +195,6 @@ void TWzdForm::Bttn3DDelComboPathClick()
 {
     ComboPath->clear();
     ResetComboToDrives(ComboPath);
-}
-
-void TWzdForm::EDCmdLnChange()
-{
-    State.CommandToRun = EDCmdLn->text();
 }
 
 bool TWzdForm::folderBoxAccepts(QChar c)

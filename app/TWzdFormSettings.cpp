@@ -6,12 +6,14 @@
 #include "ComboHistory.h"
 #include "FonctionsUtiles.h"
 #include "PageSettings.h"
+#include "PaEnd.h"
+#include "PaMsg.h"
+#include "PaRunFile.h"
 #include "PaStart.h"
 #include "PrivateProfile.h"
 #include "RegistryStore.h"
 #include "TLanguage.h"
 #include "TitleBand.h"
-#include "ZipToExeOptions.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -39,15 +41,7 @@ void TWzdForm::LoadGlobalSet()
     if (ComboPath->currentText().isEmpty())
         ComboPath->setEditText(ini.readString(QStringLiteral("HistoryCfgDir"), QStringLiteral("last"),
                                               DefaultHistoryEntry()));
-    CbSFXMsg->setChecked(flag("msgsfx", false));
-    edTypeboiteInt->setText(text("iboxmsg", QStringLiteral("2")));
-    // The boxes follow the stored code; else a Yes/No chosen last time
-    // would silently become OK/Cancel in the next executable.
-    CbYesNo->setChecked(edTypeboiteInt->text() == QLatin1String("3"));
-    EdMsgSfx->setText(text("smsg"));
-    EdTitre->setText(text("stitre"));
-    IconEdit->setText(text("iconame", Paths.defaultIconFile));
-    IconIndexUD->setValue(settings.number("icoIndex", 0));
+    MsgPage->readSettings(settings);
     if (text("spath") == QLatin1String("><"))
         ComboDefDirExtr->setEditText(languageMessage(QStringLiteral("sTempFolder")));
     else
@@ -56,10 +50,7 @@ void TWzdForm::LoadGlobalSet()
     CbAskFiles->setChecked(flag("chglst", false));
     CbAutoRun->setChecked(flag("autorun", false));
     CBForceOverWrite->setChecked(flag("sow", false));
-    CbRunAFile->setChecked(flag("runfile", false));
-    // A command stored with the folder in front of "><" keeps what follows.
-    State.CommandToRun = ZipToExeOptions::storedCommand(text("scmd"));
-    EDCmdLn->setText(State.CommandToRun);
+    RunFilePage->readSettings(settings);
     Animate->setChecked(flag("gifanime", true));
     PictureFile = text("img", Paths.defaultPictureFile);
     Path->setChecked(flag("path", false));
@@ -73,11 +64,7 @@ void TWzdForm::LoadGlobalSet()
     if (!QFileInfo::exists(PictureFile))
         PictureFile = Paths.defaultPictureFile;
     showSidePicture();
-    Step1Text = text("1debut", languageMessage(QStringLiteral("Cap_3dHot")));
-    Step1EndText = text("1fin", languageMessage(QStringLiteral("Cap_3dHotEnd")));
-    Step2Text = text("2debut", languageMessage(QStringLiteral("Cap_3dWind")));
-    Step2EndText = text("2fin", languageMessage(QStringLiteral("Cap_3dWindEnd")));
-    State.StepDelay = settings.number("wait12", 2000);
+    EndPage->readSettings(settings);
 }
 
 void TWzdForm::SaveGlobalSet()
@@ -90,14 +77,6 @@ void TWzdForm::SaveGlobalSet()
     flag("date", CBDatePrefix->isChecked());
     const bool temporaryFolder = ComboDefDirExtr->currentText().contains(languageMessage(QStringLiteral("sTempFolder")));
     text("spath", temporaryFolder ? QStringLiteral("><") : ComboDefDirExtr->currentText());
-    flag("runfile", CbRunAFile->isChecked());
-    text("scmd", State.CommandToRun);
-    flag("msgsfx", CbSFXMsg->isChecked());
-    text("smsg", EdMsgSfx->text());
-    text("iboxmsg", edTypeboiteInt->text());
-    text("stitre", EdTitre->text());
-    text("iconame", IconEdit->text());
-    settings.setNumber("icoIndex", IconIndexUD->value());
     flag("sow", CBForceOverWrite->isChecked());
     flag("endmsg", CbSuccesMsg->isChecked());
     flag("autorun", CbAutoRun->isChecked());

@@ -5,6 +5,7 @@
 
 #include "ArgumentUse.h"
 #include "FonctionsUtiles.h"
+#include "PaExeZip.h"
 #include "PathLabel.h"
 #include "PrivateProfile.h"
 #include "TAbout.h"
@@ -50,9 +51,7 @@ void TWzdForm::GestionParametres(const QStringList &arguments)
     }
     if (use.executable) {
         showPageDirectly(paExeZip);
-        EdExeZipFn->setText(argument);
-        LbFileExe->setFileName(argument);
-        EdExeZipFnChange();
+        ExeZipPage->setExecutable(argument);
     }
 }
 
@@ -77,11 +76,11 @@ void TWzdForm::dropFiles(const QStringList &files)
     for (const QString &file : files) {
         const QString upper = file.toUpper();
         if (upper.contains(QLatin1String(".EXE")) && currentPage() == paZip) {
-            EdExeZipFn->setText(file);
+            ExeZipPage->setExecutable(file);
             showPageDirectly(paExeZip);
         }
         if (upper.contains(QLatin1String(".EXE")) && currentPage() == paExeZip)
-            EdExeZipFn->setText(file);
+            ExeZipPage->setExecutable(file);
         if (currentPage() == paZip && upper.contains(QLatin1String(".ZIP")))
             EdZipFn->setText(file);
         if (currentPage() == paView) {

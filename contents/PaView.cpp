@@ -6,6 +6,7 @@
 
 #include "ContentsModel.h"
 #include "FonctionsUtiles.h"
+#include "PaRunFile.h"
 #include "PathLabel.h"
 #include "TLanguage.h"
 #include "TNotebook.h"
@@ -132,7 +133,7 @@ void TWzdForm::StringGrid1DblClick(const QModelIndex &index)
     if (picked.isEmpty())
         return;
     LbSelectedFn->setText(picked);
-    EDCmdLn->setText(picked);
+    RunFilePage->setCommand(picked);
 }
 
 void TWzdForm::BtnTestClick()
