@@ -33,7 +33,7 @@ PaRunFile::PaRunFile(WizardContext &context) : WizardPage("paRunFile", "Cap_paRu
     layout()->addStretch(1);
     connect(EDCmdLn, &QLineEdit::textChanged, this, &PaRunFile::EDCmdLnChange);
     connect(CbRunAFile, &QCheckBox::toggled, this, &PaRunFile::CbRunAFileClick);
-    connect(BrowseRunFile, &QPushButton::clicked, this, &PaRunFile::pickerWanted);
+    connect(BrowseRunFile, &QPushButton::clicked, this, &PaRunFile::BrowseRunFileClick);
 }
 
 void PaRunFile::checkNext(int &showPage)
@@ -72,6 +72,11 @@ void PaRunFile::CbRunAFileClick()
 {
     EDCmdLn->setEnabled(CbRunAFile->isChecked());
     BrowseRunFile->setEnabled(CbRunAFile->isChecked());
+}
+
+void PaRunFile::BrowseRunFileClick()
+{
+    emit pickerWanted();
 }
 
 void PaRunFile::EDCmdLnChange()

@@ -22,6 +22,7 @@ public:
     // A name picked in the contents page becomes the command.
     void setCommand(const QString &command);
     void CbRunAFileClick();
+    void BrowseRunFileClick();
 
 signals:
     // The browse button: the contents page as a picker of the command.

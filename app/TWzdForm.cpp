@@ -1,24 +1,21 @@
-// The main window's widgets, start-up and closing.
+// The main window's widgets, the wiring of its pages, start-up and closing.
 
 #include "TWzdForm.h"
 
-#include "AutoCompleteComboBox.h"
-#include "ContentsModel.h"
-#include "ComboHistory.h"
-#include "FonctionsUtiles.h"
-#include "IconExtractor.h"
-#include "IconImage.h"
+#include "FileNames.h"
 #include "LanguageFilePath.h"
 #include "PaEnd.h"
+#include "PaExe.h"
 #include "PaExeZip.h"
 #include "PaMsg.h"
+#include "PaName.h"
 #include "PaRunFile.h"
 #include "PaStart.h"
+#include "PaView.h"
+#include "PaZip.h"
 #include "PageWidgets.h"
-#include "PathLabel.h"
 #include "PrivateProfile.h"
 #include "RegistryStore.h"
-#include "ProgressLabel.h"
 #include "TLanguage.h"
 #include "TNotebook.h"
 #include "TitleBand.h"
@@ -27,20 +24,14 @@
 #include <QAction>
 #include <QActionGroup>
 #include <QApplication>
-#include <QCheckBox>
 #include <QCloseEvent>
 #include <QDir>
 #include <QFileInfo>
-#include <QGridLayout>
 #include <QHBoxLayout>
-#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMovie>
-#include <QPushButton>
-#include <QSpinBox>
-#include <QTableView>
 #include <QVBoxLayout>
 
 namespace {
@@ -121,15 +112,7 @@ void TWzdForm::buildWidgets()
     for (QPalette::ColorRole role : {QPalette::WindowText, QPalette::Text})
         silver.setColor(QPalette::Disabled, role, QColor(110, 110, 110));
     NoteBook1->setPalette(silver);
-    NoteBook1->AddPage(QStringLiteral("paStart"), StartPage = new PaStart(m_context));
-    NoteBook1->AddPage(QStringLiteral("paZip"), buildZipPage());
-    NoteBook1->AddPage(QStringLiteral("paName"), buildNamePage());
-    NoteBook1->AddPage(QStringLiteral("paExe"), buildExePage());
-    NoteBook1->AddPage(QStringLiteral("paMsg"), MsgPage = new PaMsg(m_context));
-    NoteBook1->AddPage(QStringLiteral("paRunFile"), RunFilePage = new PaRunFile(m_context));
-    NoteBook1->AddPage(QStringLiteral("paView"), buildViewPage());
-    NoteBook1->AddPage(QStringLiteral("paExeZip"), ExeZipPage = new PaExeZip(m_context));
-    NoteBook1->AddPage(QStringLiteral("paEnd"), EndPage = new PaEnd(m_context));
+    buildPages();
     Wzd = named(new TWizardFrame(this), "Wzd");
     Wzd->SetNoteBook(NoteBook1);
 
@@ -151,118 +134,17 @@ void TWzdForm::buildWidgets()
     buildMenus();
 }
 
-QWidget *TWzdForm::buildZipPage()
+void TWzdForm::buildPages()
 {
-    auto *page = new QWidget;
-    QVBoxLayout *layout = pageLayout(page);
-    layout->addWidget(LbZipTop = titleLabel(page, "LbZipTop"));
-    layout->addWidget(LbZip2 = textLabel(page, "LbZip2"));
-    layout->addWidget(LbZip3 = textLabel(page, "LbZip3"));
-    EdZipFn = named(new QLineEdit(page), "EdZipFn");
-    BttnBrowse = browseButton(page, "BttnBrowse");
-    layout->addLayout(row({EdZipFn, BttnBrowse}));
-    layout->addWidget(LbZipFN = named(new PathLabel(page), "LbZipFN"));
-    layout->addStretch(1);
-    BtnView = button(page, "BtnView");
-    BtnTest = button(page, "BtnTest");
-    CbWzdViewer = checkBox(page, "CbWzdViewer");
-    CbWzdViewer->setChecked(true);
-    layout->addWidget(CbWzdViewer);
-    auto *buttons = row({BtnView, BtnTest}, -1);
-    buttons->addStretch(1);
-    layout->addLayout(buttons);
-    return page;
-}
-
-QWidget *TWzdForm::buildNamePage()
-{
-    auto *page = new QWidget;
-    QVBoxLayout *layout = pageLayout(page);
-    layout->addWidget(LbTopName = titleLabel(page, "LbTopName"));
-    layout->addWidget(LbName1 = textLabel(page, "LbName1"));
-    LbDateZip = named(new QLabel(QStringLiteral("0000"), page), "LbDateZip");
-    EdEXEFn = named(new QLineEdit(page), "EdEXEFn");
-    LbZipExt = named(new QLabel(QStringLiteral(".exe"), page), "LbZipExt");
-    layout->addLayout(row({LbDateZip, EdEXEFn, LbZipExt}, 1));
-    layout->addWidget(LbName2 = textLabel(page, "LbName2"));
-    layout->addWidget(CBDatePrefix = checkBox(page, "CBDatePrefix"));
-    layout->addWidget(CbKeepZip = checkBox(page, "CbKeepZip"));
-    CbKeepZip->setChecked(true);
-    layout->addWidget(LbName3 = textLabel(page, "LbName3"));
-    ComboPath = named(new AutoCompleteComboBox(page), "ComboPath");
-    BrowPath = browseButton(page, "BrowPath");
-    Bttn3DDelComboPath = button(page, "Bttn3DDelComboPath", QStringLiteral("×"));
-    Bttn3DDelComboPath->setFixedWidth(BrowPath->width());
-    layout->addLayout(row({ComboPath, BrowPath, Bttn3DDelComboPath}));
-    layout->addWidget(LbFileDest = named(new PathLabel(page), "LbFileDest"));
-    layout->addStretch(1);
-    return page;
-}
-
-QWidget *TWzdForm::buildExePage()
-{
-    auto *page = new QWidget;
-    QVBoxLayout *layout = pageLayout(page);
-    layout->addWidget(LbExeTop = titleLabel(page, "LbExeTop"));
-    layout->addWidget(LbExe1 = textLabel(page, "LbExe1"));
-    ComboDefDirExtr = named(new AutoCompleteComboBox(page), "ComboDefDirExtr");
-    Bttn3dBrowseDefExtract = browseButton(page, "Bttn3dBrowseDefExtract");
-    layout->addLayout(row({ComboDefDirExtr, Bttn3dBrowseDefExtract}));
-    layout->addWidget(LbExe2 = textLabel(page, "LbExe2"));
-    layout->addWidget(LbExe3 = textLabel(page, "LbExe3"));
-    layout->addWidget(CBForceOverWrite = checkBox(page, "CBForceOverWrite"));
-    layout->addWidget(CbSuccesMsg = checkBox(page, "CbSuccesMsg"));
-    CbSuccesMsg->setChecked(true);
-    layout->addWidget(CbAutoRun = checkBox(page, "CbAutoRun"));
-    layout->addWidget(CbAskFiles = checkBox(page, "CbAskFiles"));
-    layout->addStretch(1);
-    return page;
-}
-
-QWidget *TWzdForm::buildViewPage()
-{
-    auto *page = new QWidget;
-    QVBoxLayout *layout = pageLayout(page);
-    PanelRunFile = named(new QWidget(page), "PnlRunFile");
-    auto *runFile = new QVBoxLayout(PanelRunFile);
-    runFile->setContentsMargins(0, 0, 0, 0);
-    runFile->addWidget(LbView1 = textLabel(PanelRunFile, "LbView1"));
-    LbView1->setStyleSheet(QStringLiteral("color: navy;"));
-    runFile->addWidget(LbSelectedFn = textLabel(PanelRunFile, "LbSelectedFn"));
-    QFont bold = LbSelectedFn->font();
-    bold.setBold(true);
-    LbSelectedFn->setFont(bold);
-    layout->addWidget(PanelRunFile);
-    StringGrid1 = named(new QTableView(page), "StringGrid1");
-    GridModel = new ContentsModel(this);
-    StringGrid1->setModel(GridModel);
-    StringGrid1->setSelectionBehavior(QAbstractItemView::SelectRows);
-    StringGrid1->setSelectionMode(QAbstractItemView::ContiguousSelection);
-    StringGrid1->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    StringGrid1->setShowGrid(true);
-    StringGrid1->horizontalHeader()->setStretchLastSection(true);
-    StringGrid1->horizontalHeader()->setSectionsClickable(true);
-    StringGrid1->horizontalHeader()->setSortIndicatorShown(true);
-    StringGrid1->verticalHeader()->hide();
-    StringGrid1->verticalHeader()->setDefaultSectionSize(StringGrid1->fontMetrics().height() + 4);
-    StringGrid1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    layout->addWidget(StringGrid1, 1);
-    PanelAddDel = named(new QWidget(page), "PnAddOrDel");
-    auto *addDel = new QHBoxLayout(PanelAddDel);
-    addDel->setContentsMargins(0, 0, 0, 0);
-    Btn3dADD = button(PanelAddDel, "Btn3dADD", QStringLiteral("+"));
-    Btn3dDEL = button(PanelAddDel, "Btn3dDEL", QStringLiteral("-"));
-    for (QPushButton *b : {Btn3dADD, Btn3dDEL})
-        b->setFixedSize(26, 26);
-    addDel->addWidget(Btn3dADD);
-    addDel->addWidget(Lb3dAdd = textLabel(PanelAddDel, "Lb3dAdd"), 1);
-    addDel->addWidget(Btn3dDEL);
-    addDel->addWidget(Lb3dDel = textLabel(PanelAddDel, "Lb3dDel"), 1);
-    for (QLabel *l : {Lb3dAdd, Lb3dDel})
-        l->setCursor(Qt::PointingHandCursor);
-    layout->addWidget(PanelAddDel);
-    PanelRunFile->hide();
-    return page;
+    NoteBook1->AddPage(QStringLiteral("paStart"), StartPage = new PaStart(m_context));
+    NoteBook1->AddPage(QStringLiteral("paZip"), ZipPage = new PaZip(m_context));
+    NoteBook1->AddPage(QStringLiteral("paName"), NamePage = new PaName(m_context));
+    NoteBook1->AddPage(QStringLiteral("paExe"), ExePage = new PaExe(m_context));
+    NoteBook1->AddPage(QStringLiteral("paMsg"), MsgPage = new PaMsg(m_context));
+    NoteBook1->AddPage(QStringLiteral("paRunFile"), RunFilePage = new PaRunFile(m_context));
+    NoteBook1->AddPage(QStringLiteral("paView"), ViewPage = new PaView(*m_za, *m_lg, *this));
+    NoteBook1->AddPage(QStringLiteral("paExeZip"), ExeZipPage = new PaExeZip(m_context));
+    NoteBook1->AddPage(QStringLiteral("paEnd"), EndPage = new PaEnd(m_context));
 }
 
 void TWzdForm::buildMenus()
@@ -324,12 +206,12 @@ void TWzdForm::FormCreate(const QStringList &arguments)
     setAcceptDrops(true);
     MsgPage->CbSFXMsgClick();
     RunFilePage->CbRunAFileClick();
-    CBDatePrefixClick();
-    CbKeepZipClick();
-    LoadComboHistory(ComboPath, Paths.iniFileName, QStringLiteral("HistoryCfgDir"), DefaultHistoryEntry());
-    LoadComboHistory(ComboDefDirExtr, Paths.iniFileName, QStringLiteral("HistoryExtDir"), kWindowsDefaultFolder);
-    UpdateTop();
-    EdZipFnChange();
+    NamePage->CBDatePrefixClick();
+    NamePage->CbKeepZipClick();
+    NamePage->loadHistory();
+    ExePage->loadHistory();
+    NamePage->UpdateTop();
+    ZipPage->EdZipFnChange();
     // The preview shows the restored icon, which is the one the executable gets.
     MsgPage->IconIndexChanged();
     EndPage->resetProgressLabels();
@@ -359,7 +241,7 @@ void TWzdForm::closeEvent(QCloseEvent *event)
 
 void TWzdForm::FormClose()
 {
-    if (CbKeepZip->isChecked() && !State.WorkZipFile.isEmpty()) {
+    if (NamePage->keepsArchive() && !State.WorkZipFile.isEmpty()) {
         const QFileInfo work(State.WorkZipFile);
         m_za->EraseFile(work.path() + QLatin1Char('/') + work.completeBaseName() + QStringLiteral(".*"), htdFinal);
     }
@@ -428,27 +310,65 @@ void TWzdForm::applyLanguage(const QString &name)
 
 void TWzdForm::connectPages()
 {
-    connect(RunFilePage, &PaRunFile::pickerWanted, this, &TWzdForm::BrowseRunFileClick);
+    connect(ZipPage, &PaZip::archiveChanged, NamePage, &PaName::setArchive);
+    connect(ZipPage, &PaZip::archiveChanged, ViewPage, &PaView::UpdateGrid);
+    connect(ZipPage, &PaZip::executableChosen, this, [this](const QString &executable) {
+        ExeZipPage->setExecutable(executable);
+        showPageDirectly(paExeZip);
+    });
+    connect(ZipPage, &PaZip::viewerWanted, this, [this](const QString &archive) {
+        ViewPage->showAsViewer(archive);
+        showPageDirectly(paView);
+    });
+    connect(RunFilePage, &PaRunFile::pickerWanted, this, [this] {
+        ViewPage->showAsPicker();
+        showPageDirectly(paView);
+    });
     connect(ExeZipPage, &PaExeZip::archiveChosen, this, [this](const QString &archive, bool shown) {
-        EdZipFn->setText(archive);
+        ZipPage->setArchive(archive);
         if (shown)
             showPageDirectly(paZip);
     });
     connect(ExeZipPage, &PaExeZip::conversionWanted, this, &TWzdForm::GoForZip);
 }
 
+void TWzdForm::error(const QString &text)
+{
+    m_dialogs->error(this, text);
+}
+
+bool TWzdForm::confirm(const QString &text)
+{
+    return m_dialogs->confirm(this, text);
+}
+
+void TWzdForm::information(const QString &text)
+{
+    m_dialogs->information(this, text);
+}
+
+QString TWzdForm::openFileWithLastFilter()
+{
+    return m_dialogs->openFile(this, State.LastOpenFilter, QString());
+}
+
+bool TWzdForm::addsFolderNames() const
+{
+    return Path->isChecked();
+}
+
+int TWzdForm::compressionLevel() const
+{
+    return State.CompressionLevel;
+}
+
+void TWzdForm::commandPicked(const QString &name)
+{
+    RunFilePage->setCommand(name);
+}
+
 void TWzdForm::connectHandlers()
 {
-    // The extraction box may show the language's name for the temporary
-    // folder; a new language renames it there, or the choice would be lost
-    // (written as that literal folder name instead of "><").
-    m_lg->OnAfterTranslation = [this, shown = QString()](TLanguage *) mutable {
-        const QString now = languageMessage(QStringLiteral("sTempFolder"));
-        const QString text = ComboDefDirExtr->currentText();
-        if (!shown.isEmpty() && shown != now && text.contains(shown))
-            ComboDefDirExtr->setEditText(QString(text).replace(shown, now));
-        shown = now;
-    };
     Wzd->OnPageChanging = [this](TWizDirection direction, int &showPage) { WzdPageChanging(direction, showPage); };
     Wzd->OnPageChange = [this](TWizardFrame *) { WzdPageChange(); };
     Wzd->OnEndClick = [this](TWizardFrame *) { WzdEndClick(); };
@@ -462,29 +382,12 @@ void TWzdForm::connectHandlers()
             m_dialogs->error(this, QStringLiteral("?"));
         }
     };
-    connect(EdZipFn, &QLineEdit::textChanged, this, &TWzdForm::EdZipFnChange);
-    connect(EdEXEFn, &QLineEdit::textChanged, this, &TWzdForm::UpdateTop);
-    connect(ComboPath, &QComboBox::currentTextChanged, this, &TWzdForm::UpdateTop);
-    connect(CBDatePrefix, &QCheckBox::toggled, this, &TWzdForm::CBDatePrefixClick);
-    connect(CbKeepZip, &QCheckBox::toggled, this, &TWzdForm::CbKeepZipClick);
-    connect(BttnBrowse, &QPushButton::clicked, this, &TWzdForm::BttnBrowseClick);
-    connect(BrowPath, &QPushButton::clicked, this, &TWzdForm::BrowPathClick);
-    connect(Bttn3dBrowseDefExtract, &QPushButton::clicked, this, &TWzdForm::Bttn3dBrowseDefExtractClick);
-    connect(Bttn3DDelComboPath, &QPushButton::clicked, this, &TWzdForm::Bttn3DDelComboPathClick);
-    connect(BtnView, &QPushButton::clicked, this, &TWzdForm::BtnViewClick);
-    connect(BtnTest, &QPushButton::clicked, this, &TWzdForm::BtnTestClick);
-    connect(Btn3dADD, &QPushButton::clicked, this, &TWzdForm::AddClick);
-    connect(Btn3dDEL, &QPushButton::clicked, this, &TWzdForm::Delete);
-    connect(StringGrid1->horizontalHeader(), &QHeaderView::sectionClicked, this, &TWzdForm::StringGrid1ClickSort);
-    connect(StringGrid1, &QTableView::doubleClicked, this, &TWzdForm::StringGrid1DblClick);
+    connectPages();
     connect(FormTop, &QAction::triggered, this, &TWzdForm::FormTopClick);
     connect(AffichageHint, &QAction::triggered, this, &TWzdForm::AffichageHintClick);
     connect(LoadGif, &QAction::triggered, this, &TWzdForm::LoadGifClick);
     connect(Animate, &QAction::triggered, this, &TWzdForm::AnimateClick);
     connect(Color, &QAction::triggered, this, &TWzdForm::ColorClick);
-    for (QLabel *label : {Lb3dAdd, Lb3dDel})
-        label->installEventFilter(this);
-
     connect(FormatDate, &QMenu::aboutToShow, this, &TWzdForm::FormatDateClick);
     connect(JJMM, &QAction::triggered, this, &TWzdForm::JJMMClick);
     connect(MMJJ, &QAction::triggered, this, &TWzdForm::MMJJClick);
@@ -496,8 +399,10 @@ void TWzdForm::connectHandlers()
                                                             {mnuSpanish, "espanol"}, {MnuCustom, "custom"}};
     for (const auto &[item, name] : languages)
         connect(item, &QAction::triggered, this, [this, language = QString::fromLatin1(name)] { applyLanguage(language); });
-    connectPages();
-    for (QLineEdit *edit : {ComboPath->lineEdit(), ComboDefDirExtr->lineEdit()})
-        edit->installEventFilter(this);
+    // The form watches the folder boxes' fields as well as the whole
+    // application, as it always has: Escape or F1 typed there reaches
+    // FormKeyDown from both.
+    for (QLineEdit *field : {NamePage->folderField(), ExePage->folderField()})
+        field->installEventFilter(this);
     qApp->installEventFilter(this);
 }

@@ -3,17 +3,16 @@
 
 #include "TWzdForm.h"
 
-#include "AutoCompleteComboBox.h"
 #include "FileNames.h"
 #include "PaEnd.h"
+#include "PaExe.h"
 #include "PaMsg.h"
+#include "PaName.h"
 #include "PaRunFile.h"
 #include "TLanguage.h"
 #include "ZipToExeOptions.h"
 
-#include <QCheckBox>
 #include <QFileInfo>
-#include <QLineEdit>
 
 void TWzdForm::ZipToExe()
 {
@@ -21,20 +20,18 @@ void TWzdForm::ZipToExe()
     // saved settings.
     ZipToExeOptions options;
     options.caption = MsgPage->caption();
-    options.askFiles = CbAskFiles->isChecked();
-    options.autoRun = CbAutoRun->isChecked();
+    options.askFiles = ExePage->alwaysExtractAll();
+    options.autoRun = ExePage->autoRun();
     options.icon = MsgPage->iconPicture();
-    options.successMessage = CbSuccesMsg->isChecked();
+    options.successMessage = ExePage->successMessage();
     options.showMessage = MsgPage->messageShown();
     options.okCancel = MsgPage->okCancel();
     options.yesNo = MsgPage->yesNo();
     options.message = MsgPage->messageText();
-    options.defaultDir = ComboDefDirExtr->currentText().contains(languageMessage(QStringLiteral("sTempFolder")))
-        ? QStringLiteral("><")
-        : ComboDefDirExtr->currentText();
+    options.defaultDir = ExePage->extractionFolder();
     options.runFile = RunFilePage->runsFile();
     options.command = State.CommandToRun;
-    options.forceOverwrite = CBForceOverWrite->isChecked();
+    options.forceOverwrite = ExePage->forceOverwrite();
     options.applyTo(*m_za);
     State.ConvertResult = m_za->WriteSFX();
 }
@@ -67,7 +64,7 @@ void TWzdForm::GoForExe()
                             QStringLiteral(" : ") + (result == -3 ? source : destination));
         State.ConvertResult = result;
     };
-    if (CbKeepZip->isChecked()) {
+    if (NamePage->keepsArchive()) {
         // A copy that failed is a failed conversion, never a success.
         const int copied = m_za->CopyZipFile(State.SourceFile, State.WorkZipFile);
         if (copied != 0) {
@@ -89,7 +86,7 @@ void TWzdForm::GoForExe()
     ZipToExe();
     State.WorkZipFile = withExtension(State.WorkZipFile, QStringLiteral(".exe"));
     QString written = m_za->ZipFileName();
-    if (CbKeepZip->isChecked() && State.ConvertResult == 0) {
+    if (NamePage->keepsArchive() && State.ConvertResult == 0) {
         const int copied = m_za->CopyZipFile(written, State.DestExeFile);
         if (copied != 0)
             copyFailed(copied, written, State.DestExeFile);
