@@ -30,6 +30,7 @@
 
 #include <algorithm>
 #include <deque>
+#include <functional>
 #include <memory>
 
 namespace {
@@ -81,6 +82,11 @@ using Page = TWzdForm::Page;
 } // namespace
 
 Q_DECLARE_METATYPE(SFXOpts)
+
+class TestWzdForm;
+// What a row of the page moves does on the page before pressing a button.
+using PageSetup = std::function<void(TestWzdForm &)>;
+Q_DECLARE_METATYPE(PageSetup)
 
 class TestWzdForm : public QObject {
     Q_OBJECT
@@ -262,102 +268,113 @@ QString TestWzdForm::expand(const QString &said) const
 void TestWzdForm::pageMoves_data()
 {
     QTest::addColumn<int>("from");
-    QTest::addColumn<QString>("setup");
+    QTest::addColumn<PageSetup>("setup");
     QTest::addColumn<bool>("next");
     QTest::addColumn<QList<bool>>("answers");
     QTest::addColumn<int>("to");
     QTest::addColumn<QStringList>("said");
     QTest::addColumn<QString>("captionKey"); // empty: the caption stays
+    // A folder that exists afterwards exactly when the first answer is Yes.
+    QTest::addColumn<QString>("createdFolder");
 
     const QList<bool> none;
-    const auto row = [](const char *name, Page from, const char *setup, bool next, QList<bool> answers, Page to,
-                        QStringList said, const char *caption) {
-        QTest::newRow(name) << int(from) << QString::fromLatin1(setup) << next << answers << int(to) << said
-                            << QString::fromLatin1(caption);
+    const auto row = [](const char *name, Page from, PageSetup setup, bool next, QList<bool> answers, Page to,
+                        QStringList said, const char *caption, const QString &created = QString()) {
+        QTest::newRow(name) << int(from) << setup << next << answers << int(to) << said
+                            << QString::fromLatin1(caption) << created;
+    };
+    const PageSetup nothing = [](TestWzdForm &) {};
+    const PageSetup noArchive = [](TestWzdForm &t) { t.widget<QLineEdit>("EdZipFn")->clear(); };
+    const PageSetup archiveMissing = [](TestWzdForm &t) {
+        t.widget<QLineEdit>("EdZipFn")->setText(t.m_work + QStringLiteral("gone.zip"));
+    };
+    const PageSetup folderAsArchive = [](TestWzdForm &t) { t.widget<QLineEdit>("EdZipFn")->setText(t.m_work); };
+    const PageSetup folderMissing = [](TestWzdForm &t) {
+        t.widget<QComboBox>("ComboPath")->setEditText(t.m_work + QStringLiteral("nowhere"));
+    };
+    const PageSetup nameEmpty = [](TestWzdForm &t) { t.widget<QLineEdit>("EdEXEFn")->clear(); };
+    const PageSetup browsedMissing = [](TestWzdForm &t) {
+        t.m_dialogs->folders.push_back(t.m_work + QStringLiteral("new/deep"));
+        t.widget<QPushButton>("BrowPath")->click();
+    };
+    const auto command = [](const char *line) {
+        return PageSetup([line](TestWzdForm &t) {
+            t.widget<QCheckBox>("CbRunAFile")->setChecked(true);
+            t.widget<QLineEdit>("EDCmdLn")->setText(QString::fromLatin1(line));
+        });
+    };
+    const PageSetup viewFromZip = [](TestWzdForm &t) {
+        t.widget<QPushButton>("BtnView")->click();
+        QCOMPARE(t.page(), TWzdForm::paView);
+    };
+    const PageSetup viewFromRun = [](TestWzdForm &t) {
+        t.widget<QCheckBox>("CbRunAFile")->setChecked(true);
+        t.widget<QPushButton>("BrowseRunFile")->click();
+        QCOMPARE(t.page(), TWzdForm::paView);
+    };
+    const PageSetup exePage = [](TestWzdForm &t) {
+        t.m_dialogs->files.push_back(t.m_work + QStringLiteral("other.exe"));
+        t.widget<QPushButton>("BttnBrowse")->click();
+        QCOMPARE(t.page(), TWzdForm::paExeZip);
     };
     using F = TWzdForm;
-    row("start next", F::paStart, "", true, none, F::paZip, {}, "Cap_paZip");
-    row("zip next", F::paZip, "", true, none, F::paName, {}, "Cap_paName");
-    row("zip next, no archive", F::paZip, "no archive", true, none, F::paZip, {"error: Msg_DatasErr"}, "Cap_paZip");
-    row("zip next, archive missing", F::paZip, "archive missing", true, none, F::paZip, {"error: Msg_DatasErr"},
+    row("start next", F::paStart, nothing, true, none, F::paZip, {}, "Cap_paZip");
+    row("zip next", F::paZip, nothing, true, none, F::paName, {}, "Cap_paName");
+    row("zip next, no archive", F::paZip, noArchive, true, none, F::paZip, {"error: Msg_DatasErr"}, "Cap_paZip");
+    row("zip next, archive missing", F::paZip, archiveMissing, true, none, F::paZip, {"error: Msg_DatasErr"},
         "Cap_paZip");
-    row("zip next, folder named", F::paZip, "folder as archive", true, none, F::paZip, {"error: Msg_DatasErr"},
+    row("zip next, folder named", F::paZip, folderAsArchive, true, none, F::paZip, {"error: Msg_DatasErr"},
         "Cap_paZip");
-    row("zip back", F::paZip, "", false, none, F::paStart, {}, "Cap_paStart");
-    row("name next", F::paName, "", true, none, F::paExe, {}, "Cap_paExe");
-    row("name next, folder missing", F::paName, "folder missing", true, none, F::paName,
+    row("zip back", F::paZip, nothing, false, none, F::paStart, {}, "Cap_paStart");
+    row("name next", F::paName, nothing, true, none, F::paExe, {}, "Cap_paExe");
+    row("name next, folder missing", F::paName, folderMissing, true, none, F::paName,
         {"error: Msg_NameOrPathErr"}, "Cap_paName");
-    row("name next, name empty", F::paName, "name empty", true, none, F::paName, {"error: Msg_NameOrPathErr"},
+    row("name next, name empty", F::paName, nameEmpty, true, none, F::paName, {"error: Msg_NameOrPathErr"},
         "Cap_paName");
-    row("name next, browsed folder missing, yes", F::paName, "browsed missing", true, {true}, F::paExe,
-        {"question: ${new}Msg_AskCreateDir"}, "Cap_paExe");
-    row("name next, browsed folder missing, no", F::paName, "browsed missing", true, {false}, F::paExe,
-        {"question: ${new}Msg_AskCreateDir"}, "Cap_paExe");
-    row("name back", F::paName, "", false, none, F::paZip, {}, "Cap_paZip");
-    row("exe next", F::paExe, "", true, none, F::paMsg, {}, "Cap_paMsg");
-    row("exe back", F::paExe, "", false, none, F::paName, {}, "Cap_paName");
-    row("msg next", F::paMsg, "", true, none, F::paRunFile, {}, "Cap_paRunAfile");
-    row("msg back", F::paMsg, "", false, none, F::paExe, {}, "Cap_paExe");
-    row("run next, no command wanted", F::paRunFile, "", true, none, F::paEnd, {}, "Cap_paFinish");
-    row("run next, command typed", F::paRunFile, "run: setup.exe", true, none, F::paEnd, {}, "Cap_paFinish");
-    row("run next, command empty, yes", F::paRunFile, "run:", true, {true}, F::paView,
+    row("name next, browsed folder missing, yes", F::paName, browsedMissing, true, {true}, F::paExe,
+        {"question: ${new}Msg_AskCreateDir"}, "Cap_paExe", QStringLiteral("new/deep"));
+    row("name next, browsed folder missing, no", F::paName, browsedMissing, true, {false}, F::paExe,
+        {"question: ${new}Msg_AskCreateDir"}, "Cap_paExe", QStringLiteral("new/deep"));
+    row("name back", F::paName, nothing, false, none, F::paZip, {}, "Cap_paZip");
+    row("exe next", F::paExe, nothing, true, none, F::paMsg, {}, "Cap_paMsg");
+    row("exe back", F::paExe, nothing, false, none, F::paName, {}, "Cap_paName");
+    row("msg next", F::paMsg, nothing, true, none, F::paRunFile, {}, "Cap_paRunAfile");
+    row("msg back", F::paMsg, nothing, false, none, F::paExe, {}, "Cap_paExe");
+    row("run next, no command wanted", F::paRunFile, nothing, true, none, F::paEnd, {}, "Cap_paFinish");
+    row("run next, command typed", F::paRunFile, command("setup.exe"), true, none, F::paEnd, {}, "Cap_paFinish");
+    row("run next, command empty, yes", F::paRunFile, command(""), true, {true}, F::paView,
         {"question: Msg_TypeALine"}, "sFileStatus");
-    row("run next, command empty, no", F::paRunFile, "run:", true, {false}, F::paRunFile,
+    row("run next, command empty, no", F::paRunFile, command(""), true, {false}, F::paRunFile,
         {"question: Msg_TypeALine"}, "Cap_paRunAfile");
-    row("run back", F::paRunFile, "", false, none, F::paMsg, {}, "Cap_paMsg");
-    row("view next, opened on the archive page", F::paZip, "view from zip", true, none, F::paZip, {}, "Cap_paZip");
-    row("view next, opened on the command page", F::paRunFile, "view from run", true, none, F::paRunFile, {},
+    row("run back", F::paRunFile, nothing, false, none, F::paMsg, {}, "Cap_paMsg");
+    row("view next, opened on the archive page", F::paZip, viewFromZip, true, none, F::paZip, {}, "Cap_paZip");
+    row("view next, opened on the command page", F::paRunFile, viewFromRun, true, none, F::paRunFile, {},
         "Cap_paRunAfile");
-    row("view back, opened on the archive page", F::paZip, "view from zip", false, none, F::paZip, {}, "Cap_paZip");
-    row("view back, opened on the command page", F::paRunFile, "view from run", false, none, F::paZip, {},
+    row("view back, opened on the archive page", F::paZip, viewFromZip, false, none, F::paZip, {}, "Cap_paZip");
+    row("view back, opened on the command page", F::paRunFile, viewFromRun, false, none, F::paZip, {},
         "Cap_paZip");
-    row("exe-to-zip next", F::paZip, "exe page", true, none, F::paZip, {}, "Cap_paZip");
-    row("exe-to-zip back", F::paZip, "exe page", false, none, F::paZip, {}, "Cap_paZip");
-    row("end next", F::paEnd, "", true, none, F::paEnd, {}, "Cap_paFinish");
-    row("end back", F::paEnd, "", false, none, F::paRunFile, {}, "Cap_paRunAfile");
+    row("exe-to-zip next", F::paZip, exePage, true, none, F::paZip, {}, "Cap_paZip");
+    row("exe-to-zip back", F::paZip, exePage, false, none, F::paZip, {}, "Cap_paZip");
+    row("end next", F::paEnd, nothing, true, none, F::paEnd, {}, "Cap_paFinish");
+    row("end back", F::paEnd, nothing, false, none, F::paRunFile, {}, "Cap_paRunAfile");
 }
 
 void TestWzdForm::pageMoves()
 {
     QFETCH(int, from);
-    QFETCH(QString, setup);
+    QFETCH(PageSetup, setup);
     QFETCH(bool, next);
     QFETCH(QList<bool>, answers);
     QFETCH(int, to);
     QFETCH(QStringList, said);
     QFETCH(QString, captionKey);
+    QFETCH(QString, createdFolder);
 
     start();
     walkTo(Page(from));
-    auto *edZip = widget<QLineEdit>("EdZipFn");
-    if (setup == QLatin1String("no archive"))
-        edZip->clear();
-    else if (setup == QLatin1String("archive missing"))
-        edZip->setText(m_work + QStringLiteral("gone.zip"));
-    else if (setup == QLatin1String("folder as archive"))
-        edZip->setText(m_work);
-    else if (setup == QLatin1String("folder missing"))
-        widget<QComboBox>("ComboPath")->setEditText(m_work + QStringLiteral("nowhere"));
-    else if (setup == QLatin1String("name empty"))
-        widget<QLineEdit>("EdEXEFn")->clear();
-    else if (setup == QLatin1String("browsed missing")) {
-        m_dialogs->folders.push_back(m_work + QStringLiteral("new/deep"));
-        widget<QPushButton>("BrowPath")->click();
-    } else if (setup.startsWith(QLatin1String("run:"))) {
-        widget<QCheckBox>("CbRunAFile")->setChecked(true);
-        widget<QLineEdit>("EDCmdLn")->setText(setup.mid(4).trimmed());
-    } else if (setup == QLatin1String("view from zip")) {
-        widget<QPushButton>("BtnView")->click();
-    } else if (setup == QLatin1String("view from run")) {
-        widget<QCheckBox>("CbRunAFile")->setChecked(true);
-        widget<QPushButton>("BrowseRunFile")->click();
-    } else if (setup == QLatin1String("exe page")) {
-        m_dialogs->files.push_back(m_work + QStringLiteral("other.exe"));
-        widget<QPushButton>("BttnBrowse")->click();
-        QCOMPARE(page(), TWzdForm::paExeZip);
-    }
-    if (setup.startsWith(QLatin1String("view")))
-        QCOMPARE(page(), TWzdForm::paView);
+    setup(*this);
+    if (QTest::currentTestFailed())
+        return;
     // A page shown directly keeps the caption of the page before it.
     const QString captionBefore = m_form->windowTitle();
     static const char *const captions[] = {"Cap_paStart", "Cap_paZip", "Cap_paName", "Cap_paExe",
@@ -374,8 +391,8 @@ void TestWzdForm::pageMoves()
         expected << expand(s);
     QCOMPARE(m_dialogs->said, expected);
     QCOMPARE(m_form->windowTitle(), english(captionKey));
-    if (setup == QLatin1String("browsed missing"))
-        QCOMPARE(QFileInfo(m_work + QStringLiteral("new/deep")).isDir(), answers.first());
+    if (!createdFolder.isEmpty())
+        QCOMPARE(QFileInfo(m_work + createdFolder).isDir(), answers.first());
 }
 
 // ---- Derived names ----
