@@ -11,7 +11,10 @@ class TZipArchiver;
 
 struct ZipToExeOptions {
     QString caption;          // the extractor's title
-    bool askFiles = false;    // the user may pick the files to extract
+    // Inverted against its name: this is the check box CbAskFiles, "always
+    // extract every file". True leaves the user no choice of files; false
+    // makes the executable ask which files to extract (SFXAskFiles).
+    bool askFiles = false;
     bool autoRun = false;
     QImage icon;              // null: the stub keeps its own
     bool successMessage = false;
