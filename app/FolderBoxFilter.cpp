@@ -1,10 +1,12 @@
-// The typing rules of the wizard's folder boxes.
+// The rules of the wizard's folder boxes.
 
 #include "FolderBoxFilter.h"
 
 #include "AutoCompleteComboBox.h"
 #include "ComboHistory.h"
+#include "Dialogs.h"
 
+#include <QFileInfo>
 #include <QKeyEvent>
 #include <QLineEdit>
 
@@ -18,6 +20,15 @@ bool FolderBoxFilter::accepts(QChar c)
     static const QString allowed = QStringLiteral(" !#$&*-.:@\\_~/");
     return (c >= QLatin1Char('0') && c <= QLatin1Char('9')) || (c >= QLatin1Char('A') && c <= QLatin1Char('Z'))
         || (c >= QLatin1Char('a') && c <= QLatin1Char('z')) || allowed.contains(c);
+}
+
+void FolderBoxFilter::browse(AutoCompleteComboBox *box, Dialogs &dialogs, QString &browsedFolder)
+{
+    browsedFolder = dialogs.folder(box->window(), browsedFolder.isEmpty() ? box->currentText() : browsedFolder);
+    if (QFileInfo(browsedFolder).isDir()) {
+        box->setEditText(browsedFolder);
+        AddComboHistory(box);
+    }
 }
 
 bool FolderBoxFilter::eventFilter(QObject *watched, QEvent *event)

@@ -1,11 +1,12 @@
 #pragma once
-// The typing rules of a folder box (an editable combo box holding a
-// folder): Return keeps the text in the box's history, and a character no
-// folder name may hold here is dropped.
+// The rules of a folder box (an editable combo box holding a folder):
+// Return keeps the text in the box's history, a character no folder name
+// may hold here is dropped, and the browse button beside it fills it.
 
 #include <QObject>
 
 class AutoCompleteComboBox;
+class Dialogs;
 
 class FolderBoxFilter : public QObject {
     Q_OBJECT
@@ -16,6 +17,10 @@ public:
 
     // Whether a folder box accepts a typed character.
     static bool accepts(QChar c);
+    // The folder dialog of the browse button beside box, opened on the
+    // folder last browsed (by either box) or else on the box's own; a
+    // folder chosen goes into the box and its history.
+    static void browse(AutoCompleteComboBox *box, Dialogs &dialogs, QString &browsedFolder);
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;

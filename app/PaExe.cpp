@@ -14,7 +14,6 @@
 #include "WizardState.h"
 
 #include <QCheckBox>
-#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -120,10 +119,5 @@ QLineEdit *PaExe::folderField() const
 
 void PaExe::Bttn3dBrowseDefExtractClick()
 {
-    QString &browsed = state().BrowsedFolder;
-    browsed = dialogs().folder(window(), browsed.isEmpty() ? ComboDefDirExtr->currentText() : browsed);
-    if (QFileInfo(browsed).isDir()) {
-        ComboDefDirExtr->setEditText(browsed);
-        AddComboHistory(ComboDefDirExtr);
-    }
+    FolderBoxFilter::browse(ComboDefDirExtr, dialogs(), state().BrowsedFolder);
 }

@@ -175,12 +175,7 @@ void PaName::CBDatePrefixClick()
 
 void PaName::BrowPathClick()
 {
-    QString &browsed = state().BrowsedFolder;
-    browsed = dialogs().folder(window(), browsed.isEmpty() ? ComboPath->currentText() : browsed);
-    if (QFileInfo(browsed).isDir()) {
-        ComboPath->setEditText(browsed);
-        AddComboHistory(ComboPath);
-    }
+    FolderBoxFilter::browse(ComboPath, dialogs(), state().BrowsedFolder);
 }
 
 void PaName::Bttn3DDelComboPathClick()

@@ -2,7 +2,6 @@
 
 #include "TWzdForm.h"
 
-#include "FileNames.h"
 #include "LanguageFilePath.h"
 #include "PaEnd.h"
 #include "PaExe.h"
