@@ -61,11 +61,6 @@ void PaZip::setArchive(const QString &path)
     LbZipFN->setFileName(path);
 }
 
-QString PaZip::archive() const
-{
-    return LbZipFN->fileName();
-}
-
 void PaZip::EdZipFnChange()
 {
     const QString path = EdZipFn->text();

@@ -18,8 +18,6 @@ public:
     void checkNext(int &showPage) override;
     // The archive, as if typed.
     void setArchive(const QString &path);
-    // The archive named in the box.
-    QString archive() const;
 
     void EdZipFnChange();
     void BtnViewClick();

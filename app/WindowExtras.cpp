@@ -47,9 +47,8 @@ void TWzdForm::GestionParametres(const QStringList &arguments)
         return;
     const QString argument = QFileInfo(arguments.first()).absoluteFilePath();
     const ArgumentUse use = argumentUse(argument);
-    if (use.archive) {
+    if (use.archive)
         ZipPage->setArchive(argument);
-    }
     if (use.executable) {
         showPageDirectly(paExeZip);
         ExeZipPage->setExecutable(argument);
