@@ -1,56 +1,56 @@
 #pragma once
 // The main window: the nine wizard pages in one notebook, the wizard frame
-// below them, the side picture and the context menus. The form coordinates;
-// its handlers are split over files by concern:
-//   TWzdForm.cpp           widgets, start-up and closing
+// below them, the side picture and the context menus. Each page is a class
+// of its own (PaStart … PaEnd, the contents page PaView); the form wires
+// them around one shared WizardState:
+//   TWzdForm.cpp           widgets, pages' wiring, start-up and closing
 //   TWzdFormSettings.cpp   reading and writing MANTOLE.INI
-//   TWzdFormFlow.cpp       page moves, derived names, folder boxes, end button
-//   TWzdFormFinish.cpp     the Finish sequence
+//   TWzdFormFlow.cpp       page moves, the end button and Finish
 //   TWzdFormConversion.cpp ZipToExe, GoForExe, GoForZip
-//   PaMsg.cpp              the message-and-icon page and the command page
-//   DateMenu.cpp           the date-prefix order menu
+//   WindowExtras.cpp       command line, drops, keys, menus and help
 // Every widget's object name is the one the language files use.
 
+#include "ContentsPageHost.h"
 #include "Dialogs.h"
 #include "ProgramFolder.h"
 #include "TWizardFrame.h"
+#include "WizardContext.h"
+#include "WizardPage.h"
+#include "WizardState.h"
 #include "ZipArchiver.h"
 
 #include <QDateTime>
-#include <QImage>
 #include <QPointer>
 #include <QWidget>
 
 #include <memory>
 
-class AutoCompleteComboBox;
-class ContentsModel;
-class QModelIndex;
-class PathLabel;
+class PaEnd;
+class PaExe;
+class PaExeZip;
+class PaMsg;
+class PaName;
+class PaRunFile;
+class PaStart;
+class PaView;
+class PaZip;
 class PrivateProfile;
-class ProgressLabel;
 class QAction;
-class QCheckBox;
-class QComboBox;
 class QDragEnterEvent;
 class QDropEvent;
-class QKeyEvent;
 class QLabel;
-class QLineEdit;
 class QMenu;
 class QMovie;
-class QPushButton;
-class QSpinBox;
-class QTableView;
 class TLanguage;
 class TNotebook;
 class TitleBand;
 
-class TWzdForm : public QWidget {
+class TWzdForm : public QWidget, private ContentsPageHost {
     Q_OBJECT
 
 public:
-    enum Page { paStart, paZip, paName, paExe, paMsg, paRunFile, paView, paExeZip, paEnd };
+    using Page = WizardPage::Page;
+    using enum WizardPage::Page;
 
     // The form of a program living in paths; dialogs answers its questions
     // (owned by the caller; nullptr: the standard dialogs). FormCreate runs
@@ -58,20 +58,10 @@ public:
     explicit TWzdForm(const ProgramFolder &paths, Dialogs *dialogs = nullptr, const QStringList &arguments = {});
     ~TWzdForm() override;
 
-    static const QString kWindowsDefaultFolder;
-
-    // ---- State shared by the handlers ----
     ProgramFolder Paths;
     QString PictureFile;
-    QString SourceFile, WorkZipFile, DestExeFile;
-    QString BrowsedFolder;
-    QString CommandToRun;
-    int CompressionLevel = 9;
-    int ConvertResult = 0;
-    int StepDelay = 2000;
-    QString Step1Text, Step1EndText, Step2Text, Step2EndText;
-    bool WizardFinished = false;
-    bool ViewerFromZipPage = false;
+    // What the pages share.
+    WizardState State;
 
     TZipArchiver &ZA() { return *m_za; }
     TLanguage &Lg() { return *m_lg; }
@@ -82,46 +72,18 @@ public:
     // closing wait for it.
     bool finishRunning() const { return m_finishRunning; }
 
-    // ---- Widgets, by page ----
-    QLabel *LbStartTop, *LbStart2, *LbStart3, *LbStart4;
-    QCheckBox *CbShell;
-    QLabel *LbZipTop, *LbZip2, *LbZip3;
-    QLineEdit *EdZipFn;
-    PathLabel *LbZipFN;
-    QPushButton *BttnBrowse, *BtnView, *BtnTest;
-    QCheckBox *CbWzdViewer;
-    QLabel *LbTopName, *LbName1, *LbName2, *LbName3, *LbDateZip, *LbZipExt;
-    QLineEdit *EdEXEFn;
-    PathLabel *LbFileDest;
-    QCheckBox *CbKeepZip, *CBDatePrefix;
-    AutoCompleteComboBox *ComboPath;
-    QPushButton *BrowPath, *Bttn3DDelComboPath;
-    QLabel *LbExeTop, *LbExe1, *LbExe2, *LbExe3;
-    AutoCompleteComboBox *ComboDefDirExtr;
-    QPushButton *Bttn3dBrowseDefExtract;
-    QCheckBox *CBForceOverWrite, *CbSuccesMsg, *CbAutoRun, *CbAskFiles;
-    QLabel *LbMsgTop, *LbMsg1, *LbMsg2, *LbMsg3, *Image2;
-    QLineEdit *EdTitre, *IconEdit, *IconIndexEdit, *EdMsgSfx, *edTypeboiteInt;
-    QSpinBox *IconIndexUD;
-    QPushButton *BrowseIco, *BtnMsg;
-    QCheckBox *CbSFXMsg, *CbOkEsc, *CbYesNo;
-    QLabel *LbRunTop, *LbRun1, *LbRun2, *LbRun3, *LbRun4, *LbRun5, *LbRun6, *LbRun7;
-    QCheckBox *CbRunAFile;
-    QLineEdit *EDCmdLn;
-    QPushButton *BrowseRunFile;
-    QLabel *LbView1, *LbSelectedFn, *Lb3dAdd, *Lb3dDel;
-    QTableView *StringGrid1;
-    ContentsModel *GridModel;
-    QString StatusText;
-    QWidget *PanelAddDel, *PanelRunFile;
-    QPushButton *Btn3dADD, *Btn3dDEL;
-    QLabel *LbExeZipTop, *LbExeZip1, *LbExeZip2;
-    QLineEdit *EdExeZipFn;
-    PathLabel *LbFileExe;
-    QPushButton *BtnBrowseExe, *BtnExeZip;
-    QLabel *LbEndTop, *LbEnd2;
-    ProgressLabel *DRLabel1, *DRLabel2, *DRLabel3, *DRLabel4;
-    QCheckBox *CbTest;
+    // ---- The pages ----
+    PaStart *StartPage;
+    PaZip *ZipPage;
+    PaName *NamePage;
+    PaExe *ExePage;
+    PaMsg *MsgPage;
+    PaRunFile *RunFilePage;
+    PaView *ViewPage;
+    PaExeZip *ExeZipPage;
+    PaEnd *EndPage;
+
+    // ---- The window's own widgets ----
     QLabel *Image1;
     TitleBand *MC1;
     QMenu *PopupMenu1, *MnuLang, *FormatDate, *PopMnuGif;
@@ -138,30 +100,6 @@ public:
     void WzdEndClick();
     void WzdHelpClick();
     void DoWhenWzdFinished();
-    void UpdateTop();
-    void EdZipFnChange();
-    void CbKeepZipClick();
-    void CBDatePrefixClick();
-    void BttnBrowseClick();
-    void BtnBrowseExeClick();
-    void EdExeZipFnChange();
-    void BtnExeZipClick();
-    void BrowPathClick();
-    void Bttn3dBrowseDefExtractClick();
-    void Bttn3DDelComboPathClick();
-    void EDCmdLnChange();
-    void CbShellClick();
-    // The contents page.
-    void BtnViewClick();
-    void BtnTestClick();
-    void UpdateGrid();
-    void FillContentsGrid();
-    void StringGrid1ClickSort(int column);
-    void StringGrid1DblClick(const QModelIndex &index);
-    void Test();
-    void AddClick();
-    void ZipAdd(const QString &fileSpec);
-    void Delete();
     // The command line, drops, keys, menus and help.
     void GestionParametres(const QStringList &arguments);
     void dropFiles(const QStringList &files);
@@ -178,30 +116,11 @@ public:
     void ZipToExe();
     void GoForExe();
     void GoForZip();
-    void CbSFXMsgClick();
-    void CbOkEscClick();
-    void CbYesNoClick();
-    void BtnMsgClick();
-    void BrowseIcoClick();
-    void IconIndexChanged();
-    void CbRunAFileClick();
-    void BrowseRunFileClick();
     void FormatDateClick();
     void JJMMClick();
     void MMJJClick();
-    // The picture the executable gets as its icon, as shown by Image2.
-    const QImage &iconPicture() const { return m_iconPicture; }
-    // Loads the icon at index of file into Image2; a file with no icon
-    // there leaves the picture as it was.
-    void LoadIconFromFile(const QString &file, int index);
-    // Whether the folder boxes accept a typed character.
-    static bool folderBoxAccepts(QChar c);
-    // Puts the four progress labels back into their idle state.
-    void resetProgressLabels();
     // The language chosen in the settings, and the one shown.
     void applyLanguage(const QString &name);
-    // The file managers' entries for this folder, in the current language.
-    void installMenuEntries();
 
 protected:
     void closeEvent(QCloseEvent *event) override;
@@ -211,23 +130,28 @@ protected:
     void changeEvent(QEvent *event) override;
 
 private:
-    class LibraryProgress;
+    // What the contents page asks of the window.
+    void error(const QString &text) override;
+    bool confirm(const QString &text) override;
+    void information(const QString &text) override;
+    QString openFileWithLastFilter() override;
+    bool addsFolderNames() const override;
+    int compressionLevel() const override;
+    void commandPicked(const QString &name) override;
+
     void chooseHelpFile(const QString &languageName);
-    // An open dialog whose filter the add command of the contents page reuses.
-    QString openFileWith(const QString &filter, const QString &startFile);
     void buildWidgets();
-    QWidget *buildStartPage();
-    QWidget *buildZipPage();
-    QWidget *buildNamePage();
-    QWidget *buildExePage();
-    QWidget *buildMsgPage();
-    QWidget *buildRunFilePage();
-    QWidget *buildViewPage();
-    QWidget *buildExeZipPage();
-    QWidget *buildEndPage();
+    void buildPages();
     void buildMenus();
     void connectHandlers();
+    void connectPages();
+    // The pages in the notebook's order, and the one at an index: nullptr
+    // for the contents page, which is not one of ours.
+    QList<WizardPage *> pages() const;
+    WizardPage *pageAt(Page page) const;
     void showPageDirectly(Page page);
+    // Back from paEnd: what Finish did is undone.
+    void undoFinish();
     void showSidePicture();
     QString languageMessage(const QString &key) const;
     void openSideMenu(const QPoint &at);
@@ -244,13 +168,10 @@ private:
     std::unique_ptr<TZipArchiver> m_za;
     TLanguage *m_lg;
     std::unique_ptr<PrivateProfile> m_iniFile;
-    QImage m_iconPicture;
+    WizardContext m_context;
     QMovie *m_movie = nullptr;
     bool m_finishRunning = false;
-    bool m_dayFirst = true; // the date order; the menu's marks show it
-    QString m_heading;      // of the contents grid
-    QString m_lastFilter;   // of the last open dialog
-    QString m_helpFile;     // in the program's folder
+    QString m_helpFile;                 // in the program's folder
     const QEvent *m_keyEvent = nullptr; // the last key press seen, and where
     QPointer<QWidget> m_keyReceiver;
     bool m_closing = false;

@@ -4,73 +4,73 @@
 
 #include "TWzdForm.h"
 
-#include "AutoCompleteComboBox.h"
 #include "FilePaths.h"
+#include "PaEnd.h"
+#include "PaExe.h"
+#include "PaMsg.h"
+#include "PaName.h"
+#include "PaRunFile.h"
 #include "SfxConversion.h"
 #include "TLanguage.h"
 #include "ZipToExeOptions.h"
 
-#include <QCheckBox>
 #include <QFileInfo>
-#include <QLineEdit>
 
 void TWzdForm::ZipToExe()
 {
     // The same mapping as mantole-shell's, from the pages instead of the
     // saved settings.
     ZipToExeOptions options;
-    options.caption = EdTitre->text();
-    options.extractAllFiles = CbAskFiles->isChecked();
-    options.autoRun = CbAutoRun->isChecked();
-    options.icon = m_iconPicture;
-    options.successMessage = CbSuccesMsg->isChecked();
-    options.showMessage = CbSFXMsg->isChecked();
-    options.okCancel = CbOkEsc->isChecked();
-    options.yesNo = CbYesNo->isChecked();
-    options.message = EdMsgSfx->text();
-    options.defaultDir = ComboDefDirExtr->currentText().contains(languageMessage(QStringLiteral("sTempFolder")))
-        ? QStringLiteral("><")
-        : ComboDefDirExtr->currentText();
-    options.runFile = CbRunAFile->isChecked();
-    options.command = CommandToRun;
-    options.forceOverwrite = CBForceOverWrite->isChecked();
+    options.caption = MsgPage->caption();
+    options.extractAllFiles = ExePage->alwaysExtractAll();
+    options.autoRun = ExePage->autoRun();
+    options.icon = MsgPage->iconPicture();
+    options.successMessage = ExePage->successMessage();
+    options.showMessage = MsgPage->messageShown();
+    options.okCancel = MsgPage->okCancel();
+    options.yesNo = MsgPage->yesNo();
+    options.message = MsgPage->messageText();
+    options.defaultDir = ExePage->extractionFolder();
+    options.runFile = RunFilePage->runsFile();
+    options.command = State.CommandToRun;
+    options.forceOverwrite = ExePage->forceOverwrite();
     options.applyTo(*m_za);
 
     SfxConversion::Request request;
     request.direction = SfxConversion::Direction::ZipToExe;
-    request.source = SourceFile;
-    request.output = DestExeFile;
-    request.keepSource = CbKeepZip->isChecked();
+    request.source = State.SourceFile;
+    request.output = State.DestExeFile;
+    request.keepSource = NamePage->keepsArchive();
     const SfxConversion::Result result = SfxConversion(*m_za).run(request);
     // The engine speaks for its own step; the steps around it say nothing
     // themselves, and without a word here the last page would show a
     // failure with no reason.
-    const auto cannotWrite = [this] { m_za->ReportMessage(ZipMessages::OutputWriteFailed, QStringLiteral(" : ") + DestExeFile); };
+    const auto cannotWrite = [this] { m_za->ReportMessage(ZipMessages::OutputWriteFailed, QStringLiteral(" : ") + State.DestExeFile); };
     switch (result.outcome) {
     case SfxConversion::Outcome::Done:
     case SfxConversion::Outcome::SourceNotErased: // the executable is made all the same
-        ConvertResult = SfxResult::Ok;
+        State.ConvertResult = SfxResult::Ok;
         break;
     case SfxConversion::Outcome::NoWorkingCopy:
         if (result.engineResult == SfxResult::InputUnusable)
-            m_za->ReportMessage(ZipMessages::InputMissing, QStringLiteral(" : ") + SourceFile);
+            m_za->ReportMessage(ZipMessages::InputMissing, QStringLiteral(" : ") + State.SourceFile);
         else
             cannotWrite();
-        ConvertResult = result.engineResult;
+        State.ConvertResult = result.engineResult;
         break;
     case SfxConversion::Outcome::NotAnArchive: // the engine said why when it listed it
-        ConvertResult = SfxResult::CheckFailed;
+        State.ConvertResult = SfxResult::CheckFailed;
         break;
     case SfxConversion::Outcome::EngineFailed:
-        ConvertResult = result.engineResult;
+        State.ConvertResult = result.engineResult;
         break;
     case SfxConversion::Outcome::NoWorkFolder:
         cannotWrite();
-        ConvertResult = SfxResult::OutputNotCreated;
+        State.ConvertResult = SfxResult::OutputNotCreated;
         break;
     default:
         cannotWrite();
-        ConvertResult = SfxResult::CopyFailed;
+        State.ConvertResult = SfxResult::CopyFailed;
         break;
     }
 }
@@ -82,7 +82,7 @@ void TWzdForm::GoForExe()
     // named (the first few; the box must fit on the screen).
     {
         TZipArchiver probe;
-        probe.setZipFileName(SourceFile);
+        probe.setZipFileName(State.SourceFile);
         const std::vector<TZipArchiver::StubRefusal> refused = probe.EntriesTheStubCannotExtract();
         if (!refused.empty()) {
             constexpr size_t kNamed = 10;
@@ -92,44 +92,44 @@ void TWzdForm::GoForExe()
             if (refused.size() > kNamed)
                 text += QStringLiteral("\n\u2026 (+%1)").arg(refused.size() - kNamed);
             m_dialogs->error(this, text);
-            ConvertResult = SfxResult::OutputNotCreated;
+            State.ConvertResult = SfxResult::OutputNotCreated;
             return;
         }
     }
-    if (QFileInfo::exists(DestExeFile)
-        && !m_dialogs->confirm(this, QStringLiteral("[ ") + DestExeFile + QStringLiteral(" ]")
+    if (QFileInfo::exists(State.DestExeFile)
+        && !m_dialogs->confirm(this, QStringLiteral("[ ") + State.DestExeFile + QStringLiteral(" ]")
                                          + languageMessage(QStringLiteral("Msg_ZiporExeExist")))) {
         // Nothing was written: the last page must not say it was.
-        ConvertResult = SfxResult::OutputNotCreated;
+        State.ConvertResult = SfxResult::OutputNotCreated;
         return;
     }
     ZipToExe();
-    if (ConvertResult == SfxResult::Ok) {
-        const QFileInfo file(DestExeFile);
+    if (State.ConvertResult == SfxResult::Ok) {
+        const QFileInfo file(State.DestExeFile);
         m_written = {file.absoluteFilePath(), file.size(), file.lastModified()};
         // The working folder holds a copy of what was made until Back or
         // closing clears it, as it always has.
-        if (CbKeepZip->isChecked()) {
-            WorkZipFile = FilePaths::withExtension(WorkZipFile, QStringLiteral(".exe"));
-            SfxConversion::linkOrCopy(*m_za, DestExeFile, WorkZipFile);
+        if (NamePage->keepsArchive()) {
+            State.WorkZipFile = FilePaths::withExtension(State.WorkZipFile, QStringLiteral(".exe"));
+            SfxConversion::linkOrCopy(*m_za, State.DestExeFile, State.WorkZipFile);
         }
     }
     // Started through the desktop (Wine, where it is installed); a start
     // that fails is said, not swallowed.
-    if (CbTest->isChecked() && !m_dialogs->startFile(DestExeFile))
-        m_dialogs->error(this, languageMessage(QStringLiteral("Msg_StartFailed")) + DestExeFile);
+    if (EndPage->startsExecutable() && !m_dialogs->startFile(State.DestExeFile))
+        m_dialogs->error(this, languageMessage(QStringLiteral("Msg_StartFailed")) + State.DestExeFile);
 }
 
 void TWzdForm::GoForZip()
 {
-    const QString archive = FilePaths::withExtension(SourceFile, QStringLiteral(".zip"));
+    const QString archive = FilePaths::withExtension(State.SourceFile, QStringLiteral(".zip"));
     if (QFileInfo::exists(archive)
         && !m_dialogs->confirm(this, QStringLiteral("[ ") + archive + QStringLiteral(" ]")
                                          + languageMessage(QStringLiteral("Msg_ZiporExeExist"))))
         return;
     SfxConversion::Request request;
     request.direction = SfxConversion::Direction::ExeToZip;
-    request.source = SourceFile;
+    request.source = State.SourceFile;
     request.output = archive;
     request.keepSource = false;
     if (SfxConversion(*m_za).run(request).succeeded())

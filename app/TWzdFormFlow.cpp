@@ -1,47 +1,25 @@
-// Page moves, derived file names, the folder boxes and the end button.
+// Page moves, the end button and the Finish sequence.
 
 #include "TWzdForm.h"
 
-#include "AutoCompleteComboBox.h"
-#include "ComboHistory.h"
-#include "FileManagerEntries.h"
-#include "FilePaths.h"
-#include "FonctionsUtiles.h"
-#include "PathLabel.h"
-#include "PrivateProfile.h"
-#include "ProgressLabel.h"
-#include "RegistryStore.h"
-#include "ShellRegister.h"
+#include "PaEnd.h"
+#include "PaName.h"
 #include "TLanguage.h"
 #include "TNotebook.h"
 
-#include <QApplication>
-#include <QCheckBox>
-#include <QDir>
 #include <QFileInfo>
 #include <QKeyEvent>
-#include <QLabel>
-#include <QLineEdit>
-#include <QPushButton>
-
-namespace {
-
-// The folder part of a path, with its final "/".
-QString folderOf(const QString &path)
-{
-    const int slash = path.lastIndexOf(QLatin1Char('/'));
-    return slash < 0 ? QString() : path.left(slash + 1);
-}
-
-} // namespace
 
 void TWzdForm::WzdPageChange()
 {
-    static const char *const keys[] = {"Cap_paStart", "Cap_paZip",   "Cap_paName", "Cap_paExe",   "Cap_paMsg",
-                                       "Cap_paRunAfile", "sFileStatus", nullptr,     "Cap_paFinish"};
     const int page = NoteBook1->PageIndex();
-    if (page >= 0 && page < 9 && keys[page])
-        setWindowTitle(languageMessage(QLatin1String(keys[page])));
+    if (page < 0 || page >= NoteBook1->count())
+        return;
+    // The contents page is not one of ours: its caption is the file status.
+    const WizardPage *shown = pageAt(Page(page));
+    const char *key = shown ? shown->captionKey() : "sFileStatus";
+    if (key)
+        setWindowTitle(languageMessage(QLatin1String(key)));
 }
 
 void TWzdForm::WzdPageChanging(TWizDirection direction, int &showPage)
@@ -51,195 +29,43 @@ void TWzdForm::WzdPageChanging(TWizDirection direction, int &showPage)
         showPage = shown; // nothing moves while the executable is being made
         return;
     }
+    WizardPage *page = pageAt(shown);
     if (direction == wdNext) {
-        switch (shown) {
-        case paZip:
-            if (!QFileInfo(EdZipFn->text()).isFile()) {
-                m_dialogs->error(this, languageMessage(QStringLiteral("Msg_DatasErr")));
-                showPage = paZip;
-            }
-            break;
-        case paName:
-            ViewerFromZipPage = false;
-            if (EdEXEFn->text().isEmpty() || !QFileInfo(ComboPath->currentText()).isDir()) {
-                m_dialogs->error(this, languageMessage(QStringLiteral("Msg_NameOrPathErr")));
-                showPage = paName;
-            }
-            if (BrowsedFolder.size() > 3 && !QFileInfo(BrowsedFolder).isDir()
-                && m_dialogs->errorQuestion(this, BrowsedFolder + languageMessage(QStringLiteral("Msg_AskCreateDir"))))
-                QDir().mkpath(BrowsedFolder);
-            break;
-        case paRunFile:
-            if (!CbRunAFile->isChecked() || !EDCmdLn->text().isEmpty())
-                showPage = paEnd;
-            else
-                showPage = m_dialogs->errorQuestion(this, languageMessage(QStringLiteral("Msg_TypeALine"))) ? paView
-                                                                                                            : paRunFile;
-            break;
-        case paView:
-            showPage = ViewerFromZipPage ? paZip : paRunFile;
-            break;
-        case paExeZip: {
-            const QString zip = FilePaths::withExtension(LbFileExe->fileName(), QStringLiteral(".zip"));
-            EdZipFn->setText(QFileInfo::exists(zip) && !BtnExeZip->isEnabled() ? zip : QString());
-            showPage = paZip;
-            break;
-        }
-        default:
-            break;
-        }
+        if (page)
+            page->checkNext(showPage);
+        else
+            showPage = State.ViewerFromZipPage ? paZip : paRunFile;
         return;
     }
 
-    WizardFinished = false;
-    resetProgressLabels();
-    switch (shown) {
-    case paView:
-    case paExeZip:
+    State.WizardFinished = false;
+    EndPage->resetProgressLabels();
+    if (shown == paEnd)
+        undoFinish();
+    if (page)
+        page->checkBack(showPage);
+    else
         showPage = paZip;
-        break;
-    case paEnd: {
-        // Undo what Finish did.
-        const QFileInfo work(WorkZipFile);
-        m_za->EraseFile(work.path() + QLatin1Char('/') + work.completeBaseName() + QStringLiteral(".*"), htdFinal);
-        UpdateTop();
-        if (!CbKeepZip->isChecked()) {
-            // Only the executable this run wrote, as it was written: one
-            // the user changed or replaced since is left alone.
-            const QFileInfo now(m_written.path);
-            if (!m_written.path.isEmpty() && now.exists() && now.size() == m_written.size
-                && now.lastModified() == m_written.modified) {
-                m_za->setZipFileName(m_written.path);
-                m_za->StripSFX();
-            }
+}
+
+void TWzdForm::undoFinish()
+{
+    const QFileInfo work(State.WorkZipFile);
+    m_za->EraseFile(work.path() + QLatin1Char('/') + work.completeBaseName() + QStringLiteral(".*"), htdFinal);
+    NamePage->UpdateTop();
+    if (!NamePage->keepsArchive()) {
+        // Only the executable this run wrote, as it was written: one the
+        // user changed or replaced since is left alone.
+        const QFileInfo now(m_written.path);
+        if (!m_written.path.isEmpty() && now.exists() && now.size() == m_written.size
+            && now.lastModified() == m_written.modified) {
+            m_za->setZipFileName(m_written.path);
+            m_za->StripSFX();
         }
-        // Forgotten on every Back, so a later Back without a Finish in
-        // between never turns back an earlier run's executable.
-        m_written = WrittenFile();
-        showPage = paRunFile;
-        break;
     }
-    default:
-        break;
-    }
-}
-
-void TWzdForm::UpdateTop()
-{
-    LbZipFN->setFileName(EdZipFn->text());
-    const QString folder = CbKeepZip->isChecked() ? AddBackslash(ComboPath->currentText()) : folderOf(LbZipFN->fileName());
-    // Lower-case extensions: the names are real files on a system where
-    // letter case counts. In place, the engine writes the archive's own
-    // name with ".exe" ("my.photos.zip" gives "my.photos.exe"): that is the
-    // file to show, to ask about and to start.
-    LbFileDest->setFileName(CbKeepZip->isChecked()
-                                ? folder + LbDateZip->text() + EdEXEFn->text() + QStringLiteral(".exe")
-                                : FilePaths::withExtension(LbZipFN->fileName(), QStringLiteral(".exe")));
-    SourceFile = LbZipFN->fileName();
-    WorkZipFile = Paths.tmpDir + LbDateZip->text() + EdEXEFn->text() + QStringLiteral(".zip");
-    DestExeFile = LbFileDest->fileName();
-}
-
-void TWzdForm::EdZipFnChange()
-{
-    const QString path = EdZipFn->text();
-    EdEXEFn->setText(FileStem(path.mid(path.lastIndexOf(QLatin1Char('/')) + 1)));
-    BtnTest->setEnabled(QFileInfo(path).isFile());
-    BtnView->setEnabled(BtnTest->isEnabled());
-    UpdateTop();
-    UpdateGrid();
-}
-
-void TWzdForm::CbKeepZipClick()
-{
-    const bool keep = CbKeepZip->isChecked();
-    for (QWidget *w : std::initializer_list<QWidget *>{LbName2, LbName3, Bttn3DDelComboPath, ComboPath})
-        w->setEnabled(keep);
-    const QString path = EdZipFn->text();
-    EdEXEFn->setText(FileStem(path.mid(path.lastIndexOf(QLatin1Char('/')) + 1)));
-    EdEXEFn->setEnabled(keep);
-    BrowPath->setEnabled(keep);
-    CBDatePrefix->setChecked(keep);
-    CBDatePrefix->setEnabled(keep);
-    UpdateTop();
-}
-
-void TWzdForm::CBDatePrefixClick()
-{
-    LbDateZip->setText(DatePrefixText(JJMM->isChecked(), CBDatePrefix->isChecked()));
-    UpdateTop();
-}
-
-void TWzdForm::BttnBrowseClick()
-{
-    const QString chosen = openFileWith(languageMessage(QStringLiteral("Typ_ZipExeDialog")), EdZipFn->text());
-    if (!chosen.isEmpty())
-        EdZipFn->setText(chosen);
-    if (chosen.toUpper().contains(QLatin1String(".EXE"))) {
-        EdExeZipFn->setText(chosen);
-        showPageDirectly(paExeZip);
-    }
-}
-
-void TWzdForm::BtnBrowseExeClick()
-{
-    const QString chosen =
-        openFileWith(languageMessage(QStringLiteral("Typ_ZipExeDialog")), EdExeZipFn->text());
-    if (!chosen.isEmpty())
-        EdExeZipFn->setText(chosen);
-    if (chosen.toUpper().contains(QLatin1String(".ZIP"))) {
-        EdZipFn->setText(chosen);
-        showPageDirectly(paZip);
-    }
-}
-
-void TWzdForm::EdExeZipFnChange()
-{
-    LbFileExe->setFileName(EdExeZipFn->text());
-    BtnExeZip->setEnabled(QFileInfo(EdExeZipFn->text()).isFile());
-}
-
-void TWzdForm::BtnExeZipClick()
-{
-    SourceFile = LbFileExe->fileName();
-    GoForZip();
-    BtnExeZip->setEnabled(false);
-}
-
-void TWzdForm::BrowPathClick()
-{
-    BrowsedFolder = m_dialogs->folder(this, BrowsedFolder.isEmpty() ? ComboPath->currentText() : BrowsedFolder);
-    if (QFileInfo(BrowsedFolder).isDir()) {
-        ComboPath->setEditText(BrowsedFolder);
-        AddComboHistory(ComboPath);
-    }
-}
-
-void TWzdForm::Bttn3dBrowseDefExtractClick()
-{
-    BrowsedFolder = m_dialogs->folder(this, BrowsedFolder.isEmpty() ? ComboDefDirExtr->currentText() : BrowsedFolder);
-    if (QFileInfo(BrowsedFolder).isDir()) {
-        ComboDefDirExtr->setEditText(BrowsedFolder);
-        AddComboHistory(ComboDefDirExtr);
-    }
-}
-
-void TWzdForm::Bttn3DDelComboPathClick()
-{
-    ComboPath->clear();
-    ResetComboToDrives(ComboPath);
-}
-
-void TWzdForm::EDCmdLnChange()
-{
-    CommandToRun = EDCmdLn->text();
-}
-
-bool TWzdForm::folderBoxAccepts(QChar c)
-{
-    static const QString allowed = QStringLiteral(" !#$&*-.:@\\_~/");
-    return (c >= QLatin1Char('0') && c <= QLatin1Char('9')) || (c >= QLatin1Char('A') && c <= QLatin1Char('Z'))
-        || (c >= QLatin1Char('a') && c <= QLatin1Char('z')) || allowed.contains(c);
+    // Forgotten on every Back, so a later Back without a Finish in between
+    // never turns back an earlier run's executable.
+    m_written = WrittenFile();
 }
 
 bool TWzdForm::eventFilter(QObject *watched, QEvent *event)
@@ -261,21 +87,6 @@ bool TWzdForm::eventFilter(QObject *watched, QEvent *event)
         if (!passedUp && (key == Qt::Key_Escape || key == Qt::Key_F1))
             FormKeyDown(key);
     }
-    if (event->type() == QEvent::MouseButtonRelease && (watched == Lb3dAdd || watched == Lb3dDel)) {
-        watched == Lb3dAdd ? AddClick() : Delete();
-        return true;
-    }
-    const bool folderBox = watched == ComboPath->lineEdit() || watched == ComboDefDirExtr->lineEdit();
-    if (folderBox && event->type() == QEvent::KeyPress) {
-        const auto *key = static_cast<QKeyEvent *>(event);
-        if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
-            AddComboHistory(watched == ComboPath->lineEdit() ? ComboPath : ComboDefDirExtr);
-            return true;
-        }
-        const QString typed = key->text();
-        if (!typed.isEmpty() && typed.at(0).isPrint() && !folderBoxAccepts(typed.at(0)))
-            return true; // not a character a folder name may hold here
-    }
     return QWidget::eventFilter(watched, event);
 }
 
@@ -290,38 +101,21 @@ void TWzdForm::WzdEndClick()
             close();
         return;
     }
-    if (WizardFinished)
+    if (State.WizardFinished)
         close();
     else
         DoWhenWzdFinished();
 }
 
-void TWzdForm::installMenuEntries()
+void TWzdForm::DoWhenWzdFinished()
 {
-    FileManagerEntries entries = FileManagerEntries::forUser();
-    if (!entries.install(Paths.folder, ShellMenuTexts::fromLanguageFile(m_lg->FN)))
-        m_dialogs->error(this, QStringLiteral("Ne peut écrire dans %1").arg(entries.error()));
+    if (m_finishRunning)
+        return;
+    // The pauses keep the window answering; moves, a second Finish, Escape
+    // and closing wait until the sequence is over.
+    m_finishRunning = true;
+    EndPage->runSteps([this] { GoForExe(); });
+    State.WizardFinished = true;
+    Wzd->SetAbortCaption(languageMessage(QStringLiteral("Wzd_Quit")));
+    m_finishRunning = false;
 }
-
-void TWzdForm::CbShellClick()
-{
-    // Runs from a check box (and at start-up for a stored "1", which
-    // registers again for the folder the program is in now): a failure is
-    // said, never thrown into the event loop.
-    try {
-        m_iniFile->writeBool(QStringLiteral("wzd"), QStringLiteral("zip2exe"), CbShell->isChecked());
-        RegistryStore registry;
-        if (CbShell->isChecked()) {
-            ShellRegister(registry, Paths.folder);
-            installMenuEntries();
-        } else {
-            ShellUnregister(registry);
-            FileManagerEntries::forUser().uninstall();
-        }
-    } catch (const ProfileWriteError &e) {
-        m_dialogs->error(this, e.message());
-    } catch (const RegistryWriteError &e) {
-        m_dialogs->error(this, e.message());
-    }
-}
-

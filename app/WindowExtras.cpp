@@ -1,11 +1,15 @@
 // Around the wizard: the command line, dropped files, the Escape and F1
-// keys, the context menus' switches, the side picture and the About box.
+// keys, the context menus' switches and the date order, the side picture
+// and the About box.
 
 #include "TWzdForm.h"
 
 #include "ArgumentUse.h"
 #include "FonctionsUtiles.h"
-#include "PathLabel.h"
+#include "PaExeZip.h"
+#include "PaName.h"
+#include "PaView.h"
+#include "PaZip.h"
 #include "PrivateProfile.h"
 #include "TAbout.h"
 #include "TLanguage.h"
@@ -14,11 +18,10 @@
 #include "WizardTexts.h"
 
 #include <QAction>
+#include <QDate>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFileInfo>
-#include <QLabel>
-#include <QLineEdit>
 #include <QMimeData>
 #include <QUrl>
 
@@ -44,15 +47,11 @@ void TWzdForm::GestionParametres(const QStringList &arguments)
         return;
     const QString argument = QFileInfo(arguments.first()).absoluteFilePath();
     const ArgumentUse use = argumentUse(argument);
-    if (use.archive) {
-        EdZipFn->setText(argument);
-        LbZipFN->setFileName(argument);
-    }
+    if (use.archive)
+        ZipPage->setArchive(argument);
     if (use.executable) {
         showPageDirectly(paExeZip);
-        EdExeZipFn->setText(argument);
-        LbFileExe->setFileName(argument);
-        EdExeZipFnChange();
+        ExeZipPage->setExecutable(argument);
     }
 }
 
@@ -77,21 +76,21 @@ void TWzdForm::dropFiles(const QStringList &files)
     for (const QString &file : files) {
         const QString upper = file.toUpper();
         if (upper.contains(QLatin1String(".EXE")) && currentPage() == paZip) {
-            EdExeZipFn->setText(file);
+            ExeZipPage->setExecutable(file);
             showPageDirectly(paExeZip);
         }
         if (upper.contains(QLatin1String(".EXE")) && currentPage() == paExeZip)
-            EdExeZipFn->setText(file);
+            ExeZipPage->setExecutable(file);
         if (currentPage() == paZip && upper.contains(QLatin1String(".ZIP")))
-            EdZipFn->setText(file);
+            ZipPage->setArchive(file);
         if (currentPage() == paView) {
             // A folder brings all its files.
             const QString fileSpec =
                 QFileInfo(file).isDir() ? AddBackslash(file) + QStringLiteral("*.*") : file;
-            ZipAdd(fileSpec);
+            ViewPage->ZipAdd(fileSpec);
         }
     }
-    FillContentsGrid();
+    ViewPage->FillContentsGrid();
 }
 
 void TWzdForm::FormKeyDown(int key)
@@ -194,8 +193,29 @@ void TWzdForm::chooseHelpFile(const QString &languageName)
     m_helpFile = page;
 }
 
-QString TWzdForm::openFileWith(const QString &filter, const QString &startFile)
+void TWzdForm::FormatDateClick()
 {
-    m_lastFilter = filter;
-    return m_dialogs->openFile(this, filter, startFile);
+    const QDate today = QDate::currentDate();
+    const QString day = QStringLiteral("%1").arg(today.day(), 2, 10, QLatin1Char('0'));
+    const QString month = QStringLiteral("%1").arg(today.month(), 2, 10, QLatin1Char('0'));
+    JJMM->setText(languageMessage(QStringLiteral("Mnu_JMArchive1")) + day + month
+                  + languageMessage(QStringLiteral("Mnu_JMArchive2")));
+    MMJJ->setText(languageMessage(QStringLiteral("Mnu_JMArchive3")) + month + day
+                  + languageMessage(QStringLiteral("Mnu_JMArchive2")));
+}
+
+// Both items swap the order, the one already checked too.
+void TWzdForm::JJMMClick()
+{
+    const bool dayFirst = !State.DayFirst;
+    State.DayFirst = dayFirst;
+    JJMM->setChecked(dayFirst);
+    MMJJ->setChecked(!dayFirst);
+    m_iniFile->writeBool(QStringLiteral("wzd"), QStringLiteral("dm"), dayFirst);
+    NamePage->dateOrderChanged();
+}
+
+void TWzdForm::MMJJClick()
+{
+    JJMMClick();
 }

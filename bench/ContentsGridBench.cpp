@@ -6,6 +6,7 @@
 #include "ContentsModel.h"
 #include "Dialogs.h"
 #include "ProgramFolder.h"
+#include "PaView.h"
 #include "TWzdForm.h"
 
 #include <QApplication>
@@ -57,18 +58,14 @@ int main(int argc, char *argv[])
                                                          user.filePath(QStringLiteral("cache")));
     QuietDialogs dialogs;
     TWzdForm form(paths, &dialogs);
-    form.EdZipFn->blockSignals(true);
-    form.EdZipFn->setText(QString::fromLocal8Bit(argv[2]));
-    form.EdZipFn->blockSignals(false);
-    form.UpdateTop();
 
     QElapsedTimer clock;
     clock.start();
-    form.UpdateGrid();
+    form.ViewPage->UpdateGrid(QString::fromLocal8Bit(argv[2]));
     const qint64 filled = clock.restart();
-    form.StringGrid1ClickSort(0);
+    form.ViewPage->StringGrid1ClickSort(0);
     const qint64 sorted = clock.elapsed();
     std::printf("entries %d\nUpdateGrid %lld ms\nheading click (sort) %lld ms\npeak memory %ld KiB\n",
-                form.GridModel->rowCount() - 1, static_cast<long long>(filled), static_cast<long long>(sorted), peakKiB());
+                form.ViewPage->GridModel->rowCount() - 1, static_cast<long long>(filled), static_cast<long long>(sorted), peakKiB());
     return 0;
 }

@@ -1,123 +1,136 @@
 // Page paView: the archive's entries in a sortable grid, as a viewer that
-// adds and deletes, or as a picker for the command run after extraction;
-// and the test of the archive from page paZip.
+// adds and deletes, or as a picker for the command run after extraction.
 
-#include "TWzdForm.h"
+#include "PaView.h"
 
 #include "ContentsModel.h"
+#include "ContentsPageHost.h"
 #include "FonctionsUtiles.h"
-#include "PathLabel.h"
+#include "LibraryProgress.h"
+#include "PageWidgets.h"
 #include "TLanguage.h"
-#include "TNotebook.h"
+#include "ZipArchiver.h"
 
-#include <QAction>
 #include <QApplication>
-#include <QCheckBox>
 #include <QElapsedTimer>
+#include <QEvent>
 #include <QFileInfo>
+#include <QHBoxLayout>
 #include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QLabel>
-#include <QLineEdit>
-#include <QProgressDialog>
+#include <QPushButton>
 #include <QTableView>
+#include <QVBoxLayout>
 
-namespace {
+using namespace PageWidgets;
 
-// The page's own texts: looked up in the language file, English when the
-// file does not have them.
-QString pageText(const TLanguage &lg, const char *key, const char *english)
+PaView::PaView(TZipArchiver &za, TLanguage &lg, ContentsPageHost &host) : m_za(za), m_lg(lg), m_host(host)
 {
-    const QString text = lg.ReadMessage(QLatin1String(key));
+    setObjectName(QStringLiteral("paView"));
+    QVBoxLayout *layout = pageLayout(this);
+    PanelRunFile = named(new QWidget(this), "PnlRunFile");
+    auto *runFile = new QVBoxLayout(PanelRunFile);
+    runFile->setContentsMargins(0, 0, 0, 0);
+    runFile->addWidget(LbView1 = textLabel(PanelRunFile, "LbView1"));
+    LbView1->setStyleSheet(QStringLiteral("color: navy;"));
+    runFile->addWidget(LbSelectedFn = textLabel(PanelRunFile, "LbSelectedFn"));
+    QFont bold = LbSelectedFn->font();
+    bold.setBold(true);
+    LbSelectedFn->setFont(bold);
+    layout->addWidget(PanelRunFile);
+    StringGrid1 = named(new QTableView(this), "StringGrid1");
+    GridModel = new ContentsModel(this);
+    StringGrid1->setModel(GridModel);
+    StringGrid1->setSelectionBehavior(QAbstractItemView::SelectRows);
+    StringGrid1->setSelectionMode(QAbstractItemView::ContiguousSelection);
+    StringGrid1->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    StringGrid1->setShowGrid(true);
+    StringGrid1->horizontalHeader()->setStretchLastSection(true);
+    StringGrid1->horizontalHeader()->setSectionsClickable(true);
+    StringGrid1->horizontalHeader()->setSortIndicatorShown(true);
+    StringGrid1->verticalHeader()->hide();
+    StringGrid1->verticalHeader()->setDefaultSectionSize(StringGrid1->fontMetrics().height() + 4);
+    StringGrid1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    layout->addWidget(StringGrid1, 1);
+    PanelAddDel = named(new QWidget(this), "PnAddOrDel");
+    auto *addDel = new QHBoxLayout(PanelAddDel);
+    addDel->setContentsMargins(0, 0, 0, 0);
+    Btn3dADD = button(PanelAddDel, "Btn3dADD", QStringLiteral("+"));
+    Btn3dDEL = button(PanelAddDel, "Btn3dDEL", QStringLiteral("-"));
+    for (QPushButton *b : {Btn3dADD, Btn3dDEL})
+        b->setFixedSize(26, 26);
+    addDel->addWidget(Btn3dADD);
+    addDel->addWidget(Lb3dAdd = textLabel(PanelAddDel, "Lb3dAdd"), 1);
+    addDel->addWidget(Btn3dDEL);
+    addDel->addWidget(Lb3dDel = textLabel(PanelAddDel, "Lb3dDel"), 1);
+    for (QLabel *l : {Lb3dAdd, Lb3dDel})
+        l->setCursor(Qt::PointingHandCursor);
+    layout->addWidget(PanelAddDel);
+    PanelRunFile->hide();
+
+    connect(Btn3dADD, &QPushButton::clicked, this, &PaView::AddClick);
+    connect(Btn3dDEL, &QPushButton::clicked, this, &PaView::Delete);
+    connect(StringGrid1->horizontalHeader(), &QHeaderView::sectionClicked, this, &PaView::StringGrid1ClickSort);
+    connect(StringGrid1, &QTableView::doubleClicked, this, &PaView::StringGrid1DblClick);
+    for (QLabel *label : {Lb3dAdd, Lb3dDel})
+        label->installEventFilter(this);
+}
+
+QString PaView::languageMessage(const char *key) const
+{
+    return m_lg.ReadMessage(QLatin1String(key));
+}
+
+QString PaView::pageText(const char *key, const char *english) const
+{
+    const QString text = languageMessage(key);
     return text == QLatin1String(key) ? QLatin1String(english) : text;
 }
 
-} // namespace
-
-// Progress of a long library operation, with a cancel button when the
-// operation may be stopped. Nothing of the archive is lost by a cancel: the
-// libraries replace it only when done.
-class TWzdForm::LibraryProgress {
-public:
-    LibraryProgress(TWzdForm *form, bool cancellable) : m_form(form), m_dialog(form)
-    {
-        m_dialog.setWindowModality(Qt::WindowModal);
-        m_dialog.setMinimumDuration(500);
-        m_dialog.setRange(0, 0);
-        if (!cancellable)
-            m_dialog.setCancelButton(nullptr);
-        QObject::connect(&m_dialog, &QProgressDialog::canceled, [form] { form->ZA().CancelRequested = true; });
-        form->ZA().OnProgress = [this](TZipArchiver *, ProgressType type, const QString &name, int64_t size) {
-            if (type == ptTotalSize) {
-                m_total = size;
-                m_done = 0;
-                m_dialog.setRange(0, 1000);
-            } else if (type == ptNewFile) {
-                m_dialog.setLabelText(name);
-            } else if (type == ptUpdate && m_total > 0) {
-                m_done += size;
-                m_dialog.setValue(static_cast<int>(std::min<int64_t>(1000, m_done * 1000 / m_total)));
-            }
-        };
-    }
-    ~LibraryProgress()
-    {
-        m_form->ZA().OnProgress = nullptr;
-        m_dialog.reset();
-    }
-    LibraryProgress(const LibraryProgress &) = delete;
-    LibraryProgress &operator=(const LibraryProgress &) = delete;
-
-private:
-    TWzdForm *m_form;
-    QProgressDialog m_dialog;
-    int64_t m_total = 0;
-    int64_t m_done = 0;
-};
-
-void TWzdForm::BtnViewClick()
+bool PaView::eventFilter(QObject *watched, QEvent *event)
 {
-    if (!CbWzdViewer->isChecked()) {
-        // Shown by the desktop's program for archives; the wizard waits for it.
-        RunCommand(LbZipFN->fileName(), 1, true);
-        return;
+    // The labels beside the buttons act as the buttons.
+    if (event->type() == QEvent::MouseButtonRelease && (watched == Lb3dAdd || watched == Lb3dDel)) {
+        watched == Lb3dAdd ? AddClick() : Delete();
+        return true;
     }
-    ViewerFromZipPage = true;
-    UpdateGrid();
-    PanelAddDel->show();
-    PanelRunFile->hide();
-    showPageDirectly(paView);
+    return QWidget::eventFilter(watched, event);
 }
 
-void TWzdForm::BrowseRunFileClick()
+void PaView::showAsViewer(const QString &archive)
+{
+    UpdateGrid(archive);
+    PanelAddDel->show();
+    PanelRunFile->hide();
+}
+
+void PaView::showAsPicker()
 {
     PanelAddDel->hide();
     PanelRunFile->show();
-    showPageDirectly(paView);
 }
 
-void TWzdForm::UpdateGrid()
+void PaView::UpdateGrid(const QString &archive)
 {
-    const QString archive = LbZipFN->fileName();
-    m_za->setZipFileName(QFileInfo(archive).isFile() ? archive : QString());
-    m_heading = languageMessage(QStringLiteral("Cap_Cell0")) + QFileInfo(archive).fileName();
+    m_za.setZipFileName(QFileInfo(archive).isFile() ? archive : QString());
+    m_heading = languageMessage("Cap_Cell0") + QFileInfo(archive).fileName();
     // A new archive is shown in ascending order; later refills keep the order.
     GridModel->sort(0, Qt::AscendingOrder);
     StringGrid1->horizontalHeader()->setSortIndicator(0, Qt::AscendingOrder);
     FillContentsGrid();
 }
 
-void TWzdForm::FillContentsGrid()
+void PaView::FillContentsGrid()
 {
-    StatusText = m_za->Count() > 0
-        ? StatusRowText(m_za->Entries(), languageMessage(QStringLiteral("Cap_StatusExploFiles")),
-                        FileSizeOf(m_za->ZipFileName()))
+    StatusText = m_za.Count() > 0
+        ? StatusRowText(m_za.Entries(), languageMessage("Cap_StatusExploFiles"), FileSizeOf(m_za.ZipFileName()))
         : QString();
-    GridModel->reset(&m_za->Entries(), m_heading, StatusText);
+    GridModel->reset(&m_za.Entries(), m_heading, StatusText);
     StringGrid1->setCurrentIndex(GridModel->index(0, 0));
 }
 
-void TWzdForm::StringGrid1ClickSort(int column)
+void PaView::StringGrid1ClickSort(int column)
 {
     // Each heading click reverses the order; the status row stays last.
     const Qt::SortOrder order =
@@ -126,86 +139,53 @@ void TWzdForm::StringGrid1ClickSort(int column)
     StringGrid1->horizontalHeader()->setSortIndicator(column, order);
 }
 
-void TWzdForm::StringGrid1DblClick(const QModelIndex &index)
+void PaView::StringGrid1DblClick(const QModelIndex &index)
 {
     const QString picked = GridModel->nameAt(index.isValid() ? index.row() : StringGrid1->currentIndex().row()).toUpper();
     if (picked.isEmpty())
         return;
     LbSelectedFn->setText(picked);
-    EDCmdLn->setText(picked);
+    m_host.commandPicked(picked);
 }
 
-void TWzdForm::BtnTestClick()
+void PaView::AddClick()
 {
-    m_za->setZipFileName(LbZipFN->fileName());
-    Test();
-}
-
-void TWzdForm::Test()
-{
-    if (m_za->Count() == 0) {
-        m_dialogs->error(this, languageMessage(QStringLiteral("Msg_NoZipToTest")));
-        return;
-    }
-    if (m_za->ZipFileName().isEmpty())
-        return;
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-    m_za->setFSpecArgs({QStringLiteral("*.*")});
-    m_za->ExtrOptions.insert(ExtrTest);
-    const int count = m_za->Count();
-    QElapsedTimer clock;
-    clock.start();
-    {
-        LibraryProgress progress(this, true);
-        m_za->ExtractEntries();
-    }
-    const auto elapsed = static_cast<uint32_t>(clock.elapsed());
-    QApplication::restoreOverrideCursor();
-    if (m_za->ProcessedCount == count)
-        m_dialogs->information(this, languageMessage(QStringLiteral("Msg_TestOkAndTime")) + ElapsedText(0, elapsed));
-    else
-        m_dialogs->error(this, languageMessage(QStringLiteral("Msg_TestError")) + QString::number(count - m_za->ProcessedCount));
-}
-
-void TWzdForm::AddClick()
-{
-    const QString chosen = m_dialogs->openFile(this, m_lastFilter, QString());
+    const QString chosen = m_host.openFileWithLastFilter();
     if (!chosen.isEmpty())
         ZipAdd(chosen);
 }
 
-void TWzdForm::ZipAdd(const QString &fileSpec)
+void PaView::ZipAdd(const QString &fileSpec)
 {
-    if (m_za->ZipFileName().isEmpty()) {
-        m_dialogs->error(this, pageText(*m_lg, "Msg_OpenZipFirst", "Error - open a zip file first"));
+    if (m_za.ZipFileName().isEmpty()) {
+        m_host.error(pageText("Msg_OpenZipFirst", "Error - open a zip file first"));
         return;
     }
-    if (!m_dialogs->confirm(this, languageMessage(QStringLiteral("Msg_AddThisFile")) + QStringLiteral("[ ")
-                                      + fileSpec + QStringLiteral(" ]")))
+    if (!m_host.confirm(languageMessage("Msg_AddThisFile") + QStringLiteral("[ ") + fileSpec + QStringLiteral(" ]")))
         return;
     QApplication::setOverrideCursor(Qt::WaitCursor);
-    m_za->AddCompLevel = CompressionLevel;
-    m_za->AddOptions = AddOpts{AddHiddenFiles};
-    if (Path->isChecked())
-        m_za->AddOptions.insert(AddDirNames);
-    if (QFileInfo::exists(m_za->ZipFileName()))
-        m_za->AddOptions.insert(AddUpdate);
-    m_za->setFSpecArgs({fileSpec});
+    m_za.AddCompLevel = m_host.compressionLevel();
+    m_za.AddOptions = AddOpts{AddHiddenFiles};
+    if (m_host.addsFolderNames())
+        m_za.AddOptions.insert(AddDirNames);
+    if (QFileInfo::exists(m_za.ZipFileName()))
+        m_za.AddOptions.insert(AddUpdate);
+    m_za.setFSpecArgs({fileSpec});
     {
-        LibraryProgress progress(this, true);
-        m_za->AddFiles();
+        LibraryProgress progress(window(), m_za, true);
+        m_za.AddFiles();
     }
     QApplication::restoreOverrideCursor();
     FillContentsGrid();
 }
 
-void TWzdForm::Delete()
+void PaView::Delete()
 {
-    if (m_za->Count() == 0) {
-        m_dialogs->error(this, pageText(*m_lg, "Msg_NoFilesToDelete", "Error - no files to delete"));
+    if (m_za.Count() == 0) {
+        m_host.error(pageText("Msg_NoFilesToDelete", "Error - no files to delete"));
         return;
     }
-    if (!m_dialogs->confirm(this, languageMessage(QStringLiteral("Msg_AskDelFiles"))))
+    if (!m_host.confirm(languageMessage("Msg_AskDelFiles")))
         return;
     // The selected rows in the order shown; the status row is never an entry.
     QStringList names;
@@ -217,18 +197,18 @@ void TWzdForm::Delete()
         if (!GridModel->isStatusRow(row))
             names << GridModel->nameAt(row);
     if (names.isEmpty()) {
-        m_dialogs->error(this, pageText(*m_lg, "Msg_NoFilesSelected", "Error - no files selected"));
+        m_host.error(pageText("Msg_NoFilesSelected", "Error - no files selected"));
         return;
     }
-    m_za->setFSpecArgs(names);
+    m_za.setFSpecArgs(names);
     QElapsedTimer clock;
     clock.start();
     {
-        LibraryProgress progress(this, false);
-        m_za->DeleteEntries();
+        LibraryProgress progress(window(), m_za, false);
+        m_za.DeleteEntries();
     }
     const auto elapsed = static_cast<uint32_t>(clock.elapsed());
-    m_dialogs->information(this, QString::number(m_za->ProcessedCount)
-                                     + languageMessage(QStringLiteral("Msg_FilesDeletedAndTIme")) + ElapsedText(0, elapsed));
+    m_host.information(QString::number(m_za.ProcessedCount) + languageMessage("Msg_FilesDeletedAndTIme")
+                       + ElapsedText(0, elapsed));
     FillContentsGrid();
 }

@@ -10,6 +10,9 @@
 #include "ProgramFolder.h"
 #include "TLanguage.h"
 #include "TNotebook.h"
+#include "PaRunFile.h"
+#include "PaView.h"
+#include "PaZip.h"
 #include "TWzdForm.h"
 
 #include "ContentsModel.h"
@@ -398,14 +401,14 @@ void TestScreens::contentsPage()
     form->show();
     QVERIFY(QTest::qWaitForWindowExposed(form.get()));
     if (viewer)
-        form->BtnViewClick();
+        form->ZipPage->BtnViewClick();
     else
-        form->BrowseRunFileClick();
+        form->RunFilePage->BrowseRunFileClick();
     QCOMPARE(form->currentPage(), TWzdForm::paView);
     QVERIFY2(m_dialogs.asked.isEmpty(), qPrintable(m_dialogs.asked.join(QLatin1Char('\n'))));
     QWidget *shown = form->NoteBook1->currentWidget();
     const auto problems = [&] {
-        QStringList found = problemsIn(shown) + gridProblems(form->StringGrid1);
+        QStringList found = problemsIn(shown) + gridProblems(form->ViewPage->StringGrid1);
         found.removeDuplicates();
         return found;
     };
@@ -415,12 +418,12 @@ void TestScreens::contentsPage()
 
     // Each role shows its own panel; the grid lists the six entries of the
     // archive and the status row under them.
-    QCOMPARE(form->PanelAddDel->isVisible(), viewer);
-    QCOMPARE(form->PanelRunFile->isVisible(), !viewer);
-    QCOMPARE(form->GridModel->rowCount(), 7);
-    QVERIFY(form->GridModel->isStatusRow(6));
-    QVERIFY(!form->StatusText.isEmpty());
-    QCOMPARE(form->GridModel->index(6, 0).data().toString(), form->StatusText);
+    QCOMPARE(form->ViewPage->PanelAddDel->isVisible(), viewer);
+    QCOMPARE(form->ViewPage->PanelRunFile->isVisible(), !viewer);
+    QCOMPARE(form->ViewPage->GridModel->rowCount(), 7);
+    QVERIFY(form->ViewPage->GridModel->isStatusRow(6));
+    QVERIFY(!form->ViewPage->StatusText.isEmpty());
+    QCOMPARE(form->ViewPage->GridModel->index(6, 0).data().toString(), form->ViewPage->StatusText);
     const QStringList found = problems();
     QVERIFY2(found.isEmpty(), qPrintable(QLatin1Char('\n') + found.join(QLatin1Char('\n'))));
 }

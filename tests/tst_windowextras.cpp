@@ -294,7 +294,7 @@ void TestWindowExtras::escapeAfterFinishCloses()
         widget<QPushButton>("NextBtn")->click();
     QCOMPARE(m_form->currentPage(), TWzdForm::paEnd);
     widget<QPushButton>("AbortBtn")->click();
-    QVERIFY(m_form->WizardFinished);
+    QVERIFY(m_form->State.WizardFinished);
     m_dialogs->said.clear();
     pressKey(Qt::Key_Escape);
     QVERIFY(!m_form->isVisible());

@@ -30,6 +30,7 @@
 
 #include <algorithm>
 #include <deque>
+#include <functional>
 #include <memory>
 
 namespace {
@@ -81,6 +82,11 @@ using Page = TWzdForm::Page;
 } // namespace
 
 Q_DECLARE_METATYPE(SFXOpts)
+
+class TestWzdForm;
+// What a row of the page moves does on the page before pressing a button.
+using PageSetup = std::function<void(TestWzdForm &)>;
+Q_DECLARE_METATYPE(PageSetup)
 
 class TestWzdForm : public QObject {
     Q_OBJECT
@@ -231,7 +237,7 @@ void TestWzdForm::finish()
     if (page() != TWzdForm::paEnd)
         walkTo(TWzdForm::paEnd);
     pressEnd();
-    QVERIFY(m_form->WizardFinished);
+    QVERIFY(m_form->State.WizardFinished);
 }
 
 void TestWzdForm::makeExecutable(const QString &exe)
@@ -262,102 +268,113 @@ QString TestWzdForm::expand(const QString &said) const
 void TestWzdForm::pageMoves_data()
 {
     QTest::addColumn<int>("from");
-    QTest::addColumn<QString>("setup");
+    QTest::addColumn<PageSetup>("setup");
     QTest::addColumn<bool>("next");
     QTest::addColumn<QList<bool>>("answers");
     QTest::addColumn<int>("to");
     QTest::addColumn<QStringList>("said");
     QTest::addColumn<QString>("captionKey"); // empty: the caption stays
+    // A folder that exists afterwards exactly when the first answer is Yes.
+    QTest::addColumn<QString>("createdFolder");
 
     const QList<bool> none;
-    const auto row = [](const char *name, Page from, const char *setup, bool next, QList<bool> answers, Page to,
-                        QStringList said, const char *caption) {
-        QTest::newRow(name) << int(from) << QString::fromLatin1(setup) << next << answers << int(to) << said
-                            << QString::fromLatin1(caption);
+    const auto row = [](const char *name, Page from, PageSetup setup, bool next, QList<bool> answers, Page to,
+                        QStringList said, const char *caption, const QString &created = QString()) {
+        QTest::newRow(name) << int(from) << setup << next << answers << int(to) << said
+                            << QString::fromLatin1(caption) << created;
+    };
+    const PageSetup nothing = [](TestWzdForm &) {};
+    const PageSetup noArchive = [](TestWzdForm &t) { t.widget<QLineEdit>("EdZipFn")->clear(); };
+    const PageSetup archiveMissing = [](TestWzdForm &t) {
+        t.widget<QLineEdit>("EdZipFn")->setText(t.m_work + QStringLiteral("gone.zip"));
+    };
+    const PageSetup folderAsArchive = [](TestWzdForm &t) { t.widget<QLineEdit>("EdZipFn")->setText(t.m_work); };
+    const PageSetup folderMissing = [](TestWzdForm &t) {
+        t.widget<QComboBox>("ComboPath")->setEditText(t.m_work + QStringLiteral("nowhere"));
+    };
+    const PageSetup nameEmpty = [](TestWzdForm &t) { t.widget<QLineEdit>("EdEXEFn")->clear(); };
+    const PageSetup browsedMissing = [](TestWzdForm &t) {
+        t.m_dialogs->folders.push_back(t.m_work + QStringLiteral("new/deep"));
+        t.widget<QPushButton>("BrowPath")->click();
+    };
+    const auto command = [](const char *line) {
+        return PageSetup([line](TestWzdForm &t) {
+            t.widget<QCheckBox>("CbRunAFile")->setChecked(true);
+            t.widget<QLineEdit>("EDCmdLn")->setText(QString::fromLatin1(line));
+        });
+    };
+    const PageSetup viewFromZip = [](TestWzdForm &t) {
+        t.widget<QPushButton>("BtnView")->click();
+        QCOMPARE(t.page(), TWzdForm::paView);
+    };
+    const PageSetup viewFromRun = [](TestWzdForm &t) {
+        t.widget<QCheckBox>("CbRunAFile")->setChecked(true);
+        t.widget<QPushButton>("BrowseRunFile")->click();
+        QCOMPARE(t.page(), TWzdForm::paView);
+    };
+    const PageSetup exePage = [](TestWzdForm &t) {
+        t.m_dialogs->files.push_back(t.m_work + QStringLiteral("other.exe"));
+        t.widget<QPushButton>("BttnBrowse")->click();
+        QCOMPARE(t.page(), TWzdForm::paExeZip);
     };
     using F = TWzdForm;
-    row("start next", F::paStart, "", true, none, F::paZip, {}, "Cap_paZip");
-    row("zip next", F::paZip, "", true, none, F::paName, {}, "Cap_paName");
-    row("zip next, no archive", F::paZip, "no archive", true, none, F::paZip, {"error: Msg_DatasErr"}, "Cap_paZip");
-    row("zip next, archive missing", F::paZip, "archive missing", true, none, F::paZip, {"error: Msg_DatasErr"},
+    row("start next", F::paStart, nothing, true, none, F::paZip, {}, "Cap_paZip");
+    row("zip next", F::paZip, nothing, true, none, F::paName, {}, "Cap_paName");
+    row("zip next, no archive", F::paZip, noArchive, true, none, F::paZip, {"error: Msg_DatasErr"}, "Cap_paZip");
+    row("zip next, archive missing", F::paZip, archiveMissing, true, none, F::paZip, {"error: Msg_DatasErr"},
         "Cap_paZip");
-    row("zip next, folder named", F::paZip, "folder as archive", true, none, F::paZip, {"error: Msg_DatasErr"},
+    row("zip next, folder named", F::paZip, folderAsArchive, true, none, F::paZip, {"error: Msg_DatasErr"},
         "Cap_paZip");
-    row("zip back", F::paZip, "", false, none, F::paStart, {}, "Cap_paStart");
-    row("name next", F::paName, "", true, none, F::paExe, {}, "Cap_paExe");
-    row("name next, folder missing", F::paName, "folder missing", true, none, F::paName,
+    row("zip back", F::paZip, nothing, false, none, F::paStart, {}, "Cap_paStart");
+    row("name next", F::paName, nothing, true, none, F::paExe, {}, "Cap_paExe");
+    row("name next, folder missing", F::paName, folderMissing, true, none, F::paName,
         {"error: Msg_NameOrPathErr"}, "Cap_paName");
-    row("name next, name empty", F::paName, "name empty", true, none, F::paName, {"error: Msg_NameOrPathErr"},
+    row("name next, name empty", F::paName, nameEmpty, true, none, F::paName, {"error: Msg_NameOrPathErr"},
         "Cap_paName");
-    row("name next, browsed folder missing, yes", F::paName, "browsed missing", true, {true}, F::paExe,
-        {"question: ${new}Msg_AskCreateDir"}, "Cap_paExe");
-    row("name next, browsed folder missing, no", F::paName, "browsed missing", true, {false}, F::paExe,
-        {"question: ${new}Msg_AskCreateDir"}, "Cap_paExe");
-    row("name back", F::paName, "", false, none, F::paZip, {}, "Cap_paZip");
-    row("exe next", F::paExe, "", true, none, F::paMsg, {}, "Cap_paMsg");
-    row("exe back", F::paExe, "", false, none, F::paName, {}, "Cap_paName");
-    row("msg next", F::paMsg, "", true, none, F::paRunFile, {}, "Cap_paRunAfile");
-    row("msg back", F::paMsg, "", false, none, F::paExe, {}, "Cap_paExe");
-    row("run next, no command wanted", F::paRunFile, "", true, none, F::paEnd, {}, "Cap_paFinish");
-    row("run next, command typed", F::paRunFile, "run: setup.exe", true, none, F::paEnd, {}, "Cap_paFinish");
-    row("run next, command empty, yes", F::paRunFile, "run:", true, {true}, F::paView,
+    row("name next, browsed folder missing, yes", F::paName, browsedMissing, true, {true}, F::paExe,
+        {"question: ${new}Msg_AskCreateDir"}, "Cap_paExe", QStringLiteral("new/deep"));
+    row("name next, browsed folder missing, no", F::paName, browsedMissing, true, {false}, F::paExe,
+        {"question: ${new}Msg_AskCreateDir"}, "Cap_paExe", QStringLiteral("new/deep"));
+    row("name back", F::paName, nothing, false, none, F::paZip, {}, "Cap_paZip");
+    row("exe next", F::paExe, nothing, true, none, F::paMsg, {}, "Cap_paMsg");
+    row("exe back", F::paExe, nothing, false, none, F::paName, {}, "Cap_paName");
+    row("msg next", F::paMsg, nothing, true, none, F::paRunFile, {}, "Cap_paRunAfile");
+    row("msg back", F::paMsg, nothing, false, none, F::paExe, {}, "Cap_paExe");
+    row("run next, no command wanted", F::paRunFile, nothing, true, none, F::paEnd, {}, "Cap_paFinish");
+    row("run next, command typed", F::paRunFile, command("setup.exe"), true, none, F::paEnd, {}, "Cap_paFinish");
+    row("run next, command empty, yes", F::paRunFile, command(""), true, {true}, F::paView,
         {"question: Msg_TypeALine"}, "sFileStatus");
-    row("run next, command empty, no", F::paRunFile, "run:", true, {false}, F::paRunFile,
+    row("run next, command empty, no", F::paRunFile, command(""), true, {false}, F::paRunFile,
         {"question: Msg_TypeALine"}, "Cap_paRunAfile");
-    row("run back", F::paRunFile, "", false, none, F::paMsg, {}, "Cap_paMsg");
-    row("view next, opened on the archive page", F::paZip, "view from zip", true, none, F::paZip, {}, "Cap_paZip");
-    row("view next, opened on the command page", F::paRunFile, "view from run", true, none, F::paRunFile, {},
+    row("run back", F::paRunFile, nothing, false, none, F::paMsg, {}, "Cap_paMsg");
+    row("view next, opened on the archive page", F::paZip, viewFromZip, true, none, F::paZip, {}, "Cap_paZip");
+    row("view next, opened on the command page", F::paRunFile, viewFromRun, true, none, F::paRunFile, {},
         "Cap_paRunAfile");
-    row("view back, opened on the archive page", F::paZip, "view from zip", false, none, F::paZip, {}, "Cap_paZip");
-    row("view back, opened on the command page", F::paRunFile, "view from run", false, none, F::paZip, {},
+    row("view back, opened on the archive page", F::paZip, viewFromZip, false, none, F::paZip, {}, "Cap_paZip");
+    row("view back, opened on the command page", F::paRunFile, viewFromRun, false, none, F::paZip, {},
         "Cap_paZip");
-    row("exe-to-zip next", F::paZip, "exe page", true, none, F::paZip, {}, "Cap_paZip");
-    row("exe-to-zip back", F::paZip, "exe page", false, none, F::paZip, {}, "Cap_paZip");
-    row("end next", F::paEnd, "", true, none, F::paEnd, {}, "Cap_paFinish");
-    row("end back", F::paEnd, "", false, none, F::paRunFile, {}, "Cap_paRunAfile");
+    row("exe-to-zip next", F::paZip, exePage, true, none, F::paZip, {}, "Cap_paZip");
+    row("exe-to-zip back", F::paZip, exePage, false, none, F::paZip, {}, "Cap_paZip");
+    row("end next", F::paEnd, nothing, true, none, F::paEnd, {}, "Cap_paFinish");
+    row("end back", F::paEnd, nothing, false, none, F::paRunFile, {}, "Cap_paRunAfile");
 }
 
 void TestWzdForm::pageMoves()
 {
     QFETCH(int, from);
-    QFETCH(QString, setup);
+    QFETCH(PageSetup, setup);
     QFETCH(bool, next);
     QFETCH(QList<bool>, answers);
     QFETCH(int, to);
     QFETCH(QStringList, said);
     QFETCH(QString, captionKey);
+    QFETCH(QString, createdFolder);
 
     start();
     walkTo(Page(from));
-    auto *edZip = widget<QLineEdit>("EdZipFn");
-    if (setup == QLatin1String("no archive"))
-        edZip->clear();
-    else if (setup == QLatin1String("archive missing"))
-        edZip->setText(m_work + QStringLiteral("gone.zip"));
-    else if (setup == QLatin1String("folder as archive"))
-        edZip->setText(m_work);
-    else if (setup == QLatin1String("folder missing"))
-        widget<QComboBox>("ComboPath")->setEditText(m_work + QStringLiteral("nowhere"));
-    else if (setup == QLatin1String("name empty"))
-        widget<QLineEdit>("EdEXEFn")->clear();
-    else if (setup == QLatin1String("browsed missing")) {
-        m_dialogs->folders.push_back(m_work + QStringLiteral("new/deep"));
-        widget<QPushButton>("BrowPath")->click();
-    } else if (setup.startsWith(QLatin1String("run:"))) {
-        widget<QCheckBox>("CbRunAFile")->setChecked(true);
-        widget<QLineEdit>("EDCmdLn")->setText(setup.mid(4).trimmed());
-    } else if (setup == QLatin1String("view from zip")) {
-        widget<QPushButton>("BtnView")->click();
-    } else if (setup == QLatin1String("view from run")) {
-        widget<QCheckBox>("CbRunAFile")->setChecked(true);
-        widget<QPushButton>("BrowseRunFile")->click();
-    } else if (setup == QLatin1String("exe page")) {
-        m_dialogs->files.push_back(m_work + QStringLiteral("other.exe"));
-        widget<QPushButton>("BttnBrowse")->click();
-        QCOMPARE(page(), TWzdForm::paExeZip);
-    }
-    if (setup.startsWith(QLatin1String("view")))
-        QCOMPARE(page(), TWzdForm::paView);
+    setup(*this);
+    if (QTest::currentTestFailed())
+        return;
     // A page shown directly keeps the caption of the page before it.
     const QString captionBefore = m_form->windowTitle();
     static const char *const captions[] = {"Cap_paStart", "Cap_paZip", "Cap_paName", "Cap_paExe",
@@ -374,8 +391,8 @@ void TestWzdForm::pageMoves()
         expected << expand(s);
     QCOMPARE(m_dialogs->said, expected);
     QCOMPARE(m_form->windowTitle(), english(captionKey));
-    if (setup == QLatin1String("browsed missing"))
-        QCOMPARE(QFileInfo(m_work + QStringLiteral("new/deep")).isDir(), answers.first());
+    if (!createdFolder.isEmpty())
+        QCOMPARE(QFileInfo(m_work + createdFolder).isDir(), answers.first());
 }
 
 // ---- Derived names ----
@@ -434,14 +451,14 @@ void TestWzdForm::derivedNames()
     QCOMPARE(widget<QLineEdit>("EdEXEFn")->text(), stem);
     QCOMPARE(widget<QLineEdit>("EdEXEFn")->isEnabled(), !besideArchive);
     QCOMPARE(widget<QCheckBox>("CBDatePrefix")->isEnabled(), !besideArchive);
-    QCOMPARE(m_form->DestExeFile, folder + prefix + exeName);
-    QCOMPARE(m_form->SourceFile, m_archive);
-    QCOMPARE(m_form->WorkZipFile, m_program + QStringLiteral("tmp/") + prefix + stem + QStringLiteral(".zip"));
+    QCOMPARE(m_form->State.DestExeFile, folder + prefix + exeName);
+    QCOMPARE(m_form->State.SourceFile, m_archive);
+    QCOMPARE(m_form->State.WorkZipFile, m_program + QStringLiteral("tmp/") + prefix + stem + QStringLiteral(".zip"));
 
     // The name typed in shows in the destination at once.
     if (!besideArchive) {
         widget<QLineEdit>("EdEXEFn")->setText(QStringLiteral("album"));
-        QCOMPARE(m_form->DestExeFile, folder + prefix + QStringLiteral("album.exe"));
+        QCOMPARE(m_form->State.DestExeFile, folder + prefix + QStringLiteral("album.exe"));
     }
 }
 
@@ -472,7 +489,7 @@ void TestWzdForm::dateOrderMenu()
     QVERIFY(m_form->JJMM->isChecked());
     QCOMPARE(widget<QLabel>("LbDateZip")->text(), QString());
     QCOMPARE(ini.readString(QStringLiteral("wzd"), QStringLiteral("dm"), QString()), QStringLiteral("1"));
-    QCOMPARE(m_form->DestExeFile, m_dest + QStringLiteral("photos.exe"));
+    QCOMPARE(m_form->State.DestExeFile, m_dest + QStringLiteral("photos.exe"));
 }
 
 // ---- Settings ----
@@ -487,8 +504,8 @@ void TestWzdForm::firstStart()
     QVERIFY(!m_form->MMJJ->isChecked());
     QVERIFY(m_form->AffichageHint->isChecked());
     QVERIFY(widget<QCheckBox>("CBDatePrefix")->isChecked());
-    QCOMPARE(m_form->StepDelay, 2000);
-    QCOMPARE(m_form->CompressionLevel, 9);
+    QCOMPARE(m_form->State.StepDelay, 2000);
+    QCOMPARE(m_form->State.CompressionLevel, 9);
     QCOMPARE(widget<QLineEdit>("edTypeboiteInt")->text(), QStringLiteral("2"));
     QCOMPARE(widget<QLineEdit>("IconEdit")->text(), m_program + QStringLiteral("icones.dll"));
     // French is the language when nothing is set.
@@ -580,7 +597,7 @@ void TestWzdForm::temporaryFolderAcrossLanguages()
     QCOMPARE(widget<QComboBox>("ComboDefDirExtr")->currentText(), french);
     finish();
     TZipArchiver written;
-    written.setZipFileName(m_form->DestExeFile);
+    written.setZipFileName(m_form->State.DestExeFile);
     QVERIFY(written.ReadSFXOptions());
     QCOMPARE(written.SFXDefaultDir, QStringLiteral("><"));
     m_form->close();
@@ -606,7 +623,7 @@ void TestWzdForm::commandFromSettings()
     QFETCH(QString, shown);
     start((QStringLiteral("scmd=") + stored + QLatin1Char('\n')).toUtf8().constData());
     QCOMPARE(widget<QLineEdit>("EDCmdLn")->text(), shown);
-    QCOMPARE(m_form->CommandToRun, shown);
+    QCOMPARE(m_form->State.CommandToRun, shown);
 }
 
 void TestWzdForm::stepDelayFromSettings_data()
@@ -626,7 +643,7 @@ void TestWzdForm::stepDelayFromSettings()
     const QString ini = QStringLiteral("[general]\nlang=English\n[wzd]\nwait12=") + stored + QLatin1Char('\n');
     QVERIFY(Fixtures::write(m_program + QStringLiteral("MANTOLE.INI"), ini.toUtf8()));
     start(nullptr);
-    QCOMPARE(m_form->StepDelay, delay);
+    QCOMPARE(m_form->State.StepDelay, delay);
 }
 
 void TestWzdForm::datePrefixAfterStart()
@@ -732,7 +749,7 @@ void TestWzdForm::secondFinishWithoutCommand()
     widget<QCheckBox>("CbRunAFile")->setChecked(true);
     widget<QLineEdit>("EDCmdLn")->setText(QStringLiteral("setup.exe"));
     finish();
-    const QString exe = m_form->DestExeFile;
+    const QString exe = m_form->State.DestExeFile;
     {
         TZipArchiver first;
         first.setZipFileName(exe);
@@ -825,16 +842,16 @@ void TestWzdForm::failedCopy()
     QFETCH(QString, said);
     start();
     walkTo(TWzdForm::paEnd);
-    const QString name = gone == QLatin1String("archive") ? m_archive : m_form->DestExeFile;
+    const QString name = gone == QLatin1String("archive") ? m_archive : m_form->State.DestExeFile;
     if (gone == QLatin1String("archive"))
         QVERIFY(QFile::remove(m_archive));
     else
         QVERIFY(QDir(m_dest).removeRecursively());
     pressEnd();
-    QVERIFY(m_form->WizardFinished);
+    QVERIFY(m_form->State.WizardFinished);
     QCOMPARE(widget<ProgressLabel>("DRLabel3")->text(), english(QStringLiteral("Cap_3dCreateErr")));
     QCOMPARE(m_dialogs->host.shown, QStringList{said + name});
-    QVERIFY(!QFileInfo::exists(m_form->DestExeFile));
+    QVERIFY(!QFileInfo::exists(m_form->State.DestExeFile));
     // Back has nothing of this run to undo.
     pressBack();
     QCOMPARE(page(), TWzdForm::paRunFile);
@@ -864,10 +881,10 @@ void TestWzdForm::entriesTheStubCannotExtract()
     };
     const QStringList before = listing();
     pressEnd();
-    QVERIFY(m_form->WizardFinished);
+    QVERIFY(m_form->State.WizardFinished);
     QCOMPARE(m_dialogs->said, QStringList{QStringLiteral("error: ") + english(QStringLiteral("Msg_StubCannotExtract"))
                                           + QStringLiteral("\ndocs\\notes.txt (bzip2 compression)")});
-    QVERIFY(m_form->ConvertResult != 0);
+    QVERIFY(m_form->State.ConvertResult != 0);
     QCOMPARE(widget<ProgressLabel>("DRLabel3")->text(), english(QStringLiteral("Cap_3dCreateErr")));
     QCOMPARE(listing(), before);
     QCOMPARE(bytesOf(m_archive), Fixtures::read(QStringLiteral("one-bzip2.zip")));
@@ -899,7 +916,7 @@ void TestWzdForm::endButtonBeforeLastPage()
     QCOMPARE(m_dialogs->said, QStringList{QStringLiteral("two buttons: ") + english(QStringLiteral("Msg_QuitWizard"))});
     QCOMPARE(m_form->isVisible(), !quit);
     QCOMPARE(int(page()), at);
-    QVERIFY(!m_form->WizardFinished);
+    QVERIFY(!m_form->State.WizardFinished);
     // Closing writes the settings, from whatever page.
     const PrivateProfile ini(m_program + QStringLiteral("MANTOLE.INI"));
     QCOMPARE(ini.readString(QStringLiteral("wzd"), QStringLiteral("date"), QString()),
@@ -938,7 +955,7 @@ void TestWzdForm::backFromEndUndoes()
     pressBack();
 
     QCOMPARE(page(), TWzdForm::paRunFile);
-    QVERIFY(!m_form->WizardFinished);
+    QVERIFY(!m_form->State.WizardFinished);
     for (const char *name : {"DRLabel1", "DRLabel2", "DRLabel3", "DRLabel4"})
         QCOMPARE(widget<ProgressLabel>(name)->state(), ProgressLabel::State::Idle);
     QCOMPARE(widget<ProgressLabel>("DRLabel3")->text(), english(QStringLiteral("Cap_3dCreate")));
@@ -980,7 +997,7 @@ void TestWzdForm::backFromEndSparesOtherExecutables()
         // A Finish with a copy kept, undone; then converting in place is
         // chosen, and the last page left again without a Finish.
         finish();
-        exe = m_form->DestExeFile;
+        exe = m_form->State.DestExeFile;
         pressBack();
         QVERIFY(QFileInfo::exists(exe));
         widget<QCheckBox>("CbKeepZip")->setChecked(false);
@@ -1145,7 +1162,7 @@ void TestWzdForm::buttonSetFromSettings()
     QCOMPARE(widget<QLineEdit>("edTypeboiteInt")->text(), okCancel ? QStringLiteral("2") : QStringLiteral("3"));
     finish();
     TZipArchiver written;
-    written.setZipFileName(m_form->DestExeFile);
+    written.setZipFileName(m_form->State.DestExeFile);
     QVERIFY(written.ReadSFXOptions());
     QCOMPARE(written.SFXMessage, QString(QChar(okCancel ? 1 : 2)) + QStringLiteral("Sure?"));
 }

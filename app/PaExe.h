@@ -1,0 +1,44 @@
+#pragma once
+// Page paExe: how the executable extracts: the folder it proposes and its
+// switches.
+
+#include "WizardPage.h"
+
+class AutoCompleteComboBox;
+class QCheckBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+
+class PaExe : public WizardPage {
+    Q_OBJECT
+
+public:
+    explicit PaExe(WizardContext &context);
+
+    void readSettings(const PageSettings &settings) override;
+    void writeSettings(PageSettings &settings) const override;
+    // The folder box's history, after the settings are read.
+    void loadHistory();
+
+    // What the executable gets from this page.
+    // The box "always extract every file": checked, the user has no choice
+    // of files.
+    bool alwaysExtractAll() const;
+    bool autoRun() const;
+    bool successMessage() const;
+    bool forceOverwrite() const;
+    // The folder proposed: "><" for the temporary folder, whose name the
+    // box shows in the current language.
+    QString extractionFolder() const;
+    // The folder box's text field, whose keys the form watches too.
+    QLineEdit *folderField() const;
+
+private:
+    void Bttn3dBrowseDefExtractClick();
+
+    QLabel *LbExeTop, *LbExe1, *LbExe2, *LbExe3;
+    AutoCompleteComboBox *ComboDefDirExtr;
+    QPushButton *Bttn3dBrowseDefExtract;
+    QCheckBox *CBForceOverWrite, *CbSuccesMsg, *CbAutoRun, *CbAskFiles;
+};

@@ -1,0 +1,185 @@
+// Page paName: the executable's name and folder, and the names derived
+// from them.
+
+#include "PaName.h"
+
+#include "AutoCompleteComboBox.h"
+#include "ComboHistory.h"
+#include "Dialogs.h"
+#include "FilePaths.h"
+#include "FolderBoxFilter.h"
+#include "FonctionsUtiles.h"
+#include "PageSettings.h"
+#include "PageWidgets.h"
+#include "PathLabel.h"
+#include "PrivateProfile.h"
+#include "ProgramFolder.h"
+#include "RegistryStore.h"
+#include "WizardState.h"
+
+#include <QCheckBox>
+#include <QDir>
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+using namespace PageWidgets;
+
+namespace {
+
+// The folder part of a path, with its final "/".
+QString folderOf(const QString &path)
+{
+    const int slash = path.lastIndexOf(QLatin1Char('/'));
+    return slash < 0 ? QString() : path.left(slash + 1);
+}
+
+// The name of a path's file without its last extension.
+QString stemOf(const QString &path)
+{
+    return FileStem(path.mid(path.lastIndexOf(QLatin1Char('/')) + 1));
+}
+
+} // namespace
+
+PaName::PaName(WizardContext &context) : WizardPage("paName", "Cap_paName", context)
+{
+    layout()->addWidget(LbTopName = titleLabel(this, "LbTopName"));
+    layout()->addWidget(LbName1 = textLabel(this, "LbName1"));
+    LbDateZip = named(new QLabel(QStringLiteral("0000"), this), "LbDateZip");
+    EdEXEFn = named(new QLineEdit(this), "EdEXEFn");
+    LbZipExt = named(new QLabel(QStringLiteral(".exe"), this), "LbZipExt");
+    layout()->addLayout(row({LbDateZip, EdEXEFn, LbZipExt}, 1));
+    layout()->addWidget(LbName2 = textLabel(this, "LbName2"));
+    layout()->addWidget(CBDatePrefix = checkBox(this, "CBDatePrefix"));
+    layout()->addWidget(CbKeepZip = checkBox(this, "CbKeepZip"));
+    CbKeepZip->setChecked(true);
+    layout()->addWidget(LbName3 = textLabel(this, "LbName3"));
+    ComboPath = named(new AutoCompleteComboBox(this), "ComboPath");
+    BrowPath = browseButton(this, "BrowPath");
+    Bttn3DDelComboPath = button(this, "Bttn3DDelComboPath", QStringLiteral("×"));
+    Bttn3DDelComboPath->setFixedWidth(BrowPath->width());
+    layout()->addLayout(row({ComboPath, BrowPath, Bttn3DDelComboPath}));
+    layout()->addWidget(LbFileDest = named(new PathLabel(this), "LbFileDest"));
+    layout()->addStretch(1);
+    connect(EdEXEFn, &QLineEdit::textChanged, this, &PaName::UpdateTop);
+    connect(ComboPath, &QComboBox::currentTextChanged, this, &PaName::UpdateTop);
+    connect(CBDatePrefix, &QCheckBox::toggled, this, &PaName::CBDatePrefixClick);
+    connect(CbKeepZip, &QCheckBox::toggled, this, &PaName::CbKeepZipClick);
+    connect(BrowPath, &QPushButton::clicked, this, &PaName::BrowPathClick);
+    connect(Bttn3DDelComboPath, &QPushButton::clicked, this, &PaName::Bttn3DDelComboPathClick);
+    new FolderBoxFilter(ComboPath);
+}
+
+void PaName::checkNext(int &showPage)
+{
+    state().ViewerFromZipPage = false;
+    if (EdEXEFn->text().isEmpty() || !QFileInfo(ComboPath->currentText()).isDir()) {
+        dialogs().error(window(), languageMessage("Msg_NameOrPathErr"));
+        showPage = paName;
+    }
+    const QString &browsed = state().BrowsedFolder;
+    if (browsed.size() > 3 && !QFileInfo(browsed).isDir()
+        && dialogs().errorQuestion(window(), browsed + languageMessage("Msg_AskCreateDir")))
+        QDir().mkpath(browsed);
+}
+
+void PaName::readSettings(const PageSettings &settings)
+{
+    ComboPath->setEditText(settings.text("dest"));
+    CBDatePrefix->setChecked(settings.flag("date", true));
+    if (ComboPath->currentText().isEmpty())
+        ComboPath->setEditText(
+            ini().readString(QStringLiteral("HistoryCfgDir"), QStringLiteral("last"), DefaultHistoryEntry()));
+}
+
+void PaName::writeSettings(PageSettings &settings) const
+{
+    SaveComboHistory(ComboPath, paths().iniFileName, QStringLiteral("HistoryCfgDir"));
+    settings.setFlag("date", CBDatePrefix->isChecked());
+}
+
+void PaName::writeRegistry() const
+{
+    RegistryStore registry;
+    if (!registry.openKey(QStringLiteral("SOLVREIK\\Prog\\"), true))
+        throw RegistryWriteError(QStringLiteral("date"));
+    registry.writeString(QStringLiteral("date"), CBDatePrefix->isChecked() ? QStringLiteral("1") : QStringLiteral("0"));
+    registry.writeString(QStringLiteral("jjmm"), state().DayFirst ? QStringLiteral("1") : QStringLiteral("0"));
+    registry.writeString(QStringLiteral("last"), AddBackslash(ComboPath->currentText()));
+}
+
+void PaName::loadHistory()
+{
+    LoadComboHistory(ComboPath, paths().iniFileName, QStringLiteral("HistoryCfgDir"), DefaultHistoryEntry());
+}
+
+void PaName::setArchive(const QString &archive)
+{
+    m_archive = archive;
+    EdEXEFn->setText(stemOf(archive));
+    UpdateTop();
+}
+
+void PaName::dateOrderChanged()
+{
+    LbDateZip->setText(DatePrefixText(state().DayFirst, CBDatePrefix->isChecked()));
+    UpdateTop();
+}
+
+bool PaName::keepsArchive() const
+{
+    return CbKeepZip->isChecked();
+}
+
+QLineEdit *PaName::folderField() const
+{
+    return ComboPath->lineEdit();
+}
+
+void PaName::UpdateTop()
+{
+    const QString folder = CbKeepZip->isChecked() ? AddBackslash(ComboPath->currentText()) : folderOf(m_archive);
+    // Lower-case extensions: the names are real files on a system where
+    // letter case counts. In place, the engine writes the archive's own
+    // name with ".exe" ("my.photos.zip" gives "my.photos.exe"): that is the
+    // file to show, to ask about and to start.
+    LbFileDest->setFileName(CbKeepZip->isChecked()
+                                ? folder + LbDateZip->text() + EdEXEFn->text() + QStringLiteral(".exe")
+                                : FilePaths::withExtension(m_archive, QStringLiteral(".exe")));
+    state().SourceFile = m_archive;
+    state().WorkZipFile = paths().tmpDir + LbDateZip->text() + EdEXEFn->text() + QStringLiteral(".zip");
+    state().DestExeFile = LbFileDest->fileName();
+}
+
+void PaName::CbKeepZipClick()
+{
+    const bool keep = CbKeepZip->isChecked();
+    for (QWidget *w : std::initializer_list<QWidget *>{LbName2, LbName3, Bttn3DDelComboPath, ComboPath})
+        w->setEnabled(keep);
+    EdEXEFn->setText(stemOf(m_archive));
+    EdEXEFn->setEnabled(keep);
+    BrowPath->setEnabled(keep);
+    CBDatePrefix->setChecked(keep);
+    CBDatePrefix->setEnabled(keep);
+    UpdateTop();
+}
+
+void PaName::CBDatePrefixClick()
+{
+    dateOrderChanged();
+}
+
+void PaName::BrowPathClick()
+{
+    FolderBoxFilter::browse(ComboPath, dialogs(), state().BrowsedFolder);
+}
+
+void PaName::Bttn3DDelComboPathClick()
+{
+    ComboPath->clear();
+    ResetComboToDrives(ComboPath);
+}

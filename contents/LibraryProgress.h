@@ -1,0 +1,25 @@
+#pragma once
+// Progress of a long library operation, with a cancel button when the
+// operation may be stopped. Nothing of the archive is lost by a cancel: the
+// libraries replace it only when done.
+
+#include <QProgressDialog>
+
+#include <cstdint>
+
+class TZipArchiver;
+
+class LibraryProgress {
+public:
+    // Follows za's progress in a dialog over parent while it lives.
+    LibraryProgress(QWidget *parent, TZipArchiver &za, bool cancellable);
+    ~LibraryProgress();
+    LibraryProgress(const LibraryProgress &) = delete;
+    LibraryProgress &operator=(const LibraryProgress &) = delete;
+
+private:
+    TZipArchiver &m_za;
+    QProgressDialog m_dialog;
+    int64_t m_total = 0;
+    int64_t m_done = 0;
+};
