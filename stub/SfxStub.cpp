@@ -9,7 +9,7 @@
 // Exit codes: 0 success, 1 error, 2 cancelled; in silent mode the exit code
 // of the command run after extraction.
 
-#include "CommandLine.h"
+#include "CommandExpansion.h"
 #include "Extractor.h"
 #include "FolderChoice.h"
 #include "SfxHeader.h"
