@@ -87,13 +87,13 @@ inline std::vector<bool> selectionFromRanges(const std::wstring &ranges, size_t 
 // folder chosen, with the overwrite rule chosen, and gets the rest only
 // when there is something to hand over.
 struct HandOver {
-    std::wstring folder;
+    std::wstring folder {};
     Overwrite overwrite {}; // Ask
     bool hasSelection = false; // some entries are left out
-    std::wstring selection; // index ranges, or @file holding them
-    std::wstring keyFile; // the file holding the password; empty without one
+    std::wstring selection {}; // index ranges, or @file holding them
+    std::wstring keyFile {}; // the file holding the password; empty without one
     bool hasCommand = false; // the user changed the command
-    std::wstring command;
+    std::wstring command {};
 
     std::wstring parameters() const
     {
