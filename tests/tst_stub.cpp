@@ -2,7 +2,7 @@
 // engine from archives made by Info-ZIP zip extract, test and list as they
 // should, and refuse what they must.
 
-#include "../stub/CommandLine.h"
+#include "../stub/CommandExpansion.h"
 #include "Fixtures.h"
 #include "PeImage.h"
 #include "ScriptedHost.h"

@@ -1,0 +1,13 @@
+// The stub's exit codes. Free of Windows headers, so the pure parts and
+// their tests share them.
+
+#pragma once
+
+// In silent mode the run ends instead with the exit code of the command run
+// after extraction.
+enum ExitCode { kSuccess = 0, kError = 1, kCancelled = 2 };
+
+// What starting a program gives when it did not start: the command run
+// after extraction, or this program started again with administrator rights
+// (the user refusing included). Never an exit code of the stub's own.
+constexpr int kNotStarted = -1;
