@@ -27,7 +27,7 @@ inline std::wstring quoteArgument(const std::wstring &arg)
         if (c == L'\\') {
             ++backslashes;
         } else if (c == L'"') {
-            out.append(backslashes * 2 + 1, L'\\');
+            out.append(backslashes + 1, L'\\'); // the ones already written, doubled, and one for the quote
             backslashes = 0;
         } else {
             backslashes = 0;

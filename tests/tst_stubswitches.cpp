@@ -230,9 +230,6 @@ void TestStubSwitches::quotedArgumentComesBack()
     QFETCH(QString, arg);
     QFETCH(QString, quoted);
     const std::wstring made = stubhandover::quoteArgument(arg.toStdWString());
-    // n backslashes before a quote must become 2n+1; the stub writes 3n+1,
-    // and the run started again reads a different argument.
-    QEXPECT_FAIL("backslash before a quote", "backslashes before a quote are written 3n+1 times", Abort);
     QCOMPARE(q(made), quoted);
     const Args back = splitLikeWindows(L"-c " + made + L" -s");
     QCOMPARE(back.size(), size_t(3));
