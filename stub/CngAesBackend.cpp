@@ -1,17 +1,19 @@
-#include "AesDecrypter.h"
+// The CNG primitives under the stub's WinZip AES decryption.
+
+#include "CngAesBackend.h"
 
 using namespace zipformat;
 
-WinZipAesDecrypter::~WinZipAesDecrypter()
+CngAesBackend::~CngAesBackend()
 {
-    closeEntry();
+    close();
     if (m_aesAlgorithm)
         BCryptCloseAlgorithmProvider(m_aesAlgorithm, 0);
     if (m_hmacAlgorithm)
         BCryptCloseAlgorithmProvider(m_hmacAlgorithm, 0);
 }
 
-bool WinZipAesDecrypter::openProviders()
+bool CngAesBackend::openProviders()
 {
     // Opened once for the whole run: a provider costs far more than a key.
     if (!m_hmacAlgorithm
@@ -33,7 +35,7 @@ bool WinZipAesDecrypter::openProviders()
     return true;
 }
 
-void WinZipAesDecrypter::closeEntry()
+void CngAesBackend::close()
 {
     if (m_mac)
         BCryptDestroyHash(m_mac);
@@ -43,65 +45,39 @@ void WinZipAesDecrypter::closeEntry()
     m_key = nullptr;
 }
 
-WinZipAesDecrypter::Start WinZipAesDecrypter::start(const AesField &field, const std::string &password,
-                                                    const uint8_t *head)
+bool CngAesBackend::deriveKeys(const std::string &password, const uint8_t *salt, size_t saltLength, uint8_t *keys,
+                               size_t length)
 {
-    closeEntry();
-    m_counter = AesCounter();
-    m_used = sizeof m_stream;
-    if (!openProviders())
-        return Start::Failed;
-    const size_t keyLength = field.keyLength();
-    uint8_t keys[2 * 32 + kAesVerifierLength];
-    const ULONG derived = static_cast<ULONG>(2 * keyLength + kAesVerifierLength);
-    if (!BCRYPT_SUCCESS(BCryptDeriveKeyPBKDF2(m_hmacAlgorithm,
-                                              reinterpret_cast<PUCHAR>(const_cast<char *>(password.data())),
-                                              static_cast<ULONG>(password.size()), const_cast<PUCHAR>(head),
-                                              static_cast<ULONG>(field.saltLength()), kAesIterations, keys, derived, 0)))
-        return Start::Failed;
-    Start result = Start::Ready;
-    if (keys[2 * keyLength] != head[field.saltLength()] || keys[2 * keyLength + 1] != head[field.saltLength() + 1])
-        result = Start::WrongPassword;
-    else if (!BCRYPT_SUCCESS(BCryptGenerateSymmetricKey(m_aesAlgorithm, &m_key, nullptr, 0, keys,
-                                                        static_cast<ULONG>(keyLength), 0))
-             || !BCRYPT_SUCCESS(BCryptCreateHash(m_hmacAlgorithm, &m_mac, nullptr, 0, keys + keyLength,
-                                                 static_cast<ULONG>(keyLength), 0)))
-        result = Start::Failed;
-    SecureZeroMemory(keys, sizeof keys);
-    if (result != Start::Ready)
-        closeEntry();
-    return result;
+    return openProviders()
+        && BCRYPT_SUCCESS(BCryptDeriveKeyPBKDF2(m_hmacAlgorithm,
+                                                reinterpret_cast<PUCHAR>(const_cast<char *>(password.data())),
+                                                static_cast<ULONG>(password.size()), const_cast<PUCHAR>(salt),
+                                                static_cast<ULONG>(saltLength), kAesIterations, keys,
+                                                static_cast<ULONG>(length), 0));
 }
 
-bool WinZipAesDecrypter::refill()
+bool CngAesBackend::open(const uint8_t *aesKey, const uint8_t *macKey, size_t keyLength)
 {
-    m_counter.next(m_counters, kStreamBlocks);
+    return BCRYPT_SUCCESS(BCryptGenerateSymmetricKey(m_aesAlgorithm, &m_key, nullptr, 0, const_cast<PUCHAR>(aesKey),
+                                                     static_cast<ULONG>(keyLength), 0))
+        && BCRYPT_SUCCESS(BCryptCreateHash(m_hmacAlgorithm, &m_mac, nullptr, 0, const_cast<PUCHAR>(macKey),
+                                           static_cast<ULONG>(keyLength), 0));
+}
+
+bool CngAesBackend::encryptBlocks(const uint8_t *in, uint8_t *out, size_t length)
+{
     ULONG done = 0;
-    m_used = 0;
-    return BCRYPT_SUCCESS(BCryptEncrypt(m_key, m_counters, sizeof m_counters, nullptr, nullptr, 0, m_stream,
-                                        sizeof m_stream, &done, 0))
-        && done == sizeof m_stream;
+    return BCRYPT_SUCCESS(BCryptEncrypt(m_key, const_cast<PUCHAR>(in), static_cast<ULONG>(length), nullptr, nullptr, 0,
+                                        out, static_cast<ULONG>(length), &done, 0))
+        && done == length;
 }
 
-bool WinZipAesDecrypter::decrypt(uint8_t *data, size_t count)
+bool CngAesBackend::addToMac(const uint8_t *data, size_t count)
 {
-    if (!m_key || !BCRYPT_SUCCESS(BCryptHashData(m_mac, data, static_cast<ULONG>(count), 0)))
-        return false;
-    for (size_t i = 0; i < count; ++i) {
-        if (m_used == sizeof m_stream && !refill())
-            return false;
-        data[i] ^= m_stream[m_used++];
-    }
-    return true;
+    return m_mac && BCRYPT_SUCCESS(BCryptHashData(m_mac, const_cast<PUCHAR>(data), static_cast<ULONG>(count), 0));
 }
 
-bool WinZipAesDecrypter::macMatches(const uint8_t *stored)
+bool CngAesBackend::finishMac(uint8_t (&mac)[20])
 {
-    uint8_t mac[20] = {};
-    const bool finished = m_mac && BCRYPT_SUCCESS(BCryptFinishHash(m_mac, mac, sizeof mac, 0));
-    closeEntry();
-    uint8_t difference = 0;
-    for (size_t i = 0; i < kAesMacLength; ++i)
-        difference |= static_cast<uint8_t>(mac[i] ^ stored[i]);
-    return finished && difference == 0;
+    return m_mac && BCRYPT_SUCCESS(BCryptFinishHash(m_mac, mac, sizeof mac, 0));
 }

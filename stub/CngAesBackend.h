@@ -1,44 +1,41 @@
 #pragma once
-// WinZip AES decryption for the stub through Windows' own cryptography
-// (CNG): PBKDF2 with HMAC-SHA1 for the keys, AES in ECB mode to make the
-// counter-mode keystream, HMAC-SHA1 over the encrypted data.
+// The crypto of WinZip AES for the stub, through Windows' own cryptography
+// (CNG): PBKDF2 with HMAC-SHA1, AES in ECB mode for the counter blocks,
+// HMAC-SHA1 over the encrypted data. zipformat::WinZipAesReader does the rest.
 
-#include "WinZipAes.h"
+#include "WinZipAesReader.h"
 
 #include <windows.h>
 #include <bcrypt.h>
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
-class WinZipAesDecrypter {
+class CngAesBackend {
 public:
-    WinZipAesDecrypter() = default;
-    ~WinZipAesDecrypter();
-    WinZipAesDecrypter(const WinZipAesDecrypter &) = delete;
-    WinZipAesDecrypter &operator=(const WinZipAesDecrypter &) = delete;
+    static constexpr size_t kStreamBlocks = 512;
 
-    enum class Start { Ready, WrongPassword, Failed };
-    // Derives the keys from the password and the entry's salt and checks
-    // the 2-byte verifier that follows the salt in `head`.
-    Start start(const zipformat::AesField &field, const std::string &password, const uint8_t *head);
-    // Decrypts in place, adding the encrypted bytes to the HMAC first.
-    bool decrypt(uint8_t *data, size_t count);
-    // True when the stored 10-byte code is the HMAC of the data read.
-    bool macMatches(const uint8_t *stored);
+    CngAesBackend() = default;
+    ~CngAesBackend();
+    CngAesBackend(const CngAesBackend &) = delete;
+    CngAesBackend &operator=(const CngAesBackend &) = delete;
+
+    bool deriveKeys(const std::string &password, const uint8_t *salt, size_t saltLength, uint8_t *keys, size_t length);
+    bool open(const uint8_t *aesKey, const uint8_t *macKey, size_t keyLength);
+    bool encryptBlocks(const uint8_t *in, uint8_t *out, size_t length);
+    bool addToMac(const uint8_t *data, size_t count);
+    bool finishMac(uint8_t (&mac)[20]);
+    void close();
+    static void wipe(void *data, size_t count) { SecureZeroMemory(data, count); }
 
 private:
     bool openProviders();
-    void closeEntry();
-    bool refill();
 
     BCRYPT_ALG_HANDLE m_hmacAlgorithm = nullptr;
     BCRYPT_ALG_HANDLE m_aesAlgorithm = nullptr;
     BCRYPT_KEY_HANDLE m_key = nullptr;
     BCRYPT_HASH_HANDLE m_mac = nullptr;
-    zipformat::AesCounter m_counter;
-    static constexpr size_t kStreamBlocks = 512;
-    uint8_t m_counters[kStreamBlocks * zipformat::kAesBlock];
-    uint8_t m_stream[kStreamBlocks * zipformat::kAesBlock];
-    size_t m_used = sizeof m_stream;
 };
+
+using WinZipAesDecrypter = zipformat::WinZipAesReader<CngAesBackend>;
