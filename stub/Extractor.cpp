@@ -4,7 +4,7 @@
 
 #include "Extractor.h"
 
-#include "CngAesBackend.h"
+#include "AesBackend.h"
 #include "EntryDecoder.h"
 
 #include <set>
@@ -142,7 +142,7 @@ Problem problemOf(DecodeProblem decoded, const StubEntry &entry)
 // more than its own bytes: the decoder (buffers, inflater, decrypters), the
 // folders known to exist.
 struct Extractor::Work {
-    EntryDecoder<CngAesBackend> decoder;
+    EntryDecoder<AesBackend> decoder;
     std::set<std::wstring> folders; // relative to the folder, made or found
     int64_t bias = 0;               // local time minus UTC, in FILETIME ticks
     bool biasKnown = false;

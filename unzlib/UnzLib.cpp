@@ -6,7 +6,7 @@
 #include "ArchiveReader.h"
 #include "DosTime.h"
 #include "EntryDecoder.h"
-#include "LibcryptoAesBackend.h"
+#include "AesBackend.h"
 #include "LibraryCaller.h"
 #include "TargetFolder.h"
 #include "ZipRecords.h"
@@ -149,7 +149,7 @@ private:
     const TargetFolder &m_target;
     LibraryCaller m_caller;
     std::string m_password;
-    zipformat::EntryDecoder<LibcryptoAesBackend> m_decoder;
+    zipformat::EntryDecoder<zipformat::AesBackend> m_decoder;
 };
 
 int32_t Unzipper::run()

@@ -1,16 +1,8 @@
 #pragma once
 // Decrypts a WinZip AES entry (see WinZipAes.h) over a crypto backend: the
 // keys, the verifier check, the counter-mode keystream and the MAC compare
-// are the same for every platform; the backend brings only the primitives:
-//   static constexpr size_t kStreamBlocks;  // counter blocks encrypted at once
-//   bool deriveKeys(const std::string &password, const uint8_t *salt, size_t saltLength,
-//                   uint8_t *keys, size_t length);  // PBKDF2-HMAC-SHA1, kAesIterations
-//   bool open(const uint8_t *aesKey, const uint8_t *macKey, size_t keyLength);
-//   bool encryptBlocks(const uint8_t *in, uint8_t *out, size_t length); // AES-ECB
-//   bool addToMac(const uint8_t *data, size_t count);  // HMAC-SHA1
-//   bool finishMac(uint8_t (&mac)[20]);
-//   void close();                                      // drops the entry's keys
-//   static void wipe(void *data, size_t count);        // not optimised away
+// are the same for every platform; the backend (AesBackend.h, or any class
+// with its members) brings only the primitives.
 
 #include "WinZipAes.h"
 
