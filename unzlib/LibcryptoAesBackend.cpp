@@ -25,19 +25,6 @@ AesBackend::~AesBackend()
     delete m_handles;
 }
 
-void AesBackend::close()
-{
-    EVP_CIPHER_CTX_free(m_handles->cipher);
-    EVP_MAC_CTX_free(m_handles->mac);
-    m_handles->cipher = nullptr;
-    m_handles->mac = nullptr;
-}
-
-void AesBackend::wipe(void *data, size_t count)
-{
-    OPENSSL_cleanse(data, count);
-}
-
 bool AesBackend::deriveKeys(const std::string &password, const uint8_t *salt, size_t saltLength, uint8_t *keys,
                             size_t length)
 {
@@ -80,4 +67,17 @@ bool AesBackend::finishMac(uint8_t (&mac)[20])
         return false;
     std::memcpy(mac, full, sizeof mac);
     return true;
+}
+
+void AesBackend::close()
+{
+    EVP_CIPHER_CTX_free(m_handles->cipher);
+    EVP_MAC_CTX_free(m_handles->mac);
+    m_handles->cipher = nullptr;
+    m_handles->mac = nullptr;
+}
+
+void AesBackend::wipe(void *data, size_t count)
+{
+    OPENSSL_cleanse(data, count);
 }
