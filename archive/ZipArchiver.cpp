@@ -1,5 +1,6 @@
 #include "ZipArchiver.h"
 
+#include "EntryName.h"
 #include "FileDeletion.h"
 #include "OemCodePage.h"
 #include "VolumeProbe.h"
@@ -111,8 +112,7 @@ void TZipArchiver::fireMessage(const QString &text)
 
 bool TZipArchiver::shouldTranslate() const
 {
-    return CodePage == cpOEM || (CodePage == cpAuto && LastHostSystem == 0) || LastHostSystem == 6
-        || (LastHostSystem == 11 && LastMadeByVersion == 50);
+    return zipformat::storesOemNames(LastHostSystem, LastMadeByVersion, oemNames());
 }
 
 QByteArray TZipArchiver::TranslateName(const QByteArray &text, bool toOem) const

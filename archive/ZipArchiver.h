@@ -32,6 +32,7 @@ class QIODevice;
 class VolumeProbe;
 namespace zipformat {
 struct SfxHeader;
+enum class OemNames;
 }
 enum class DriveType;
 
@@ -347,10 +348,15 @@ private:
     // Reads a central header and its name at the position; raises
     // CentralHeaderReadFailed, CentralSignatureWrong or CentralNameReadFailed.
     zipformat::CentralHeader readCentralHeader(QByteArray &name);
+    // Reads the extra field that follows the name; raises 10201 when the
+    // Zip64 or AES values it must hold cannot be read.
+    QByteArray readExtraField(const zipformat::CentralHeader &header);
     // Reads count bytes from the open volume, going on in the next volume
     // when this one ends; raises id when the bytes cannot all be read.
     void readVolumes(void *dest, size_t count, int id);
     QString decodeStoredText(const QByteArray &raw, uint16_t flags) const;
+    // Which names the CodePage setting reads as code page 437.
+    zipformat::OemNames oemNames() const;
     [[noreturn]] void raiseNoEOC(bool startsWithSpanMark, int labelDisk);
     QString driveRootOf(const QString &path) const;
     void fireMessage(const QString &text);

@@ -3,6 +3,7 @@
 #include "ZipArchiver.h"
 
 #include "CentralDirectoryReader.h"
+#include "EntryName.h"
 #include "OemCodePage.h"
 #include "VolumeProbe.h"
 #include "WinZipAes.h"
@@ -50,17 +51,20 @@ void TZipArchiver::readVolumes(void *dest, size_t count, int id)
     }
 }
 
+OemNames TZipArchiver::oemNames() const
+{
+    switch (CodePage) {
+    case cpOEM: return OemNames::Always;
+    case cpNone: return OemNames::NotMsDos;
+    case cpAuto: break;
+    }
+    return OemNames::ByHost;
+}
+
 QString TZipArchiver::decodeStoredText(const QByteArray &raw, uint16_t flags) const
 {
-    if (flags & kFlagUtf8)
-        return QString::fromUtf8(raw); // bit 11: UTF-8 already, never converted
-    const QByteArray text = TranslateName(raw, false);
-    // Unix tools store names in whatever the system's encoding was; bytes
-    // that are not UTF-8 are shown as code page 437, which can be typed back,
-    // rather than as replacement characters, which cannot.
-    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    const QString decoded = utf8.decode(text);
-    return utf8.hasError() ? OemCodePage::toUnicode(raw) : decoded;
+    return QString::fromStdString(
+        storedTextToUtf8(raw.toStdString(), flags, LastHostSystem, LastMadeByVersion, oemNames()));
 }
 
 namespace {
@@ -183,6 +187,23 @@ CentralHeader TZipArchiver::readCentralHeader(QByteArray &name)
     return header;
 }
 
+QByteArray TZipArchiver::readExtraField(const CentralHeader &header)
+{
+    QByteArray extra(header.extraLength, Qt::Uninitialized);
+    if (header.needsZip64() || header.method == kAesMethod) {
+        readVolumes(extra.data(), extra.size(), ZipMessages::ArchiveSeekFailed);
+        return extra;
+    }
+    // Only the name looks into it (for a Unicode Path field): a field cut
+    // short is passed over, and the next record's read says what is wrong.
+    const int64_t after = InHandle.position() + header.extraLength;
+    if (InHandle.read(extra.data(), extra.size()) != static_cast<size_t>(extra.size()))
+        extra.clear();
+    if (!InHandle.seek(after))
+        throw EZipArchiver::CreateById(ZipMessages::ArchiveSeekFailed, true);
+    return extra;
+}
+
 void TZipArchiver::readDirEntry(int index)
 {
     QByteArray rawName;
@@ -207,30 +228,26 @@ void TZipArchiver::readDirEntry(int index)
     entry.InternalAttributes = header.internalAttributes;
     entry.ExternalAttributes = header.externalAttributes;
     entry.LocalHeaderOffset = header.localHeaderOffset;
-    entry.FileName = SlashToBackslash(decodeStoredText(rawName, header.flags));
     entry.Encrypted = (header.flags & kFlagEncrypted) != 0;
 
-    const bool aes = header.method == kAesMethod;
-    if (header.needsZip64() || aes) {
-        QByteArray extra(header.extraLength, Qt::Uninitialized);
-        readVolumes(extra.data(), extra.size(), ZipMessages::ArchiveSeekFailed);
-        const auto *fields = reinterpret_cast<const uint8_t *>(extra.constData());
-        if (header.needsZip64()) {
-            // Sizes and offsets past 32 bits live in the Zip64 extra field; a
-            // header that lacks it keeps its stored values.
-            Zip64Values values;
-            resolveZip64(header, fields, extra.size(), &values);
-            entry.CompressedSize = values.compressedSize;
-            entry.UncompressedSize = values.uncompressedSize;
-            entry.LocalHeaderOffset = values.localHeaderOffset;
-            entry.DiskStart = values.diskStart;
-        }
-        AesField field;
-        if (aes && readAesField(fields, extra.size(), &field))
-            entry.AesMethod = field.method;
-    } else if (!InHandle.skip(header.extraLength)) {
-        throw EZipArchiver::CreateById(ZipMessages::ArchiveSeekFailed, true);
+    const QByteArray extra = readExtraField(header);
+    entry.FileName = SlashToBackslash(QString::fromStdString(
+        entryNameToUtf8(rawName.toStdString(), extra.toStdString(), header.flags, header.hostSystem,
+                        header.versionMadeBy, oemNames())));
+    const auto *fields = reinterpret_cast<const uint8_t *>(extra.constData());
+    if (header.needsZip64()) {
+        // Sizes and offsets past 32 bits live in the Zip64 extra field; a
+        // header that lacks it keeps its stored values.
+        Zip64Values values;
+        resolveZip64(header, fields, extra.size(), &values);
+        entry.CompressedSize = values.compressedSize;
+        entry.UncompressedSize = values.uncompressedSize;
+        entry.LocalHeaderOffset = values.localHeaderOffset;
+        entry.DiskStart = values.diskStart;
     }
+    AesField field;
+    if (header.method == kAesMethod && readAesField(fields, extra.size(), &field))
+        entry.AesMethod = field.method;
     if (header.commentLength > 0) {
         QByteArray comment(header.commentLength, Qt::Uninitialized);
         readVolumes(comment.data(), comment.size(), ZipMessages::FileCommentReadFailed);

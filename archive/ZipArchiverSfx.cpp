@@ -4,6 +4,7 @@
 
 #include "ZipArchiver.h"
 
+#include "EntrySupport.h"
 #include "FilePaths.h"
 #include "PeImage.h"
 #include "PendingFile.h"
@@ -162,16 +163,16 @@ QString methodRefusal(int method)
 
 QString TZipArchiver::StubRefusalReason(const ZipDirEntry &entry)
 {
-    // Bit 6: PKWARE's strong encryption; the certificate-based schemes are
-    // nothing the stub knows.
-    if (entry.Flags & 0x0040)
-        return QStringLiteral("strong encryption");
     // WinZip's AES puts 99 in the method field and the real method in its
     // 0x9901 extra field: the stub decrypts it when it can inflate what is
     // under it.
-    if (entry.Method == zipformat::kAesMethod)
-        return entry.AesMethod < 0 ? QStringLiteral("AES encryption of an unknown kind") : methodRefusal(entry.AesMethod);
-    return methodRefusal(entry.Method);
+    switch (zipformat::unsupportedFeature(entry.Flags, entry.Method, entry.AesMethod)) {
+    case zipformat::Unsupported::None: return QString();
+    case zipformat::Unsupported::StrongEncryption: return QStringLiteral("strong encryption");
+    case zipformat::Unsupported::UnknownAes: return QStringLiteral("AES encryption of an unknown kind");
+    case zipformat::Unsupported::Method: break;
+    }
+    return methodRefusal(entry.Method == zipformat::kAesMethod ? entry.AesMethod : entry.Method);
 }
 
 std::vector<TZipArchiver::StubRefusal> TZipArchiver::EntriesTheStubCannotExtract() const

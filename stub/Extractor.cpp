@@ -1,18 +1,17 @@
+// Extracts the stub's archive into a folder: the names made safe, the
+// folders, the overwrite question, the password asked again, progress; the
+// data itself comes through zipformat's entry decoder.
+
 #include "Extractor.h"
 
-#include "AesDecrypter.h"
-#include "PkCrypt.h"
-#include "ZipRecords.h"
-
-#include <zlib.h>
+#include "AesBackend.h"
+#include "EntryDecoder.h"
 
 #include <set>
 
 using namespace zipformat;
 
 namespace {
-
-constexpr size_t kPiece = 256 * 1024;
 
 bool isDeviceName(const std::wstring &component)
 {
@@ -106,32 +105,49 @@ uint64_t ticks(const FILETIME &t)
     return (uint64_t(t.dwHighDateTime) << 32) | t.dwLowDateTime;
 }
 
+// How the window words what the decoder found (a stopped sink says why itself).
+Problem problemOf(DecodeProblem decoded, const StubEntry &entry)
+{
+    switch (decoded) {
+    case DecodeProblem::None: return Problem::None;
+    case DecodeProblem::StrongEncryption:
+    case DecodeProblem::UnknownAes:
+    case DecodeProblem::UnsupportedMethod:
+    case DecodeProblem::CryptoFailed: return Problem::Unsupported; // no AES on this system
+    case DecodeProblem::PasswordNeeded: return Problem::PasswordNeeded;
+    case DecodeProblem::WrongPassword: return Problem::WrongPassword;
+    case DecodeProblem::OutOfMemory: return Problem::OutOfMemory;
+    case DecodeProblem::EndsEarly:
+    case DecodeProblem::BadCrc: return Problem::BadCrc;
+    // Too much data, or too little with the right CRC: under the traditional
+    // cipher, the mark of a wrong password that passed the check byte.
+    case DecodeProblem::TooLong:
+        return entry.isPkEncrypted() ? Problem::WrongPassword : entry.isAes() ? Problem::Damaged : Problem::BadCrc;
+    case DecodeProblem::WrongSize: return entry.isPkEncrypted() ? Problem::WrongPassword : Problem::BadCrc;
+    case DecodeProblem::SinkStopped: return Problem::Cancelled;
+    case DecodeProblem::NoLocalHeader:
+    case DecodeProblem::AesNotEncrypted:
+    case DecodeProblem::AesHeaderCutShort:
+    case DecodeProblem::PkHeaderCutShort:
+    case DecodeProblem::CutShort:
+    case DecodeProblem::BadData:
+    case DecodeProblem::MacMismatch: break;
+    }
+    return Problem::Damaged;
+}
+
 } // namespace
 
 // What a run keeps from entry to entry, so that each small file costs no
-// more than its own bytes: the buffers, the inflater, the decrypters, the
+// more than its own bytes: the decoder (buffers, inflater, decrypters), the
 // folders known to exist.
 struct Extractor::Work {
-    std::vector<uint8_t> in = std::vector<uint8_t>(kPiece);
-    std::vector<uint8_t> out = std::vector<uint8_t>(kPiece);
-    z_stream z {};
-    bool inflating = false;
-    // Where the data of the entry being read lies, once startData found it.
-    uint64_t at = 0;
-    uint64_t remaining = 0;
-    PkCrypt crypt {std::string()};
-    WinZipAesDecrypter aes;
+    EntryDecoder<AesBackend> decoder;
     std::set<std::wstring> folders; // relative to the folder, made or found
     int64_t bias = 0;               // local time minus UTC, in FILETIME ticks
     bool biasKnown = false;
     ULONGLONG lastProgress = 0;
     bool progressShown = false;
-
-    ~Work()
-    {
-        if (inflating)
-            inflateEnd(&z);
-    }
 };
 
 Extractor::Extractor(const StubArchive &archive, std::wstring folder, Overwrite mode, std::string password)
@@ -418,162 +434,28 @@ Extractor::Outcome Extractor::extractEntry(const StubEntry &entry, bool testOnly
 
 Problem Extractor::startData(const StubEntry &entry)
 {
-    Work &w = *m_work;
-    uint8_t local[LocalHeader::kSize];
-    if (!m_archive.readAt(entry.localHeaderOffset, local, sizeof local)
-        || ByteCursor::loadU32(local) != kLocalHeaderSignature)
-        return Problem::Damaged;
-    const LocalHeader lh = LocalHeader::parse(local);
-    w.at = entry.localHeaderOffset + LocalHeader::kSize + lh.nameLength + lh.extraLength;
-    w.remaining = entry.compressedSize;
-    // Bit 6: PKWARE's strong encryption, which the stub does not know.
-    const bool aes = entry.method == kAesMethod;
-    const uint16_t method = aes ? entry.aes.method : entry.method;
-    if ((entry.flags & 0x40) || (aes && entry.aes.version == 0) || (method != 0 && method != 8))
-        return Problem::Unsupported;
-    if (!entry.encrypted())
-        return aes ? Problem::Damaged : Problem::None;
-    if (m_password.empty())
-        return Problem::PasswordNeeded;
-    if (aes) {
-        uint8_t head[16 + kAesVerifierLength];
-        const size_t headLength = entry.aes.saltLength() + kAesVerifierLength;
-        if (w.remaining < entry.aes.overhead() || !m_archive.readAt(w.at, head, headLength))
-            return Problem::Damaged;
-        switch (w.aes.start(entry.aes, m_password, head)) {
-        case WinZipAesDecrypter::Start::Ready: break;
-        case WinZipAesDecrypter::Start::WrongPassword: return Problem::WrongPassword;
-        case WinZipAesDecrypter::Start::Failed: return Problem::Unsupported; // no AES on this system
-        }
-        w.at += headLength;
-        w.remaining -= entry.aes.overhead();
-        return Problem::None;
-    }
-    uint8_t header[12];
-    if (w.remaining < 12 || !m_archive.readAt(w.at, header, sizeof header))
-        return Problem::Damaged;
-    w.crypt = PkCrypt(m_password);
-    const uint8_t check = (entry.flags & kFlagDataDescriptor) ? static_cast<uint8_t>(entry.dosTime >> 8)
-                                                              : static_cast<uint8_t>(entry.crc32 >> 24);
-    if (!w.crypt.acceptHeader(header, check))
-        return Problem::WrongPassword;
-    w.at += 12;
-    w.remaining -= 12;
-    return Problem::None;
+    const auto read = [this](uint64_t offset, void *dest, size_t count) { return m_archive.readAt(offset, dest, count); };
+    return problemOf(m_work->decoder.start(read, entry, m_password), entry);
 }
 
 bool Extractor::copyData(const StubEntry &entry, HANDLE out, Problem &problem)
 {
-    Work &w = *m_work;
-    const bool aes = entry.method == kAesMethod;
-    const bool pkcrypt = entry.encrypted() && !aes;
-    const bool deflated = (aes ? entry.aes.method : entry.method) == 8;
-    z_stream &z = w.z;
-    if (deflated) {
-        // One inflater for the run, reset for each entry.
-        const int status = w.inflating ? inflateReset(&z) : inflateInit2(&z, -MAX_WBITS);
-        if (status != Z_OK) {
-            problem = Problem::OutOfMemory;
-            return false;
-        }
-        w.inflating = true;
-    }
-    uLong crc = crc32(0, nullptr, 0);
-    uint64_t written = 0;
-    bool ok = true;
-    bool finished = !deflated && w.remaining == 0;
-    const auto emit = [&](const uint8_t *data, size_t count) {
-        // Never more than the directory declares: a forged size cannot fill the disk.
-        if (count > entry.uncompressedSize - written) {
-            problem = pkcrypt ? Problem::WrongPassword : aes ? Problem::Damaged : Problem::BadCrc;
-            return false;
-        }
-        crc = crc32(crc, data, static_cast<uInt>(count));
-        written += count;
+    const auto read = [this](uint64_t offset, void *dest, size_t count) { return m_archive.readAt(offset, dest, count); };
+    Problem stopped = Problem::None;
+    const auto write = [&](const uint8_t *data, size_t count) {
         m_done += count;
         DWORD put = 0;
         if (out != INVALID_HANDLE_VALUE && (!WriteFile(out, data, static_cast<DWORD>(count), &put, nullptr) || put != count)) {
-            problem = writeProblem() == Problem::DiskFull ? Problem::DiskFull : Problem::CannotWrite;
+            stopped = writeProblem() == Problem::DiskFull ? Problem::DiskFull : Problem::CannotWrite;
             return false;
         }
         if (!tellProgress(entry, false)) {
-            problem = Problem::Cancelled;
+            stopped = Problem::Cancelled;
             return false;
         }
         return true;
     };
-    while (ok && w.remaining > 0) {
-        const size_t piece = w.remaining < kPiece ? static_cast<size_t>(w.remaining) : kPiece;
-        uint8_t *in = w.in.data();
-        if (!m_archive.readAt(w.at, in, piece)) {
-            problem = Problem::Damaged;
-            ok = false;
-            break;
-        }
-        w.at += piece;
-        w.remaining -= piece;
-        if (pkcrypt)
-            w.crypt.decrypt(in, piece);
-        if (aes && !w.aes.decrypt(in, piece)) {
-            problem = Problem::Unsupported;
-            ok = false;
-            break;
-        }
-        if (!deflated) {
-            ok = emit(in, piece);
-            finished = w.remaining == 0;
-            continue;
-        }
-        z.next_in = in;
-        z.avail_in = static_cast<uInt>(piece);
-        while (ok && z.avail_in > 0 && !finished) {
-            z.next_out = w.out.data();
-            z.avail_out = static_cast<uInt>(w.out.size());
-            const int status = inflate(&z, Z_NO_FLUSH);
-            if (status != Z_OK && status != Z_STREAM_END && status != Z_BUF_ERROR) {
-                problem = Problem::Damaged;
-                ok = false;
-                break;
-            }
-            const size_t produced = w.out.size() - z.avail_out;
-            if (produced > 0)
-                ok = emit(w.out.data(), produced);
-            finished = status == Z_STREAM_END;
-            if (status == Z_BUF_ERROR && produced == 0)
-                break;
-        }
-    }
-    // Flush what inflate still holds when the input ended exactly.
-    while (deflated && ok && !finished) {
-        z.next_out = w.out.data();
-        z.avail_out = static_cast<uInt>(w.out.size());
-        z.avail_in = 0;
-        const int status = inflate(&z, Z_NO_FLUSH);
-        const size_t produced = w.out.size() - z.avail_out;
-        if (produced > 0)
-            ok = emit(w.out.data(), produced);
-        if (status == Z_STREAM_END)
-            finished = true;
-        else if (produced == 0)
-            break;
-    }
-    if (!ok)
-        return false;
-    if (aes) {
-        // The code over the encrypted data tells damage from a sound entry;
-        // the password itself was already checked by the verifier.
-        uint8_t mac[kAesMacLength];
-        if (!m_archive.readAt(w.at, mac, sizeof mac) || !w.aes.macMatches(mac)) {
-            problem = Problem::Damaged;
-            return false;
-        }
-    }
-    const bool crcChecked = !aes || entry.aes.checksCrc(entry.crc32);
-    if (!finished || written != entry.uncompressedSize || (crcChecked && crc != entry.crc32)) {
-        // With traditional encryption a wrong password passes the one-byte
-        // check one time in 256 and only shows here.
-        problem = pkcrypt ? Problem::WrongPassword : Problem::BadCrc;
-        return false;
-    }
-    return true;
+    const DecodeProblem decoded = m_work->decoder.copy(read, write);
+    problem = decoded == DecodeProblem::SinkStopped ? stopped : problemOf(decoded, entry);
+    return problem == Problem::None;
 }

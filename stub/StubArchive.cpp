@@ -1,8 +1,9 @@
+// Reads the archive inside the stub's own file: the image layout, the
+// directory, the entries; and reads at any offset through a buffer filled ahead.
+
 #include "StubArchive.h"
 
 #include "CentralDirectoryReader.h"
-
-#include <zlib.h>
 
 #include <cstring>
 
@@ -27,30 +28,6 @@ std::wstring decodeText(const std::string &bytes, bool utf8, unsigned fallbackCo
     MultiByteToWideChar(codePage, flags, bytes.data(), length, &out[0], wide);
     return out;
 }
-
-namespace {
-
-constexpr uint16_t kUnicodePathExtraId = 0x7075; // Info-ZIP Unicode Path Extra Field
-constexpr uint8_t kUnixHost = 3;
-
-// The entry's name: UTF-8 when flagged; from the Info-ZIP Unicode path field
-// when it matches the stored name; UTF-8 when a Unix tool stored valid
-// UTF-8; otherwise code page 437, as MS-DOS tools wrote it.
-std::wstring entryName(const CentralHeader &h, const uint8_t *name, const uint8_t *extra)
-{
-    const std::string stored(reinterpret_cast<const char *>(name), h.nameLength);
-    if (h.flags & kFlagUtf8)
-        return decodeText(stored, true, 437);
-    size_t length = 0;
-    if (const uint8_t *field = findExtraBlock(extra, h.extraLength, kUnicodePathExtraId, &length)) {
-        if (length > 5 && field[0] == 1
-            && ByteCursor::loadU32(field + 1) == crc32(0, name, h.nameLength))
-            return decodeText(std::string(reinterpret_cast<const char *>(field + 5), length - 5), true, 437);
-    }
-    return decodeText(stored, h.hostSystem == kUnixHost, 437);
-}
-
-} // namespace
 
 StubArchive::~StubArchive()
 {
@@ -165,26 +142,7 @@ bool StubArchive::open(const std::wstring &path)
     case DirectoryError::DamagedEntry: return fail(L"This program's archive is damaged: a directory entry is broken.");
     }
     m_entries.reserve(directory.entries.size());
-    for (const DirectoryEntry &d : directory.entries) {
-        const CentralHeader &h = d.header;
-        StubEntry e;
-        e.name = entryName(h, reinterpret_cast<const uint8_t *>(d.name.data()),
-                           reinterpret_cast<const uint8_t *>(d.extra.data()));
-        for (wchar_t &ch : e.name)
-            if (ch == L'\\')
-                ch = L'/';
-        e.flags = h.flags;
-        e.method = h.method;
-        e.dosTime = h.time;
-        e.dosDate = h.date;
-        e.crc32 = h.crc32;
-        e.compressedSize = d.values.compressedSize;
-        e.uncompressedSize = d.values.uncompressedSize;
-        e.localHeaderOffset = d.localHeaderOffset;
-        e.externalAttributes = h.externalAttributes;
-        if (h.method == kAesMethod)
-            readAesField(reinterpret_cast<const uint8_t *>(d.extra.data()), d.extra.size(), &e.aes);
-        m_entries.push_back(std::move(e));
-    }
+    for (const DirectoryEntry &d : directory.entries)
+        m_entries.emplace_back(d);
     return true;
 }

@@ -3,29 +3,13 @@
 // (also when a code signature follows it), with offsets shifted by the
 // writer or left relative to the archive's own start, Zip64 included.
 
-#include "WinZipAes.h"
+#include "StubEntry.h"
 
 #include <windows.h>
 
 #include <cstdint>
 #include <string>
 #include <vector>
-
-struct StubEntry {
-    std::wstring name; // as stored, converted to UTF-16, "/" separators
-    uint16_t flags = 0;
-    uint16_t method = 0;
-    uint16_t dosTime = 0;
-    uint16_t dosDate = 0;
-    uint32_t crc32 = 0;
-    uint64_t compressedSize = 0;
-    uint64_t uncompressedSize = 0;
-    uint64_t localHeaderOffset = 0; // real offset in the file
-    uint32_t externalAttributes = 0;
-    zipformat::AesField aes; // version 0 unless WinZip AES with a field we know
-    bool isFolder() const { return !name.empty() && name.back() == L'/'; }
-    bool encrypted() const { return flags & 1; }
-};
 
 class StubArchive {
 public:

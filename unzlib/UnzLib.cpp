@@ -3,16 +3,14 @@
 // version. Progress, messages, questions (overwrite, password, CRC errors)
 // and skipped entries go back through the request's callback.
 
-#include "AesReader.h"
 #include "ArchiveReader.h"
 #include "DosTime.h"
+#include "EntryDecoder.h"
+#include "AesBackend.h"
 #include "LibraryCaller.h"
 #include "LibraryProtocol.h"
-#include "PkCrypt.h"
 #include "TargetFolder.h"
 #include "ZipRecords.h"
-
-#include <zlib.h>
 
 #include <cerrno>
 #include <cstring>
@@ -26,7 +24,6 @@ using namespace zipformat;
 
 namespace {
 
-constexpr size_t kPiece = 256 * 1024;
 
 using enum library::Action;
 using enum library::SkipReason;
@@ -119,21 +116,24 @@ public:
     int32_t run();
 
 private:
-    enum class Result { Sound, Skipped, Failed, WrongPassword, Stopped };
+    enum class Result { Sound, Skipped, Failed, WrongPassword, BadCrc, Stopped };
     Result entry(const ArchiveEntry &e);
     // Asks about an existing file as the request says; false skips the entry.
     bool mayWrite(const ArchiveEntry &e, const std::string &name, int folder, const std::string &leaf);
     // Extracts or tests with the password, asking again when it is wrong.
     Result extractWithPassword(const ArchiveEntry &e, const std::string &name, int out);
-    Result inflateTo(const ArchiveEntry &e, int out, const std::string &password, uint32_t *crc, uint64_t *size);
+    // Decodes the entry into out (none: -1, a test) and says what went
+    // wrong; the decoder holds the CRC it found.
+    Result decode(const ArchiveEntry &e, int out, const std::string &password);
+    // Words what the decoder found in the messages the engine shows.
+    Result report(zipformat::DecodeProblem problem, const ArchiveEntry &e);
 
     const Request &m_request;
     ArchiveReader &m_archive;
     const TargetFolder &m_target;
     LibraryCaller m_caller;
     std::string m_password;
-    std::vector<uint8_t> m_in, m_out;
-    AesReader m_aes;
+    zipformat::EntryDecoder<zipformat::AesBackend> m_decoder;
 };
 
 int32_t Unzipper::run()
@@ -257,22 +257,22 @@ Unzipper::Result Unzipper::extractWithPassword(const ArchiveEntry &e, const std:
 {
     uint32_t tries = m_request.passwordTries ? m_request.passwordTries : 1;
     for (;;) {
-        uint32_t crc = 0;
-        uint64_t size = 0;
         if (out >= 0 && (::ftruncate(out, 0) != 0 || ::lseek(out, 0, SEEK_SET) != 0))
             return Result::Failed;
-        Result r = inflateTo(e, out, m_password, &crc, &size);
+        Result r = decode(e, out, m_password);
         if (r == Result::WrongPassword && tries > 0) {
             const LibraryCaller::Answer a = m_caller.send(PasswordRequest, 0, static_cast<int32_t>(tries), name);
-            if (a.code == 1 && !a.text.empty()) {
+            if (a.code == library::kPasswordGiven && !a.text.empty()) {
                 m_password = a.text;
                 tries = static_cast<uint32_t>(a.value) > 0 ? static_cast<uint32_t>(a.value) - 1 : 0;
                 continue;
             }
         }
-        if (r == Result::Sound && (crc != e.crc32 || size != e.uncompressedSize)) {
-            const LibraryCaller::Answer a = m_caller.send(CrcError, static_cast<int32_t>(crc), static_cast<int32_t>(e.crc32), name);
-            r = a.code == 1 ? Result::Sound : Result::Failed;
+        if (r == Result::BadCrc) {
+            // The caller may keep the data all the same.
+            const LibraryCaller::Answer a =
+                m_caller.send(CrcError, static_cast<int32_t>(m_decoder.crc()), static_cast<int32_t>(e.crc32), name);
+            r = a.code == library::kCrcExtract ? Result::Sound : Result::Failed;
             if (r == Result::Failed)
                 m_caller.message("CRC error: " + name, 3);
         }
@@ -284,155 +284,52 @@ Unzipper::Result Unzipper::extractWithPassword(const ArchiveEntry &e, const std:
     }
 }
 
-Unzipper::Result Unzipper::inflateTo(const ArchiveEntry &e, int out, const std::string &password, uint32_t *crc,
-                                     uint64_t *size)
+Unzipper::Result Unzipper::decode(const ArchiveEntry &e, int out, const std::string &password)
 {
-    uint64_t at = 0;
-    if (!m_archive.dataOffset(e, &at)) {
-        m_caller.message("damaged local header: " + e.pathName, 5);
-        return Result::Failed;
-    }
-    // WinZip AES: method 99, the real method in the 0x9901 extra field.
-    const bool aes = e.method == kAesMethod;
-    AesField field;
-    // Bit 6: PKWARE's strong encryption, nothing we can read.
-    if ((e.flags & 0x40)
-        || (aes && (!e.encrypted()
-                || !readAesField(reinterpret_cast<const uint8_t *>(e.centralExtra.data()), e.centralExtra.size(), &field)))) {
-        m_caller.message("encryption not supported: " + e.pathName, 6);
-        return Result::Failed;
-    }
-    const uint16_t method = aes ? field.method : e.method;
-    if (method != 0 && method != 8) {
-        m_caller.message("compression method not supported: " + e.pathName, 6);
-        return Result::Failed;
-    }
-    uint64_t remaining = e.compressedSize;
-    PkCrypt crypt(password);
-    if (aes) {
-        uint8_t head[16 + kAesVerifierLength];
-        const size_t headLength = field.saltLength() + kAesVerifierLength;
-        if (password.empty())
-            return Result::WrongPassword;
-        if (remaining < field.overhead() || !m_archive.readAt(at, head, headLength)) {
-            m_caller.message("data cut short: " + e.pathName, 5);
-            return Result::Failed;
-        }
-        switch (m_aes.start(field, password, head)) {
-        case AesReader::Start::Ready: break;
-        case AesReader::Start::WrongPassword: return Result::WrongPassword;
-        case AesReader::Start::Failed:
-            m_caller.message("AES decryption failed: " + e.pathName, 6);
-            return Result::Failed;
-        }
-        at += headLength;
-        remaining -= field.overhead();
-    } else if (e.encrypted()) {
-        uint8_t header[12];
-        if (password.empty() || remaining < 12 || !m_archive.readAt(at, header, sizeof header))
-            return Result::WrongPassword;
-        const uint8_t check = (e.flags & kFlagDataDescriptor) ? static_cast<uint8_t>(e.dosTime >> 8)
-                                                              : static_cast<uint8_t>(e.crc32 >> 24);
-        if (!crypt.acceptHeader(header, check))
-            return Result::WrongPassword;
-        at += 12;
-        remaining -= 12;
-    }
-    z_stream z {};
-    const bool deflated = method == 8;
-    if (deflated && inflateInit2(&z, -MAX_WBITS) != Z_OK)
-        return Result::Failed;
-    // Buffers live as long as the run: thousands of small entries must not
-    // each pay for a fresh quarter megabyte.
-    std::vector<uint8_t> &in = m_in, &buffer = m_out;
-    in.resize(kPiece);
-    buffer.resize(kPiece);
-    uLong running = crc32(0, nullptr, 0);
-    bool ok = true, finished = !deflated;
-    const auto emit = [&](const uint8_t *data, size_t n) {
-        // Never more than the directory declares: a forged size cannot fill the disk.
-        const bool tooLong = n > e.uncompressedSize - *size;
-        if (tooLong)
-            n = static_cast<size_t>(e.uncompressedSize - *size);
-        running = crc32(running, data, static_cast<uInt>(n));
-        *size += n;
-        if (out >= 0 && n > 0 && !writeAll(out, data, n)) {
+    const auto read = [this](uint64_t offset, void *dest, size_t count) { return m_archive.readAt(offset, dest, count); };
+    const zipformat::DecodeProblem started = m_decoder.start(read, e, password);
+    if (started != zipformat::DecodeProblem::None)
+        return report(started, e);
+    const auto write = [&](const uint8_t *data, size_t n) {
+        if (out >= 0 && !writeAll(out, data, n)) {
             m_caller.message("cannot write " + e.pathName + " (" + std::strerror(errno) + ")", 7);
             return false;
         }
-        if (tooLong) {
-            m_caller.message("damaged data (longer than its stated size): " + e.pathName, 5);
-            return false;
-        }
-        if (m_caller.send(Progress, 0, static_cast<int32_t>(n), std::string()).stop)
-            return false;
-        return true;
+        return !m_caller.send(Progress, 0, static_cast<int32_t>(n), std::string()).stop;
     };
-    while (ok && remaining > 0) {
-        const size_t piece = remaining < kPiece ? static_cast<size_t>(remaining) : kPiece;
-        if (!m_archive.readAt(at, in.data(), piece)) {
-            m_caller.message("data cut short: " + e.pathName, 5);
-            ok = false;
-            break;
-        }
-        at += piece;
-        remaining -= piece;
-        if (aes && !m_aes.decrypt(in.data(), piece)) {
-            m_caller.message("AES decryption failed: " + e.pathName, 6);
-            ok = false;
-            break;
-        }
-        if (e.encrypted() && !aes)
-            crypt.decrypt(in.data(), piece);
-        if (!deflated) {
-            ok = emit(in.data(), piece);
-            continue;
-        }
-        z.next_in = in.data();
-        z.avail_in = static_cast<uInt>(piece);
-        while (ok && !finished && (z.avail_in > 0 || z.avail_out == 0)) {
-            z.next_out = buffer.data();
-            z.avail_out = static_cast<uInt>(buffer.size());
-            const int status = inflate(&z, Z_NO_FLUSH);
-            if (status != Z_OK && status != Z_STREAM_END && status != Z_BUF_ERROR) {
-                m_caller.message("damaged data: " + e.pathName, 5);
-                ok = false;
-                break;
-            }
-            const size_t produced = buffer.size() - z.avail_out;
-            if (produced)
-                ok = emit(buffer.data(), produced);
-            finished = status == Z_STREAM_END;
-            if (status == Z_BUF_ERROR && produced == 0)
-                break;
-        }
-    }
-    if (deflated)
-        inflateEnd(&z);
-    *crc = static_cast<uint32_t>(running);
-    if (!ok)
-        return m_caller.stopped() ? Result::Stopped : Result::Failed;
-    if (aes) {
-        // The password passed the verifier; a code that does not match
-        // means the data was changed.
-        uint8_t mac[kAesMacLength];
-        if (!m_archive.readAt(at, mac, sizeof mac) || !m_aes.macMatches(mac)) {
-            m_caller.message("damaged data (its authentication code does not match): " + e.pathName, 5);
-            return Result::Failed;
-        }
-        // AE-2 stores no CRC: the code stands for it.
-        if (!field.checksCrc(e.crc32))
-            *crc = e.crc32;
-    }
-    if (deflated && !finished) {
-        if (e.encrypted() && !aes)
-            return Result::WrongPassword;
-        m_caller.message("damaged data (the stream ends early): " + e.pathName, 5);
+    return report(m_decoder.copy(read, write), e);
+}
+
+Unzipper::Result Unzipper::report(zipformat::DecodeProblem problem, const ArchiveEntry &e)
+{
+    using zipformat::DecodeProblem;
+    const auto failed = [&](const char *text, int32_t code) {
+        m_caller.message(text + e.pathName, code);
         return Result::Failed;
+    };
+    switch (problem) {
+    case DecodeProblem::None: return Result::Sound;
+    case DecodeProblem::NoLocalHeader: return failed("damaged local header: ", 5);
+    case DecodeProblem::StrongEncryption:
+    case DecodeProblem::UnknownAes:
+    case DecodeProblem::AesNotEncrypted: return failed("encryption not supported: ", 6);
+    case DecodeProblem::UnsupportedMethod: return failed("compression method not supported: ", 6);
+    case DecodeProblem::PasswordNeeded:
+    case DecodeProblem::PkHeaderCutShort:
+    case DecodeProblem::WrongPassword: return Result::WrongPassword;
+    case DecodeProblem::AesHeaderCutShort: return failed("data cut short: ", 5);
+    case DecodeProblem::CryptoFailed: return failed("AES decryption failed: ", 6);
+    case DecodeProblem::CutShort: return failed("data cut short: ", 5);
+    case DecodeProblem::BadData: return failed("damaged data: ", 5);
+    case DecodeProblem::TooLong: return failed("damaged data (longer than its stated size): ", 5);
+    case DecodeProblem::OutOfMemory:
+    case DecodeProblem::SinkStopped: return Result::Failed; // a failed write said why
+    case DecodeProblem::MacMismatch: return failed("damaged data (its authentication code does not match): ", 5);
+    case DecodeProblem::EndsEarly: return failed("damaged data (the stream ends early): ", 5);
+    case DecodeProblem::BadCrc:
+    case DecodeProblem::WrongSize: return Result::BadCrc;
     }
-    if (e.encrypted() && !aes && *crc != e.crc32)
-        return Result::WrongPassword; // the check byte let a wrong password through
-    return Result::Sound;
+    return Result::Failed;
 }
 
 } // namespace

@@ -20,9 +20,15 @@ constexpr uint32_t kZip64EndOfCentralDirSignature = 0x06064B50;
 constexpr uint32_t kZip64LocatorSignature = 0x07064B50;
 
 constexpr uint16_t kZip64ExtraId = 0x0001;
+// General purpose flags (APPNOTE 4.4.4).
 constexpr uint16_t kFlagEncrypted = 0x0001;
-constexpr uint16_t kFlagDataDescriptor = 0x0008;
-constexpr uint16_t kFlagUtf8 = 0x0800;
+constexpr uint16_t kFlagDataDescriptor = 0x0008; // sizes and CRC follow the data
+constexpr uint16_t kFlagStrongEncryption = 0x0040; // PKWARE's certificate-based schemes
+constexpr uint16_t kFlagUtf8 = 0x0800; // name and comment are UTF-8
+
+// Compression methods.
+constexpr uint16_t kMethodStored = 0;
+constexpr uint16_t kMethodDeflated = 8;
 
 constexpr uint16_t kSaturated16 = 0xFFFF;
 constexpr uint32_t kSaturated32 = 0xFFFFFFFF;

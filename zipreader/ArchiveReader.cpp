@@ -1,7 +1,10 @@
+// The extraction library's reading of an archive: its directory, its
+// entries, reads at any offset, the entries a list of names selects.
+
 #include "ArchiveReader.h"
 
 #include "CentralDirectoryReader.h"
-#include "Cp437.h"
+#include "EntryName.h"
 #include "LibraryCaller.h"
 
 #include <cerrno>
@@ -72,53 +75,6 @@ bool ArchiveReader::localRecordLength(const ArchiveEntry &entry, uint64_t *lengt
 
 namespace {
 
-std::string pathNameOf(const std::string &name, uint16_t flags, uint8_t hostSystem)
-{
-    const bool oem = !(flags & kFlagUtf8) && (hostSystem == 0 || hostSystem == 6 || hostSystem == 11);
-    std::string out;
-    for (char c : name) {
-        const auto b = static_cast<unsigned char>(c);
-        if (c == '\\')
-            out += '/';
-        else if (oem && b >= 128)
-            appendUtf8(out, kCp437UpperHalf[b - 128]);
-        else
-            out += c;
-    }
-    return out;
-}
-
-bool isUtf8(const std::string &text)
-{
-    size_t i = 0;
-    while (i < text.size()) {
-        const auto b = static_cast<unsigned char>(text[i]);
-        const size_t length = b < 0x80 ? 1 : (b >> 5) == 6 ? 2 : (b >> 4) == 14 ? 3 : (b >> 3) == 30 ? 4 : 0;
-        if (length == 0 || i + length > text.size())
-            return false;
-        for (size_t k = 1; k < length; ++k)
-            if ((static_cast<unsigned char>(text[i + k]) >> 6) != 2)
-                return false;
-        i += length;
-    }
-    return true;
-}
-
-std::string shownNameOf(const std::string &pathName)
-{
-    if (isUtf8(pathName))
-        return pathName;
-    std::string out;
-    for (char c : pathName) {
-        const auto b = static_cast<unsigned char>(c);
-        if (b >= 128)
-            appendUtf8(out, kCp437UpperHalf[b - 128]);
-        else
-            out += c;
-    }
-    return out;
-}
-
 std::string withSlashes(std::string text)
 {
     for (char &c : text)
@@ -128,6 +84,12 @@ std::string withSlashes(std::string text)
 }
 
 } // namespace
+
+ArchiveEntry::ArchiveEntry(const DirectoryEntry &d)
+    : ZipEntry(d), name(d.name), pathName(withSlashes(entryNameToUtf8(d))), header(d.header), centralExtra(d.extra),
+      comment(d.comment)
+{
+}
 
 bool ArchiveReader::open(const std::string &path)
 {
@@ -153,16 +115,14 @@ std::vector<bool> ArchiveReader::select(const std::vector<std::string> &specific
         const std::string wanted = withSlashes(spec);
         bool exact = false;
         for (size_t i = 0; i < m_entries.size(); ++i)
-            if (withSlashes(m_entries[i].name) == wanted || m_entries[i].pathName == wanted
-                || m_entries[i].shownName == wanted) {
+            if (withSlashes(m_entries[i].name) == wanted || m_entries[i].pathName == wanted) {
                 chosen[i] = true;
                 exact = true;
             }
         if (exact)
             continue;
         for (size_t i = 0; i < m_entries.size(); ++i)
-            if (matchesPattern(spec, m_entries[i].name) || matchesPattern(spec, m_entries[i].pathName)
-                || matchesPattern(spec, m_entries[i].shownName))
+            if (matchesPattern(spec, m_entries[i].name) || matchesPattern(spec, m_entries[i].pathName))
                 chosen[i] = true;
     }
     return chosen;
@@ -193,28 +153,9 @@ bool ArchiveReader::readDirectory()
     // part of the archive.
     m_archiveStart = directory.directoryStart;
     for (const DirectoryEntry &d : directory.entries) {
-        const CentralHeader &h = d.header;
-        ArchiveEntry e;
-        e.name = d.name;
-        e.flags = h.flags;
-        e.method = h.method;
-        e.dosTime = h.time;
-        e.dosDate = h.date;
-        e.crc32 = h.crc32;
-        e.compressedSize = d.values.compressedSize;
-        e.uncompressedSize = d.values.uncompressedSize;
-        e.localHeaderOffset = d.localHeaderOffset;
-        e.externalAttributes = h.externalAttributes;
-        e.hostSystem = h.hostSystem;
-        e.pathName = pathNameOf(d.name, h.flags, h.hostSystem);
-        e.shownName = shownNameOf(e.pathName);
-        e.header = h;
-        e.centralExtra = d.extra;
-        e.comment = d.comment;
-        e.overlaps = d.overlaps;
-        if (e.localHeaderOffset < m_archiveStart)
-            m_archiveStart = e.localHeaderOffset;
-        m_entries.push_back(std::move(e));
+        m_entries.emplace_back(d);
+        if (m_entries.back().localHeaderOffset < m_archiveStart)
+            m_archiveStart = m_entries.back().localHeaderOffset;
     }
     return true;
 }

@@ -1,39 +1,28 @@
 #pragma once
 // Reads an archive's directory for the extraction library: the archive may
 // sit behind other bytes (a self-extracting stub), with offsets shifted or
-// not; Zip64 included. Names stay as stored bytes.
+// not; Zip64 included.
 
+#include "ZipEntry.h"
 #include "ZipRecords.h"
 
 #include <cstdint>
 #include <string>
 #include <vector>
 
-struct ArchiveEntry {
+struct ArchiveEntry : zipformat::ZipEntry {
     std::string name; // as stored
-    // The name as a UTF-8 path with "/": names flagged UTF-8 or made on Unix
-    // stay as they are, MS-DOS ones are converted from code page 437.
+    // The name by zipformat's name rule (UTF-8), with "/" separators: the
+    // path it is extracted to, and the name listings show.
     std::string pathName;
-    // The name as listings show it: names that are not UTF-8 read as code
-    // page 437, so that a name typed back from a listing selects the entry.
-    std::string shownName;
-    uint16_t flags = 0;
-    uint16_t method = 0;
-    uint16_t dosTime = 0;
-    uint16_t dosDate = 0;
-    uint32_t crc32 = 0;
-    uint64_t compressedSize = 0;
-    uint64_t uncompressedSize = 0;
-    uint64_t localHeaderOffset = 0; // real offset in the file
-    uint32_t externalAttributes = 0;
-    uint8_t hostSystem = 0;
     // The central record as stored, kept whole when the entry is copied.
     zipformat::CentralHeader header;
     std::string centralExtra;
     std::string comment;
-    bool overlaps = false; // its local record shares bytes with another's
+
+    ArchiveEntry() = default;
+    explicit ArchiveEntry(const zipformat::DirectoryEntry &d);
     bool isFolder() const { return !name.empty() && (name.back() == '/' || name.back() == '\\'); }
-    bool encrypted() const { return flags & 1; }
 };
 
 class ArchiveReader {
