@@ -4,6 +4,7 @@
 
 #include "SfxConversion.h"
 
+#include "ArchiveLock.h"
 #include "FilePaths.h"
 #include "PendingFile.h"
 #include "SystemError.h"
@@ -18,6 +19,9 @@
 #include <unistd.h>
 
 namespace {
+
+// As long as the compression library waits for an add or a delete.
+constexpr int kLockPatienceMs = 120 * 1000;
 
 QString systemReason(int error)
 {
@@ -64,6 +68,18 @@ SfxConversion::Result SfxConversion::run(const Request &request)
     const bool toExe = request.direction == Direction::ZipToExe;
     const QString workInput = work.filePath(
         FilePaths::withExtension(QFileInfo(request.output).fileName(), toExe ? QStringLiteral(".zip") : QStringLiteral(".exe")));
+    // The source is held under the lock an add or a delete takes, from its
+    // working copy until it is erased: such a run waits for the conversion
+    // or the conversion for it, and none of its entries is lost between them.
+    ArchiveLock sourceLock;
+    std::string lockError;
+    const auto keepWaiting = [&stopped](int waitedMs) { return waitedMs < kLockPatienceMs && !stopped(); };
+    if (!sourceLock.acquire(QFile::encodeName(request.source).toStdString(), keepWaiting, &lockError,
+                            ArchiveLock::Missing::Refuse)) {
+        if (stopped())
+            return ended(Outcome::Stopped);
+        return ended(Outcome::NoWorkingCopy, SfxResult::InputUnusable, QString::fromLocal8Bit(lockError.c_str()));
+    }
     SystemError::clear();
     if (const int copied = linkOrCopy(m_za, request.source, workInput); copied != SfxResult::Ok) {
         if (stopped())
@@ -97,6 +113,11 @@ SfxConversion::Result SfxConversion::run(const Request &request)
         return ended(Outcome::NotPlaced, SfxResult::Ok, systemReason(errno));
     PendingFile::syncFolder(outputFolder);
     if (sourceGoes) {
+        // Only the file converted goes: a name that leads elsewhere now (a
+        // program that does not take the lock replaced it) is left alone.
+        if (!sourceLock.stillNamed())
+            return ended(Outcome::SourceNotErased, SfxResult::Ok,
+                         QStringLiteral("another file has taken its name meanwhile"));
         if (::unlink(QFile::encodeName(request.source).constData()) != 0)
             return ended(Outcome::SourceNotErased, SfxResult::Ok, systemReason(errno));
         PendingFile::syncFolder(QFileInfo(request.source).path());

@@ -4,8 +4,9 @@
 // into a new file in a locked work folder beside the output; that file takes
 // the output's name by a rename only when it is complete and checked, and
 // the source, when it is not kept, goes only after that (its data on the
-// disk first). Until then every file is where it was, whatever stops the
-// run. Nothing is shown or printed here: the engine speaks through its
+// disk first), and only while its name still leads to the file converted.
+// Until then every file is where it was, whatever stops the run. The source
+// is held under the lock an add or a delete takes, so they take turns. Nothing is shown or printed here: the engine speaks through its
 // ArchiverHost, and the outcome comes back named for the front end to tell.
 
 #include "SfxResult.h"

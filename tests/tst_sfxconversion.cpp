@@ -13,8 +13,11 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <fcntl.h>
 #include <functional>
 #include <memory>
+#include <sys/file.h>
+#include <unistd.h>
 
 using Direction = SfxConversion::Direction;
 using Outcome = SfxConversion::Outcome;
@@ -58,6 +61,10 @@ private slots:
     void filesAfterConversion();
     void failureLeavesEveryFile_data();
     void failureLeavesEveryFile();
+    void waitsWhileAnotherRunHoldsTheSource_data();
+    void waitsWhileAnotherRunHoldsTheSource();
+    void sourceReplacedMeanwhileIsKept_data();
+    void sourceReplacedMeanwhileIsKept();
 
 private:
     // The source of a conversion in the test's folder: plain.zip as it is,
@@ -236,6 +243,91 @@ void TestSfxConversion::failureLeavesEveryFile()
     QCOMPARE(QDir(m_dir->path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), before);
     QCOMPARE(Fixtures::readFile(source), sourceBytes);
     QCOMPARE(Fixtures::readFile(output), QByteArray("the user's older file"));
+}
+
+void TestSfxConversion::waitsWhileAnotherRunHoldsTheSource_data()
+{
+    QTest::addColumn<Direction>("direction");
+    QTest::addColumn<bool>("otherRunEnds"); // or the user stops the wait
+    QTest::newRow("zip to exe, the other run ends") << Direction::ZipToExe << true;
+    QTest::newRow("exe to zip, the other run ends") << Direction::ExeToZip << true;
+    QTest::newRow("zip to exe, stopped while waiting") << Direction::ZipToExe << false;
+}
+
+// An add or a delete holds the archive's lock from reading it to replacing
+// it: the conversion must not read the archive before that run is done.
+void TestSfxConversion::waitsWhileAnotherRunHoldsTheSource()
+{
+    QFETCH(Direction, direction);
+    QFETCH(bool, otherRunEnds);
+    const QString source = placeSource(direction);
+    const QString output = outputFor(source);
+    int held = ::open(QFile::encodeName(source).constData(), O_RDONLY | O_CLOEXEC);
+    QVERIFY(held >= 0);
+    QCOMPARE(::flock(held, LOCK_EX), 0);
+
+    ScriptedHost host;
+    TZipArchiver za(&host);
+    prepare(za);
+    SfxConversion::Request request = requestFor(direction, source, output, false);
+    bool engineStarted = false;
+    bool startedWhileHeld = false;
+    int asked = 0;
+    request.beforeStep = [&] { engineStarted = true; };
+    request.stopRequested = [&] {
+        startedWhileHeld = startedWhileHeld || (held >= 0 && engineStarted);
+        if (held < 0 || ++asked < 3)
+            return false;
+        if (!otherRunEnds)
+            return true; // the user gives up waiting
+        ::close(held);
+        held = -1;
+        return false;
+    };
+    const SfxConversion::Result result = SfxConversion(za).run(request);
+    if (held >= 0)
+        ::close(held);
+
+    QVERIFY(asked >= 3);
+    QVERIFY(!startedWhileHeld);
+    QCOMPARE(result.outcome, otherRunEnds ? Outcome::Done : Outcome::Stopped);
+    QCOMPARE(QFileInfo::exists(output), otherRunEnds);
+    QCOMPARE(QFileInfo::exists(source), !otherRunEnds);
+    QCOMPARE(leftovers(), QStringList());
+}
+
+void TestSfxConversion::sourceReplacedMeanwhileIsKept_data()
+{
+    QTest::addColumn<Direction>("direction");
+    QTest::newRow("zip to exe") << Direction::ZipToExe;
+    QTest::newRow("exe to zip") << Direction::ExeToZip;
+}
+
+// A program that does not take the lock puts another file under the
+// source's name while the conversion runs: that file is not the one
+// converted and must not be erased with it.
+void TestSfxConversion::sourceReplacedMeanwhileIsKept()
+{
+    QFETCH(Direction, direction);
+    const QString source = placeSource(direction);
+    const QString output = outputFor(source);
+    const QString newer = m_dir->filePath(QStringLiteral("newer"));
+    QVERIFY(Fixtures::write(newer, "written by another program"));
+
+    ScriptedHost host;
+    TZipArchiver za(&host);
+    prepare(za);
+    SfxConversion::Request request = requestFor(direction, source, output, false);
+    request.check = [&] {
+        ::rename(QFile::encodeName(newer).constData(), QFile::encodeName(source).constData());
+        return QString();
+    };
+    const SfxConversion::Result result = SfxConversion(za).run(request);
+
+    QCOMPARE(result.outcome, Outcome::SourceNotErased);
+    QCOMPARE(Fixtures::readFile(source), QByteArray("written by another program"));
+    QCOMPARE(entryNames(output), entryNames(Fixtures::path(QStringLiteral("plain.zip"))));
+    QCOMPARE(leftovers(), QStringList());
 }
 
 QTEST_GUILESS_MAIN(TestSfxConversion)

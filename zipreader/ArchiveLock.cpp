@@ -27,7 +27,7 @@ bool ArchiveLock::stillNamed() const
         && held.st_ino == named.st_ino;
 }
 
-bool ArchiveLock::acquire(const std::string &path, const KeepWaiting &keepWaiting, std::string *error)
+bool ArchiveLock::acquire(const std::string &path, const KeepWaiting &keepWaiting, std::string *error, Missing missing)
 {
     m_path = path;
     int waited = 0;
@@ -35,7 +35,7 @@ bool ArchiveLock::acquire(const std::string &path, const KeepWaiting &keepWaitin
         release();
         // Non-blocking: a FIFO under the name must not hang the open.
         m_fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-        if (m_fd < 0 && errno == ENOENT) {
+        if (m_fd < 0 && errno == ENOENT && missing == Missing::Create) {
             m_fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_CREAT | O_EXCL, 0644);
             if (m_fd < 0 && errno == EEXIST)
                 continue; // another run created it first

@@ -4,7 +4,8 @@
 // command line, take turns instead of one losing the other's work. The
 // archive is replaced by a rename, so after waiting the lock holder checks
 // that the name still leads to the file it locked, and starts over when not.
-// A missing archive is created empty (and locked) to reserve the name.
+// A missing archive is created empty (and locked) to reserve the name, for
+// an add; a conversion, which needs the file, is refused instead.
 
 #include <functional>
 #include <string>
@@ -19,17 +20,20 @@ public:
     // Called about ten times a second while another run holds the archive,
     // with the milliseconds waited so far; false gives up.
     using KeepWaiting = std::function<bool(int waitedMs)>;
+    enum class Missing { Create, Refuse };
     // True when locked; otherwise error says why.
-    bool acquire(const std::string &path, const KeepWaiting &keepWaiting, std::string *error);
+    bool acquire(const std::string &path, const KeepWaiting &keepWaiting, std::string *error,
+                 Missing missing = Missing::Create);
     int fd() const { return m_fd; }
     // The archive did not exist: the file under the name is our empty one.
     bool created() const { return m_created; }
     // Removes the empty file acquire made, when the name still leads to it.
     void removeCreated();
+    // The path still leads to the file locked (not replaced nor removed).
+    bool stillNamed() const;
 
 private:
     void release();
-    bool stillNamed() const;
 
     std::string m_path;
     int m_fd = -1;
