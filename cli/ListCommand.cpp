@@ -1,14 +1,11 @@
 #include "ListCommand.h"
 
-#include "CentralDirectoryReader.h"
 #include "CliFiles.h"
-#include "Cp437.h"
 #include "TerminalHost.h"
 #include "ZipArchiver.h"
 
 #include <QFile>
 #include <QFileInfo>
-#include <QStringDecoder>
 
 #include <cstdio>
 #include <cstring>
@@ -50,62 +47,16 @@ QString escapeControls(const QString &text)
     return out;
 }
 
-bool isUtf8(const std::string &bytes)
-{
-    QStringDecoder decoder(QStringDecoder::Utf8);
-    const QString text = decoder.decode(QByteArrayView(bytes.data(), static_cast<qsizetype>(bytes.size())));
-    return !decoder.hasError();
-}
-
-QString fromCp437(const std::string &bytes)
-{
-    QString text;
-    text.reserve(static_cast<qsizetype>(bytes.size()));
-    for (const char c : bytes) {
-        const auto b = static_cast<unsigned char>(c);
-        text += QChar(b < 0x80 ? char16_t(b) : zipformat::kCp437UpperHalf[b - 0x80]);
-    }
-    return text;
-}
-
-// Names and comments as the command line shows them. Names that are not
-// UTF-8 although their writer claims it (Unix hosts store bytes in whatever
-// the user's locale was) would come out as replacement characters, which no
-// one can type back for `extract NAME`: those are read as code page 437,
-// which the extraction library also matches.
+// Names and comments as the command line shows them. The engine reads
+// names by the same rule as the extraction library, so a name typed back
+// from a listing selects its entry.
 class ShownTexts {
 public:
-    ShownTexts(const TZipArchiver &za, const QString &path)
+    explicit ShownTexts(const TZipArchiver &za)
     {
-        const std::vector<ZipDirEntry> &entries = za.Entries();
-        for (const ZipDirEntry &e : entries) {
+        for (const ZipDirEntry &e : za.Entries()) {
             m_names.append(displayName(e.FileName));
             m_comments.append(e.FileComment);
-        }
-        bool damaged = false;
-        for (int i = 0; i < m_names.size() && !damaged; ++i)
-            damaged = m_names[i].contains(QChar::ReplacementCharacter)
-                || m_comments[i].contains(QChar::ReplacementCharacter);
-        if (!damaged || za.Spanned)
-            return;
-        QFile file(path);
-        if (!file.open(QIODevice::ReadOnly))
-            return;
-        zipformat::CentralDirectory directory;
-        const auto readAt = [&file](uint64_t offset, void *dest, size_t count) {
-            return file.seek(static_cast<qint64>(offset))
-                && file.read(static_cast<char *>(dest), static_cast<qint64>(count)) == static_cast<qint64>(count);
-        };
-        if (zipformat::readCentralDirectory(readAt, static_cast<uint64_t>(file.size()), &directory)
-                != zipformat::DirectoryError::None
-            || directory.entries.size() != entries.size())
-            return;
-        for (int i = 0; i < m_names.size(); ++i) {
-            const zipformat::DirectoryEntry &raw = directory.entries[static_cast<size_t>(i)];
-            if (m_names[i].contains(QChar::ReplacementCharacter) && !isUtf8(raw.name))
-                m_names[i] = displayName(fromCp437(raw.name));
-            if (m_comments[i].contains(QChar::ReplacementCharacter) && !isUtf8(raw.comment))
-                m_comments[i] = fromCp437(raw.comment);
         }
     }
     const QString &name(int i) const { return m_names[i]; }
@@ -311,7 +262,7 @@ int ListCommand::run(const QStringList &args)
     }
     za.setZipFileName(*file);
     const bool listed = !za.ZipFileName().isEmpty();
-    const ShownTexts shown(za, *file);
+    const ShownTexts shown(za);
     if (json)
         printJson(za, messages, &shown);
     else if (listed)
