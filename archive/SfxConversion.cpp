@@ -91,7 +91,13 @@ SfxConversion::Result SfxConversion::run(const Request &request)
         return ended(Outcome::NotAnArchive);
     if (request.beforeStep)
         request.beforeStep();
+    // The engine erases its input, here our own working copy: for good,
+    // never into the user's Trash, whatever the caller's choice for its
+    // own files.
+    const DeleteOpts callersChoice = m_za.HowToDelete;
+    m_za.HowToDelete = htdFinal;
     const int result = toExe ? m_za.WriteSFX() : m_za.StripSFX();
+    m_za.HowToDelete = callersChoice;
     if (stopped())
         return ended(Outcome::Stopped);
     if (result != SfxResult::Ok)

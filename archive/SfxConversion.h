@@ -55,8 +55,8 @@ public:
         bool succeeded() const { return outcome == Outcome::Done; }
     };
 
-    // The engine to run, its SFX properties, host and HowToDelete set by the
-    // caller. Afterwards it lists the converted file under its working name.
+    // The engine to run, its SFX properties and host set by the caller; the
+    // working copies it erases go for good whatever its HowToDelete. Afterwards it lists the converted file under its working name.
     explicit SfxConversion(TZipArchiver &za);
 
     Result run(const Request &request);

@@ -65,6 +65,8 @@ private slots:
     void waitsWhileAnotherRunHoldsTheSource();
     void sourceReplacedMeanwhileIsKept_data();
     void sourceReplacedMeanwhileIsKept();
+    void workingCopiesNeverGoToTheTrash_data();
+    void workingCopiesNeverGoToTheTrash();
 
 private:
     // The source of a conversion in the test's folder: plain.zip as it is,
@@ -328,6 +330,39 @@ void TestSfxConversion::sourceReplacedMeanwhileIsKept()
     QCOMPARE(Fixtures::readFile(source), QByteArray("written by another program"));
     QCOMPARE(entryNames(output), entryNames(Fixtures::path(QStringLiteral("plain.zip"))));
     QCOMPARE(leftovers(), QStringList());
+}
+
+void TestSfxConversion::workingCopiesNeverGoToTheTrash_data()
+{
+    QTest::addColumn<Direction>("direction");
+    QTest::newRow("zip to exe") << Direction::ZipToExe;
+    QTest::newRow("exe to zip") << Direction::ExeToZip;
+}
+
+// A caller whose engine sends erased files to the Trash (the file manager's
+// menu) must not find a copy of its archive there after each conversion.
+void TestSfxConversion::workingCopiesNeverGoToTheTrash()
+{
+    QFETCH(Direction, direction);
+    const QString source = placeSource(direction);
+    const QString output = outputFor(source);
+    const QString data = m_dir->filePath(QStringLiteral("data"));
+    QVERIFY(QDir().mkpath(data));
+    const QByteArray oldData = qgetenv("XDG_DATA_HOME");
+    qputenv("XDG_DATA_HOME", QFile::encodeName(data));
+
+    ScriptedHost host;
+    TZipArchiver za(&host);
+    prepare(za);
+    za.HowToDelete = htdAllowUndo;
+    const SfxConversion::Result result = SfxConversion(za).run(requestFor(direction, source, output, true));
+    qputenv("XDG_DATA_HOME", oldData);
+
+    QCOMPARE(result.outcome, Outcome::Done);
+    QCOMPARE(za.HowToDelete, htdAllowUndo); // the caller's choice stays for its own files
+    QCOMPARE(QDir(data + QStringLiteral("/Trash/files")).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+             QStringList());
+    QCOMPARE(QDir(m_dir->path()).entryList({QStringLiteral(".Trash*")}, QDir::AllEntries | QDir::Hidden), QStringList());
 }
 
 QTEST_GUILESS_MAIN(TestSfxConversion)
