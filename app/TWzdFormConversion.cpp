@@ -115,8 +115,9 @@ void TWzdForm::GoForExe()
         }
     }
     // Started through the desktop (Wine, where it is installed); a start
-    // that fails is said, not swallowed.
-    if (EndPage->startsExecutable() && !m_dialogs->startFile(State.DestExeFile))
+    // that fails is said, not swallowed. Only what this run made: after a
+    // failure the file there may be an older one.
+    if (State.ConvertResult == SfxResult::Ok && EndPage->startsExecutable() && !m_dialogs->startFile(State.DestExeFile))
         m_dialogs->error(this, languageMessage(QStringLiteral("Msg_StartFailed")) + State.DestExeFile);
 }
 

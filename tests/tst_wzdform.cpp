@@ -118,6 +118,7 @@ private slots:
     void existingExecutable_data();
     void existingExecutable();
     void startsTheNewExecutable();
+    void startsNothingAfterAFailure();
     void failedCopy_data();
     void failedCopy();
     void entriesTheStubCannotExtract_data();
@@ -826,6 +827,24 @@ void TestWzdForm::startsTheNewExecutable()
     const QString exe = m_work + QStringLiteral("my.photos.exe");
     QVERIFY(QFileInfo::exists(exe));
     QCOMPARE(m_dialogs->said, QStringList{QStringLiteral("start: ") + exe});
+}
+
+// The conversion fails with an older executable at the destination: that
+// file is not what the user asked to try, so nothing is started.
+void TestWzdForm::startsNothingAfterAFailure()
+{
+    start();
+    walkTo(TWzdForm::paEnd);
+    widget<QCheckBox>("CbTest")->setChecked(true);
+    const QString exe = m_form->State.DestExeFile;
+    QVERIFY(Fixtures::write(exe, "an older one"));
+    QVERIFY(QFile::remove(m_archive));
+    m_dialogs->answers = {true};
+    pressEnd();
+    QCOMPARE(widget<ProgressLabel>("DRLabel3")->text(), english(QStringLiteral("Cap_3dCreateErr")));
+    QCOMPARE(m_dialogs->said, QStringList{QStringLiteral("confirm: [ ") + exe + QStringLiteral(" ]")
+                                          + english(QStringLiteral("Msg_ZiporExeExist"))});
+    QCOMPARE(bytesOf(exe), QByteArray("an older one"));
 }
 
 void TestWzdForm::failedCopy_data()
