@@ -85,13 +85,8 @@ void TWzdForm::GoForExe()
         probe.setZipFileName(State.SourceFile);
         const std::vector<TZipArchiver::StubRefusal> refused = probe.EntriesTheStubCannotExtract();
         if (!refused.empty()) {
-            constexpr size_t kNamed = 10;
-            QString text = languageMessage(QStringLiteral("Msg_StubCannotExtract"));
-            for (size_t i = 0; i < refused.size() && i < kNamed; ++i)
-                text += QStringLiteral("\n%1 (%2)").arg(refused[i].FileName, refused[i].Reason);
-            if (refused.size() > kNamed)
-                text += QStringLiteral("\n\u2026 (+%1)").arg(refused.size() - kNamed);
-            m_dialogs->error(this, text);
+            m_dialogs->error(this, languageMessage(QStringLiteral("Msg_StubCannotExtract"))
+                                       + TZipArchiver::StubRefusalLines(refused));
             State.ConvertResult = SfxResult::OutputNotCreated;
             return;
         }

@@ -233,6 +233,9 @@ public:
         QString Reason; // "bzip2 compression", "strong encryption", ...
     };
     std::vector<StubRefusal> EntriesTheStubCannotExtract() const;
+    // The refused entries as lines for a message box, "\nname (reason)"
+    // each: the first few, then how many more (the box must fit the screen).
+    static QString StubRefusalLines(const std::vector<StubRefusal> &refused);
     // Why the stub cannot extract this entry, or empty when it can.
     static QString StubRefusalReason(const ZipDirEntry &entry);
     // Writes the archive inside the executable ZipFileName to a .zip beside

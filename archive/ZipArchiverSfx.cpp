@@ -186,6 +186,17 @@ std::vector<TZipArchiver::StubRefusal> TZipArchiver::EntriesTheStubCannotExtract
     return refused;
 }
 
+QString TZipArchiver::StubRefusalLines(const std::vector<StubRefusal> &refused)
+{
+    constexpr size_t kNamed = 10;
+    QString lines;
+    for (size_t i = 0; i < refused.size() && i < kNamed; ++i)
+        lines += QStringLiteral("\n%1 (%2)").arg(refused[i].FileName, refused[i].Reason);
+    if (refused.size() > kNamed)
+        lines += QStringLiteral("\n\u2026 (+%1)").arg(refused.size() - kNamed);
+    return lines;
+}
+
 int TZipArchiver::WriteSFX()
 {
     SystemError::clear();

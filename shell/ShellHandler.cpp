@@ -118,7 +118,7 @@ QString ShellHandler::executableFor(const QString &archive) const
     const QFileInfo source(archive);
     const QString folder = m_settings.lastFolder.isEmpty() ? source.absolutePath() : m_settings.lastFolder;
     return withSlash(folder) + DatePrefixText(m_settings.dayFirst, m_settings.datePrefix)
-        + FileStem(source.fileName()) + QStringLiteral(".exe");
+        + FilePaths::withExtension(source.fileName(), QStringLiteral(".exe"));
 }
 
 bool ShellHandler::zipToExe(const QString &archive)
@@ -139,6 +139,14 @@ bool ShellHandler::zipToExe(const QString &archive)
 
     CollectingHost host;
     TZipArchiver za(&host);
+    // An entry the stub cannot extract makes an executable that fails on
+    // the user's machine: refused before anything is written, as the wizard
+    // and the command line refuse it.
+    za.setZipFileName(archive);
+    if (const auto refused = za.EntriesTheStubCannotExtract(); !refused.empty()) {
+        m_user.error(m_texts.text("Messages/Msg_StubCannotExtract") + TZipArchiver::StubRefusalLines(refused));
+        return false;
+    }
     za.SFXPath = m_settings.programFolder + QStringLiteral("SfxStub.bin");
     ZipToExeOptions::fromSettings(PrivateProfile(m_settings.iniFileName), m_settings.programFolder).applyTo(za);
     SfxConversion::Request request;

@@ -27,6 +27,10 @@ constexpr Entry kTexts[] = {
     {"Shell/Result", "(result %1)"},
     // The wizard's own, so that both ask alike.
     {"Messages/Msg_ZiporExeExist", " already exists. Do you want to replace it?"},
+    {"Messages/Msg_StubCannotExtract",
+     "The executable could not extract these files on Windows: it takes only stored and deflated files, with or "
+     "without a classic ZIP password. Make the archive again with Deflate and, for a password, classic ZIP "
+     "encryption."},
     {"Buttons/sConfirm", "Please confirm"},
     {"Buttons/sYes", "&Yes"},
     {"Buttons/sNo", "&No"},

@@ -6,6 +6,7 @@
 // byte for byte.
 
 #include "FileManagerEntries.h"
+#include "Fixtures.h"
 #include "FonctionsUtiles.h"
 #include "RegistryStore.h"
 #include "ShellHandler.h"
@@ -175,6 +176,8 @@ private slots:
     void existingArchiveNeedsAYes();
     void damagedArchiveIsSaid_data();
     void damagedArchiveIsSaid();
+    void dottedNameKeptWhole();
+    void entriesTheStubCannotExtractAreNamed();
 
 private:
     QString makeArchive(const QString &name);
@@ -389,6 +392,43 @@ void TestShellHandler::damagedArchiveIsSaid()
     QVERIFY(!QFileInfo::exists(handler.executableFor(archive)));
     QCOMPARE(QDir(m_home->path()).entryList({QStringLiteral(".mantole-*")}, QDir::AllEntries | QDir::Hidden),
              QStringList());
+}
+
+// The menu shows no name to edit: the whole base name is the executable's,
+// so that release-1.2.3 and release-1.2.4 never meet under one name.
+void TestShellHandler::dottedNameKeptWhole()
+{
+    const QString archive = makeArchive(QStringLiteral("release-1.2.3.zip"));
+    QVERIFY(!archive.isEmpty());
+    storeShellValues(QStringLiteral("0"), QStringLiteral("1"), QString());
+    ShellHandlerSettings settings = ShellHandlerSettings::load(QStringLiteral("/nowhere/"));
+    settings.iniFileName = m_program + QStringLiteral("MANTOLE.INI");
+    RecordingUser user;
+    ShellHandler handler(settings, user);
+    const QString exe = QFileInfo(archive).path() + QStringLiteral("/release-1.2.3.exe");
+    QCOMPARE(handler.executableFor(archive), exe);
+    QVERIFY(handler.zipToExe(archive));
+    QVERIFY(QFileInfo::exists(exe));
+    QVERIFY(user.errors.isEmpty());
+}
+
+// An executable whose entries the stub cannot extract would fail on the
+// user's machine: refused, naming the entry, with nothing written.
+void TestShellHandler::entriesTheStubCannotExtractAreNamed()
+{
+    const QString archive = m_home->path() + QStringLiteral("/mixed.zip");
+    QVERIFY(QFile::copy(Fixtures::path(QStringLiteral("one-bzip2.zip")), archive));
+    storeShellValues(QStringLiteral("0"), QStringLiteral("1"), QString());
+    ShellHandlerSettings settings = ShellHandlerSettings::load(QStringLiteral("/nowhere/"));
+    settings.iniFileName = m_program + QStringLiteral("MANTOLE.INI");
+    RecordingUser user;
+    ShellHandler handler(settings, user);
+    QVERIFY(!handler.zipToExe(archive));
+    QCOMPARE(user.errors.size(), 1);
+    QVERIFY2(user.errors.first().endsWith(QStringLiteral("\ndocs\\notes.txt (bzip2 compression)")),
+             qPrintable(user.errors.first()));
+    QVERIFY(!QFileInfo::exists(handler.executableFor(archive)));
+    QCOMPARE(Fixtures::readFile(archive), Fixtures::read(QStringLiteral("one-bzip2.zip")));
 }
 
 QTEST_MAIN(TestShellHandler)
