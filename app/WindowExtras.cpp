@@ -211,7 +211,7 @@ void TWzdForm::JJMMClick()
     State.DayFirst = dayFirst;
     JJMM->setChecked(dayFirst);
     MMJJ->setChecked(!dayFirst);
-    m_iniFile->writeBool(QStringLiteral("wzd"), QStringLiteral("dm"), dayFirst);
+    writeAtOnce(*m_dialogs, this, [&] { m_iniFile->writeBool(kWzd, QStringLiteral("dm"), dayFirst); });
     NamePage->dateOrderChanged();
 }
 

@@ -522,20 +522,27 @@ void TestWindowExtras::titleColour()
 void TestWindowExtras::unwritableSettings_data()
 {
     QTest::addColumn<QString>("item");
-    QTest::newRow("language") << "MnuDeutsch";
-    QTest::newRow("always on top") << "FormTop";
-    QTest::newRow("tool tips") << "AffichageHint";
-    QTest::newRow("animation") << "Animate";
+    QTest::addColumn<QStringList>("asked"); // before the error
+    QTest::newRow("language") << "MnuDeutsch" << QStringList();
+    QTest::newRow("always on top") << "FormTop" << QStringList();
+    QTest::newRow("tool tips") << "AffichageHint" << QStringList();
+    QTest::newRow("animation") << "Animate" << QStringList();
+    QTest::newRow("date order, day first") << "JJMM" << QStringList();
+    QTest::newRow("date order, month first") << "MMJJ" << QStringList();
+    QTest::newRow("side picture") << "LoadGif" << QStringList{QStringLiteral("open")};
+    QTest::newRow("colour") << "Color" << QStringList{QStringLiteral("colour")};
 }
 
 void TestWindowExtras::unwritableSettings()
 {
     // A folder where the settings file should be: nothing can write it.
     QFETCH(QString, item);
+    QFETCH(QStringList, asked);
     QVERIFY(QDir().mkpath(m_box->settingsFile()));
     start();
+    m_dialogs->colours = {QColor(Qt::red)};
     action(item)->trigger();
-    QCOMPARE(m_dialogs->said, QStringList{QStringLiteral("error: Ne peut écrire dans %1").arg(m_box->settingsFile())});
+    QCOMPARE(m_dialogs->said, asked + QStringList{QStringLiteral("error: Ne peut écrire dans %1").arg(m_box->settingsFile())});
 }
 
 QTEST_MAIN(TestWindowExtras)
