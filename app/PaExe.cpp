@@ -112,11 +112,6 @@ QString PaExe::extractionFolder() const
                                                                                  : ComboDefDirExtr->currentText();
 }
 
-QLineEdit *PaExe::folderField() const
-{
-    return ComboDefDirExtr->lineEdit();
-}
-
 void PaExe::Bttn3dBrowseDefExtractClick()
 {
     FolderBoxFilter::browse(ComboDefDirExtr, dialogs(), state().BrowsedFolder);

@@ -31,8 +31,6 @@ public:
     // The folder proposed: "><" for the temporary folder, whose name the
     // box shows in the current language.
     QString extractionFolder() const;
-    // The folder box's text field, whose keys the form watches too.
-    QLineEdit *folderField() const;
 
 private:
     void Bttn3dBrowseDefExtractClick();

@@ -135,11 +135,6 @@ bool PaName::keepsArchive() const
     return CbKeepZip->isChecked();
 }
 
-QLineEdit *PaName::folderField() const
-{
-    return ComboPath->lineEdit();
-}
-
 void PaName::UpdateTop()
 {
     const QString folder = CbKeepZip->isChecked() ? AddBackslash(ComboPath->currentText()) : folderOf(m_archive);

@@ -32,8 +32,6 @@ public:
     void dateOrderChanged();
     // Whether the archive is kept and a copy converted.
     bool keepsArchive() const;
-    // The folder box's text field, whose keys the form watches too.
-    QLineEdit *folderField() const;
 
     // The derived names: the executable, the work copy, the source.
     void UpdateTop();

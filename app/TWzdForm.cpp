@@ -398,10 +398,9 @@ void TWzdForm::connectHandlers()
                                                             {mnuSpanish, "espanol"}, {MnuCustom, "custom"}};
     for (const auto &[item, name] : languages)
         connect(item, &QAction::triggered, this, [this, language = QString::fromLatin1(name)] { applyLanguage(language); });
-    // The form watches the folder boxes' fields as well as the whole
-    // application, as it always has: Escape or F1 typed there reaches
-    // FormKeyDown from both.
-    for (QLineEdit *field : {NamePage->folderField(), ExePage->folderField()})
-        field->installEventFilter(this);
+    // The whole application's keys, the folder boxes' too: an application
+    // filter sees each press before the boxes' own filters, so one filter
+    // here, never a second on a field (that doubled help and the quit
+    // question).
     qApp->installEventFilter(this);
 }

@@ -13,6 +13,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QComboBox>
 #include <QDropEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -60,6 +61,8 @@ private slots:
     void helpKey();
     void keyPressedAgain_data();
     void keyPressedAgain();
+    void keyInFolderBoxOnce_data();
+    void keyInFolderBoxOnce();
     void aboutBox_data();
     void aboutBox();
 
@@ -348,6 +351,33 @@ void TestWindowExtras::keyPressedAgain()
         ? helpPage("velmorak_e.html", 210).toString()
         : QStringLiteral("two buttons: ") + m_form->Lg().ReadMessage(QStringLiteral("Msg_QuitWizard"));
     QCOMPARE(seen, QStringList({once, once}));
+}
+
+void TestWindowExtras::keyInFolderBoxOnce_data()
+{
+    QTest::addColumn<int>("key");
+    QTest::addColumn<int>("page");
+    QTest::addColumn<QString>("box");
+    QTest::newRow("F1, destination folder") << int(Qt::Key_F1) << int(TWzdForm::paName) << "ComboPath";
+    QTest::newRow("Escape, destination folder") << int(Qt::Key_Escape) << int(TWzdForm::paName) << "ComboPath";
+    QTest::newRow("F1, extraction folder") << int(Qt::Key_F1) << int(TWzdForm::paExe) << "ComboDefDirExtr";
+    QTest::newRow("Escape, extraction folder") << int(Qt::Key_Escape) << int(TWzdForm::paExe) << "ComboDefDirExtr";
+}
+
+// The folder boxes filter their own keys; a key typed there still opens
+// help or asks to quit once, not twice.
+void TestWindowExtras::keyInFolderBoxOnce()
+{
+    QFETCH(int, key);
+    QFETCH(int, page);
+    QFETCH(QString, box);
+    start();
+    showPage(Page(page));
+    QTest::keyClick(widget<QComboBox>(qPrintable(box))->lineEdit(), Qt::Key(key));
+    QStringList seen = m_dialogs->said;
+    for (const QUrl &url : m_dialogs->urls)
+        seen << url.toString();
+    QCOMPARE(seen.size(), 1);
 }
 
 void TestWindowExtras::aboutBox_data()
