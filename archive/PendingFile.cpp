@@ -87,7 +87,11 @@ enum class TemporaryKind { None, Ours, Library };
 
 TemporaryKind kindOf(const QString &name)
 {
-    if (name.startsWith(PendingFile::temporaryPrefix()))
+    // Ours: .mantole-PID-XXXXXX (a work folder) or .mantole-PID-NAME.XXXXXX
+    // (an output being written); a user's ".mantole-notes.txt" is neither.
+    static const QRegularExpression ourTemporary(QLatin1Char('^') + QRegularExpression::escape(PendingFile::temporaryPrefix())
+                                                 + QStringLiteral("[1-9][0-9]{0,9}-(.+\\.)?[A-Za-z0-9]{6}$"));
+    if (ourTemporary.match(name).hasMatch())
         return TemporaryKind::Ours;
     // ziplib: ARCHIVE.ziplib-XXXXXX (mkstemp); unzlib: .NAME.<12 random
     // letters and digits>.unzlib-partial. Only those exact shapes, so that a

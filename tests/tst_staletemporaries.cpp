@@ -20,24 +20,34 @@ private slots:
 void TestStaleTemporaries::onlyOurShapes_data()
 {
     QTest::addColumn<QString>("name");
+    QTest::addColumn<bool>("folder"); // a folder holding a file, else a file
     QTest::addColumn<bool>("stale");
-    QTest::newRow("extraction temporary") << ".photo.jpg.k3j9x0a1b2c4.unzlib-partial" << true;
-    QTest::newRow("compression temporary") << "app.zip.ziplib-Ab12Cd" << true;
-    QTest::newRow("a user's file named like one") << ".notes.unzlib-partial" << false;
-    QTest::newRow("an entry extracted under that name") << "v.txt.unzlib-partial" << false;
-    QTest::newRow("a user's backup") << "notes.ziplib-old" << false;
-    QTest::newRow("plain file") << "readme.txt" << false;
+    QTest::newRow("extraction temporary") << ".photo.jpg.k3j9x0a1b2c4.unzlib-partial" << false << true;
+    QTest::newRow("compression temporary") << "app.zip.ziplib-Ab12Cd" << false << true;
+    // Process 999999999 cannot exist: the run that made these is gone.
+    QTest::newRow("our output of a run gone") << ".mantole-999999999-app.exe.Xy12Ab" << false << true;
+    QTest::newRow("our work folder of a run gone") << ".mantole-999999999-Ab12Cd" << true << true;
+    QTest::newRow("a user's file named like one") << ".notes.unzlib-partial" << false << false;
+    QTest::newRow("an entry extracted under that name") << "v.txt.unzlib-partial" << false << false;
+    QTest::newRow("a user's backup") << "notes.ziplib-old" << false << false;
+    QTest::newRow("a user's note with our prefix") << ".mantole-notes.txt" << false << false;
+    QTest::newRow("a user's folder with our prefix") << ".mantole-backup" << true << false;
+    QTest::newRow("a user's dated plan with our prefix") << ".mantole-2024-plan.txt" << false << false;
+    QTest::newRow("plain file") << "readme.txt" << false << false;
 }
 
 void TestStaleTemporaries::onlyOurShapes()
 {
     QFETCH(QString, name);
+    QFETCH(bool, folder);
     QFETCH(bool, stale);
     QTemporaryDir dir;
     const QString path = dir.filePath(name);
-    QVERIFY(Fixtures::write(path, "left behind"));
+    const QString filePath = folder ? path + QStringLiteral("/settings.ini") : path;
+    QVERIFY(QDir().mkpath(QFileInfo(filePath).path()));
+    QVERIFY(Fixtures::write(filePath, "left behind"));
     // Old enough for the age rule, and open in no process.
-    QFile file(path);
+    QFile file(filePath);
     QVERIFY(file.open(QIODevice::ReadWrite));
     QVERIFY(file.setFileTime(QDateTime::currentDateTime().addSecs(-2 * PendingFile::kStaleAfterSeconds),
                              QFileDevice::FileModificationTime));
@@ -45,6 +55,7 @@ void TestStaleTemporaries::onlyOurShapes()
     QCOMPARE(PendingFile::isStaleTemporary(dir.path(), name), stale);
     QCOMPARE(PendingFile::removeStaleTemporaries(dir.path()), stale ? 1 : 0);
     QCOMPARE(QFile::exists(path), !stale);
+    QCOMPARE(QFile::exists(filePath), !stale);
 }
 
 QTEST_GUILESS_MAIN(TestStaleTemporaries)
