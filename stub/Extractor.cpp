@@ -6,6 +6,7 @@
 
 #include "AesBackend.h"
 #include "EntryDecoder.h"
+#include "StubFiles.h"
 
 #include <set>
 
@@ -87,14 +88,7 @@ std::wstring longPathForm(const std::wstring &folder)
         && (folder[1] == L'\\' || folder[1] == L'/') && folder[2] != L'?' && folder[2] != L'.';
     if (!drive && !unc)
         return folder;
-    const DWORD size = GetFullPathNameW(folder.c_str(), 0, nullptr, nullptr);
-    if (size == 0)
-        return folder;
-    std::wstring full(size, L'\0');
-    const DWORD n = GetFullPathNameW(folder.c_str(), size, &full[0], nullptr);
-    if (n == 0 || n >= size)
-        return folder;
-    full.resize(n);
+    const std::wstring full = fullPath(folder);
     if (full.compare(0, 2, L"\\\\") == 0)
         return L"\\\\?\\UNC\\" + full.substr(2);
     return L"\\\\?\\" + full;
