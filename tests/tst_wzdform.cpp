@@ -246,6 +246,7 @@ void TestWzdForm::makeExecutable(const QString &exe)
     const QString zip = withExtension(exe, QStringLiteral(".zip"));
     QVERIFY(QFile::copy(Fixtures::path(QStringLiteral("plain.zip")), zip));
     TZipArchiver za;
+    za.HowToDelete = htdFinal; // the archive it erases must not fill the Trash
     za.SFXPath = QStringLiteral(MANTOLE_BIN_DIR "/SfxStub.bin");
     za.setZipFileName(zip);
     QCOMPARE(za.WriteSFX(), 0);
