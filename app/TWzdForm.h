@@ -150,6 +150,8 @@ private:
     QList<WizardPage *> pages() const;
     WizardPage *pageAt(Page page) const;
     void showPageDirectly(Page page);
+    // The quit question; Yes closes the window.
+    void askToQuit();
     // Back from paEnd: what Finish did is undone.
     void undoFinish();
     void showSidePicture();

@@ -95,16 +95,21 @@ void TWzdForm::WzdEndClick()
     if (m_finishRunning)
         return;
     if (!Wzd->IsLastPage()) {
-        if (m_dialogs->twoButtons(this, m_lg->ReadButton(QStringLiteral("sConfirm")),
-                                  languageMessage(QStringLiteral("Msg_QuitWizard")), m_lg->ReadButton(QStringLiteral("sYes")),
-                                  m_lg->ReadButton(QStringLiteral("sNo")), Dialogs::Icon::Question))
-            close();
+        askToQuit();
         return;
     }
     if (State.WizardFinished)
         close();
     else
         DoWhenWzdFinished();
+}
+
+void TWzdForm::askToQuit()
+{
+    if (m_dialogs->twoButtons(this, m_lg->ReadButton(QStringLiteral("sConfirm")),
+                              languageMessage(QStringLiteral("Msg_QuitWizard")), m_lg->ReadButton(QStringLiteral("sYes")),
+                              m_lg->ReadButton(QStringLiteral("sNo")), Dialogs::Icon::Question))
+        close();
 }
 
 void TWzdForm::DoWhenWzdFinished()

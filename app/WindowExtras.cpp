@@ -95,7 +95,11 @@ void TWzdForm::dropFiles(const QStringList &files)
 
 void TWzdForm::FormKeyDown(int key)
 {
-    if (key == Qt::Key_Escape)
+    // Escape always means leave: on the last page before Finish it asks, as
+    // on every other page, rather than press Finish.
+    if (key == Qt::Key_Escape && Wzd->IsLastPage() && !State.WizardFinished && !finishRunning())
+        askToQuit();
+    else if (key == Qt::Key_Escape)
         WzdEndClick();
     else if (key == Qt::Key_F1)
         showHelp(helpTopicOfPage(currentPage()));

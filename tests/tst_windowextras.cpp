@@ -57,6 +57,7 @@ private slots:
     void escapeAsksToQuit_data();
     void escapeAsksToQuit();
     void escapeAfterFinishCloses();
+    void escapeOnLastPageAsks();
     void helpKey_data();
     void helpKey();
     void keyPressedAgain_data();
@@ -302,6 +303,25 @@ void TestWindowExtras::escapeAfterFinishCloses()
     pressKey(Qt::Key_Escape);
     QVERIFY(!m_form->isVisible());
     QVERIFY2(m_dialogs->said.isEmpty(), qPrintable(m_dialogs->said.join('\n')));
+}
+
+// On the last page the end button is Finish; Escape still means leave and
+// asks, building nothing.
+void TestWindowExtras::escapeOnLastPageAsks()
+{
+    start();
+    widget<QLineEdit>("EdZipFn")->setText(Fixtures::path(QStringLiteral("plain.zip")));
+    for (int guard = 0; m_form->currentPage() != TWzdForm::paEnd && guard < 9; ++guard)
+        widget<QPushButton>("NextBtn")->click();
+    QCOMPARE(m_form->currentPage(), TWzdForm::paEnd);
+    m_dialogs->said.clear();
+    m_dialogs->answers = {false};
+    pressKey(Qt::Key_Escape);
+    QCOMPARE(m_dialogs->said,
+             QStringList{QStringLiteral("two buttons: ") + m_form->Lg().ReadMessage(QStringLiteral("Msg_QuitWizard"))});
+    QVERIFY(!m_form->State.WizardFinished);
+    QVERIFY(!QFileInfo::exists(m_form->State.DestExeFile));
+    QVERIFY(m_form->isVisible());
 }
 
 void TestWindowExtras::helpKey_data()
