@@ -227,12 +227,12 @@ std::optional<LibraryRequest> TZipArchiver::buildZipRequest(int version, const Q
     r.setFlag(ZipRequest::Update, AddOptions.contains(AddUpdate));
     r.setFlag(ZipRequest::Freshen, AddOptions.contains(AddFreshen) && !AddOptions.contains(AddUpdate));
     r.setFlag(ZipRequest::ZipTime, AddOptions.contains(AddZipTime));
-    r.set(ZipRequest::SpecCount, static_cast<uint32_t>(m_fSpecArgs.size()));
+    r.set(ZipRequest::PatternCount, static_cast<uint32_t>(m_fSpecArgs.size()));
     r.set(ZipRequest::Archive, r.appendText(latin(archive)));
     if (!current) {
         r.set(ZipRequest::OldMark, protocol::kMarkValue);
         for (int i = 0; i < m_fSpecArgs.size(); ++i)
-            r.set(item(ZipRequest::OldSpecs.offset, 4, i), r.appendText(latin(m_fSpecArgs[i])));
+            r.set(item(ZipRequest::OldPatterns.offset, 4, i), r.appendText(latin(m_fSpecArgs[i])));
         return r;
     }
     r.set(ZipRequest::TempDir, TempDir.isEmpty() ? 0 : r.appendText(latin(TempDir)));
@@ -241,7 +241,7 @@ std::optional<LibraryRequest> TZipArchiver::buildZipRequest(int version, const Q
         r.set(ZipRequest::ArchiveOnly, AddOptions.contains(AddArchiveOnly) ? 1 : 0);
         r.set(ZipRequest::ResetArchive, AddOptions.contains(AddResetArchive) ? 1 : 0);
     }
-    r.set(ZipRequest::SpecSlots, appendTextTable(r, m_fSpecArgs, ZipRequest::kSpecSlotSize));
+    r.set(ZipRequest::PatternSlots, appendTextTable(r, m_fSpecArgs, ZipRequest::kPatternSlotSize));
     if (extended) {
         r.set(ZipRequest::ExclusionCount, static_cast<uint32_t>(m_fSpecArgsExcl.size()));
         r.set(ZipRequest::Exclusions, appendTextTable(r, m_fSpecArgsExcl, 4));
@@ -266,15 +266,15 @@ std::optional<LibraryRequest> TZipArchiver::buildUnzipRequest(int version, const
     r.setFlag(UnzipRequest::Freshen, ExtrOptions.contains(ExtrFreshen) && !ExtrOptions.contains(ExtrUpdate));
     r.setFlag(UnzipRequest::DirNames, ExtrOptions.contains(ExtrDirNames));
     r.setFlag(UnzipRequest::Overwrite, ExtrOptions.contains(ExtrOverWrite));
-    r.set(UnzipRequest::SpecCount, static_cast<uint32_t>(m_fSpecArgs.size()));
+    r.set(UnzipRequest::PatternCount, static_cast<uint32_t>(m_fSpecArgs.size()));
     r.set(UnzipRequest::Archive, r.appendText(latin(archive)));
     if (!current) {
         r.set(UnzipRequest::OldMark, protocol::kMarkValue);
         for (int i = 0; i < m_fSpecArgs.size(); ++i)
-            r.set(item(UnzipRequest::OldSpecs.offset, 4, i), r.appendText(latin(m_fSpecArgs[i])));
+            r.set(item(UnzipRequest::OldPatterns.offset, 4, i), r.appendText(latin(m_fSpecArgs[i])));
         return r;
     }
-    r.set(UnzipRequest::SpecSlots, appendTextTable(r, m_fSpecArgs, UnzipRequest::kSpecSlotSize));
+    r.set(UnzipRequest::PatternSlots, appendTextTable(r, m_fSpecArgs, UnzipRequest::kPatternSlotSize));
     if (version >= protocol::kExtendedFrom) {
         r.set(UnzipRequest::PasswordTries, m_passwordReqCount);
         if (IsExistingFolder(ExtrBaseDir))

@@ -4,7 +4,6 @@
 #include "TerminalHost.h"
 #include "ZipArchiver.h"
 
-#include <QFile>
 #include <QFileInfo>
 
 #include <cstdio>

@@ -355,7 +355,6 @@ int SfxCommand::runToExe(const QStringList &args)
 
     TerminalHost host;
     TZipArchiver za(&host);
-    za.HowToDelete = htdFinal;
     QString error;
     std::optional<ZipToExeOptions> options = toExeOptions(za, a, &error);
     if (!options)
@@ -398,7 +397,6 @@ int SfxCommand::runToZip(const QStringList &args)
 
     TerminalHost host;
     TZipArchiver za(&host);
-    za.HowToDelete = htdFinal;
     bool hasHeader = false;
     QStringList names;
     SfxConversion::Request request;

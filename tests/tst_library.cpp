@@ -48,18 +48,18 @@ static_assert(isAt(ZipRequest::Delete, 92));
 static_assert(isAt(ZipRequest::Update, 96));
 static_assert(isAt(ZipRequest::Freshen, 100));
 static_assert(isAt(ZipRequest::ZipTime, 108));
-static_assert(isAt(ZipRequest::SpecCount, 120));
+static_assert(isAt(ZipRequest::PatternCount, 120));
 static_assert(isAt(ZipRequest::Archive, 124));
 static_assert(isAt(ZipRequest::TempDir, 128));
 static_assert(isAt(ZipRequest::Comment, 132));
 static_assert(isAt(ZipRequest::ArchiveOnly, 136, 2));
 static_assert(isAt(ZipRequest::ResetArchive, 138, 2));
-static_assert(isAt(ZipRequest::SpecSlots, 140) && ZipRequest::kSpecSlotSize == 104);
+static_assert(isAt(ZipRequest::PatternSlots, 140) && ZipRequest::kPatternSlotSize == 104);
 static_assert(isAt(ZipRequest::ExclusionCount, 148));
 static_assert(isAt(ZipRequest::Exclusions, 152));
 static_assert(isAt(ZipRequest::Mark, 212));
 static_assert(isAt(ZipRequest::OldMark, 128));
-static_assert(isAt(ZipRequest::OldSpecs, 132));
+static_assert(isAt(ZipRequest::OldPatterns, 132));
 
 static_assert(UnzipRequest::kSize == 148 && UnzipRequest::kOldSize == 16464 && UnzipRequest::kCurrentFrom == 152);
 static_assert(isAt(UnzipRequest::Password, 24));
@@ -70,14 +70,14 @@ static_assert(isAt(UnzipRequest::Update, 48));
 static_assert(isAt(UnzipRequest::Freshen, 52));
 static_assert(isAt(UnzipRequest::DirNames, 56));
 static_assert(isAt(UnzipRequest::Overwrite, 60));
-static_assert(isAt(UnzipRequest::SpecCount, 64));
+static_assert(isAt(UnzipRequest::PatternCount, 64));
 static_assert(isAt(UnzipRequest::Archive, 68));
-static_assert(isAt(UnzipRequest::SpecSlots, 72) && UnzipRequest::kSpecSlotSize == 72);
+static_assert(isAt(UnzipRequest::PatternSlots, 72) && UnzipRequest::kPatternSlotSize == 72);
 static_assert(isAt(UnzipRequest::PasswordTries, 104));
 static_assert(isAt(UnzipRequest::BaseFolder, 108));
 static_assert(isAt(UnzipRequest::Mark, 144));
 static_assert(isAt(UnzipRequest::OldMark, 72));
-static_assert(isAt(UnzipRequest::OldSpecs, 76));
+static_assert(isAt(UnzipRequest::OldPatterns, 76));
 static_assert(kMarkValue == 7 && kOldSpecSlots == 4097 && kInterfaceVersion == 160);
 
 static_assert(isAt(CallbackRecord::Caller, 4));
@@ -169,7 +169,7 @@ void TestLibrary::zipRequest_data()
                                             {ZipRequest::WithoutFolderNames, 0}, {ZipRequest::Recurse, -1},
                                             {ZipRequest::Add, -1}, {ZipRequest::Move, 0},
                                             {ZipRequest::Delete, 0}, {ZipRequest::Update, -1},
-                                            {ZipRequest::Freshen, 0}, {ZipRequest::SpecCount, 2},
+                                            {ZipRequest::Freshen, 0}, {ZipRequest::PatternCount, 2},
                                             {ZipRequest::ArchiveOnly, 1}, {ZipRequest::ResetArchive, 0},
                                             {ZipRequest::ExclusionCount, 1}, {ZipRequest::Mark, 7}};
     QTest::newRow("151: no fields of 160")
@@ -178,7 +178,7 @@ void TestLibrary::zipRequest_data()
                            {ZipRequest::Exclusions, 0}, {ZipRequest::Mark, 7}};
     QTest::newRow("150: the old layout")
         << 150 << 16520 << quint32(AddOpts{AddFreshen}.bits())
-        << QList<Expected>{{ZipRequest::Update, 0}, {ZipRequest::Freshen, -1}, {ZipRequest::SpecCount, 2},
+        << QList<Expected>{{ZipRequest::Update, 0}, {ZipRequest::Freshen, -1}, {ZipRequest::PatternCount, 2},
                            {ZipRequest::OldMark, 7}};
 }
 
@@ -205,13 +205,13 @@ void TestLibrary::zipRequest()
     const char *block = r->bytes().constData();
     QCOMPARE(LibraryRequest::textAt(block, at(r->bytes(), ZipRequest::Archive)), QByteArray("/tmp/x.zip"));
     if (version >= 151) {
-        const quint32 slotTable = at(r->bytes(), ZipRequest::SpecSlots);
+        const quint32 slotTable = at(r->bytes(), ZipRequest::PatternSlots);
         QCOMPARE(LibraryRequest::textAt(block, at(r->bytes(), slotTable)), QByteArray("a.txt"));
-        QCOMPARE(LibraryRequest::textAt(block, at(r->bytes(), slotTable + ZipRequest::kSpecSlotSize)),
+        QCOMPARE(LibraryRequest::textAt(block, at(r->bytes(), slotTable + ZipRequest::kPatternSlotSize)),
                  QByteArray("docs/*.doc"));
     } else {
-        QCOMPARE(LibraryRequest::textAt(block, at(r->bytes(), ZipRequest::OldSpecs)), QByteArray("a.txt"));
-        QCOMPARE(LibraryRequest::textAt(block, at(r->bytes(), ZipRequest::OldSpecs.offset + 4)),
+        QCOMPARE(LibraryRequest::textAt(block, at(r->bytes(), ZipRequest::OldPatterns)), QByteArray("a.txt"));
+        QCOMPARE(LibraryRequest::textAt(block, at(r->bytes(), ZipRequest::OldPatterns.offset + 4)),
                  QByteArray("docs/*.doc"));
     }
 }
@@ -231,7 +231,7 @@ void TestLibrary::zipRequestTexts()
     QCOMPARE(LibraryRequest::textAt(block, at(r->bytes(), ZipRequest::StoreSuffixes)),
              QByteArray(".gif:.png:.z:.zip:.zoo:.arc:.lzh:.arj:.taz:.tgz:.lha"));
     QCOMPARE(LibraryRequest::textAt(block, at(r->bytes(), ZipRequest::TempDir)), QByteArray("/var/tmp"));
-    QCOMPARE(at(r->bytes(), ZipRequest::SpecSlots), 0u); // no file patterns
+    QCOMPARE(at(r->bytes(), ZipRequest::PatternSlots), 0u); // no file patterns
     const quint32 exclusions = at(r->bytes(), ZipRequest::Exclusions);
     QCOMPARE(LibraryRequest::textAt(block, at(r->bytes(), exclusions + 4)), QByteArray("*.tmp"));
     QVERIFY(LibraryRequest::pointerAt(block, at(r->bytes(), ZipRequest::CallbackAt)) != nullptr);
@@ -250,12 +250,12 @@ void TestLibrary::unzipRequest_data()
                                             {UnzipRequest::AlwaysTrue, -1}, {UnzipRequest::Verbose, 0},
                                             {UnzipRequest::Update, -1}, {UnzipRequest::Freshen, 0},
                                             {UnzipRequest::DirNames, -1}, {UnzipRequest::Overwrite, 0},
-                                            {UnzipRequest::SpecCount, 1}, {UnzipRequest::PasswordTries, 3},
+                                            {UnzipRequest::PatternCount, 1}, {UnzipRequest::PasswordTries, 3},
                                             {UnzipRequest::Mark, 7}};
     QTest::newRow("152: no request count")
         << 152 << 148 << QList<Expected>{{UnzipRequest::PasswordTries, 0}, {UnzipRequest::Mark, 7}};
     QTest::newRow("151: the old layout")
-        << 151 << 16464 << QList<Expected>{{UnzipRequest::SpecCount, 1}, {UnzipRequest::OldMark, 7}};
+        << 151 << 16464 << QList<Expected>{{UnzipRequest::PatternCount, 1}, {UnzipRequest::OldMark, 7}};
 }
 
 void TestLibrary::unzipRequest()
@@ -283,7 +283,7 @@ void TestLibrary::unzipRequest()
         QCOMPARE(LibraryRequest::textAt(block, at(r->bytes(), UnzipRequest::BaseFolder)), QDir::tempPath().toUtf8());
     else if (version >= 152)
         QCOMPARE(at(r->bytes(), UnzipRequest::BaseFolder), 0u);
-    const quint32 pattern = version >= 152 ? at(r->bytes(), UnzipRequest::SpecSlots) : UnzipRequest::OldSpecs.offset;
+    const quint32 pattern = version >= 152 ? at(r->bytes(), UnzipRequest::PatternSlots) : UnzipRequest::OldPatterns.offset;
     QCOMPARE(LibraryRequest::textAt(block, at(r->bytes(), pattern)), QByteArray("*.*"));
 }
 

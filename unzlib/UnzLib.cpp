@@ -50,7 +50,7 @@ struct Request {
         dirNames = b.flag(UnzipRequest::DirNames);
         overwrite = b.flag(UnzipRequest::Overwrite);
         archive = b.text(UnzipRequest::Archive);
-        patterns = b.texts(UnzipRequest::SpecCount, UnzipRequest::SpecSlots, UnzipRequest::kSpecSlotSize);
+        patterns = b.texts(UnzipRequest::PatternCount, UnzipRequest::PatternSlots, UnzipRequest::kPatternSlotSize);
         passwordTries = b.u32(UnzipRequest::PasswordTries);
         baseFolder = b.text(UnzipRequest::BaseFolder);
     }

@@ -75,28 +75,28 @@ struct ZipRequest : RequestHeader {
     static constexpr Field Add{80};                // true for an add, false for a delete
     static constexpr Field ForceDos{84};
     static constexpr Field Move{88};
-    static constexpr Field Delete{92}; // the specifications name entries to remove
+    static constexpr Field Delete{92}; // the file patterns name entries to remove
     static constexpr Field Update{96};
     static constexpr Field Freshen{100};
     static constexpr Field ZipTime{108};
-    static constexpr Field SpecCount{120};
+    static constexpr Field PatternCount{120};
     static constexpr Field Archive{124};
     static constexpr Field TempDir{128};
     static constexpr Field Comment{132};          // version 160
     static constexpr Field ArchiveOnly{136, 2};   // version 160: 1 or 0
     static constexpr Field ResetArchive{138, 2};  // version 160: 1 or 0
-    static constexpr Field SpecSlots{140};        // a table of kSpecSlotSize-byte slots
+    static constexpr Field PatternSlots{140};        // a table of kPatternSlotSize-byte slots
     static constexpr Field ExclusionCount{148};   // version 160
     static constexpr Field Exclusions{152};       // version 160: an array of text pointers
     static constexpr Field Mark{212};             // kMarkValue
 
-    // Each specification slot starts with its text pointer.
-    static constexpr uint32_t kSpecSlotSize = 104;
+    // Each pattern slot starts with its text pointer.
+    static constexpr uint32_t kPatternSlotSize = 104;
 
     // The old layout: the fields up to Archive, then the mark and the
     // pointer array.
     static constexpr Field OldMark{128};
-    static constexpr Field OldSpecs{132};
+    static constexpr Field OldPatterns{132};
 };
 
 // The request of "UnzLibExec" (extract or test entries).
@@ -113,19 +113,19 @@ struct UnzipRequest : RequestHeader {
     static constexpr Field Freshen{52};
     static constexpr Field DirNames{56};
     static constexpr Field Overwrite{60};
-    static constexpr Field SpecCount{64};
+    static constexpr Field PatternCount{64};
     static constexpr Field Archive{68};
-    static constexpr Field SpecSlots{72};     // a table of kSpecSlotSize-byte slots
+    static constexpr Field PatternSlots{72};     // a table of kPatternSlotSize-byte slots
     static constexpr Field PasswordTries{104}; // version 160
     // Our libraries' addition in a field the layout leaves free (version
     // 160): the folder to extract to; 0 for the current folder.
     static constexpr Field BaseFolder{108};
     static constexpr Field Mark{144}; // kMarkValue
 
-    static constexpr uint32_t kSpecSlotSize = 72;
+    static constexpr uint32_t kPatternSlotSize = 72;
 
     static constexpr Field OldMark{72};
-    static constexpr Field OldSpecs{76};
+    static constexpr Field OldPatterns{76};
 };
 
 // What a callback record asks; the component answers in the same record.

@@ -68,7 +68,7 @@ struct Request {
         update = b.flag(ZipRequest::Update);
         freshen = b.flag(ZipRequest::Freshen);
         archive = b.text(ZipRequest::Archive);
-        patterns = b.texts(ZipRequest::SpecCount, ZipRequest::SpecSlots, ZipRequest::kSpecSlotSize);
+        patterns = b.texts(ZipRequest::PatternCount, ZipRequest::PatternSlots, ZipRequest::kPatternSlotSize);
         exclusions = b.texts(ZipRequest::ExclusionCount, ZipRequest::Exclusions, 4);
     }
 };

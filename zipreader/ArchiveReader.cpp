@@ -108,11 +108,11 @@ bool ArchiveReader::openDescriptor(int fd)
     return readDirectory();
 }
 
-std::vector<bool> ArchiveReader::select(const std::vector<std::string> &specifications) const
+std::vector<bool> ArchiveReader::select(const std::vector<std::string> &patterns) const
 {
-    std::vector<bool> chosen(m_entries.size(), specifications.empty());
-    for (const std::string &spec : specifications) {
-        const std::string wanted = withSlashes(spec);
+    std::vector<bool> chosen(m_entries.size(), patterns.empty());
+    for (const std::string &pattern : patterns) {
+        const std::string wanted = withSlashes(pattern);
         bool exact = false;
         for (size_t i = 0; i < m_entries.size(); ++i)
             if (withSlashes(m_entries[i].name) == wanted || m_entries[i].pathName == wanted) {
@@ -122,7 +122,7 @@ std::vector<bool> ArchiveReader::select(const std::vector<std::string> &specific
         if (exact)
             continue;
         for (size_t i = 0; i < m_entries.size(); ++i)
-            if (matchesPattern(spec, m_entries[i].name) || matchesPattern(spec, m_entries[i].pathName))
+            if (matchesPattern(pattern, m_entries[i].name) || matchesPattern(pattern, m_entries[i].pathName))
                 chosen[i] = true;
     }
     return chosen;

@@ -50,11 +50,11 @@ public:
     // local header is missing.
     bool dataOffset(const ArchiveEntry &entry, uint64_t *offset) const;
 
-    // The entries a list of specifications selects. A specification equal
-    // to an entry's name (as stored, or as its path name; "\\" counts as
-    // "/") selects exactly the entries of that name, letter case included;
-    // only one that names no entry is matched as a pattern. Empty: all.
-    std::vector<bool> select(const std::vector<std::string> &specifications) const;
+    // The entries a list of file patterns selects. A pattern equal to an
+    // entry's name (as stored, or as its path name; "\\" counts as "/")
+    // selects exactly the entries of that name, letter case included; only
+    // one that names no entry is matched with its wildcards. Empty: all.
+    std::vector<bool> select(const std::vector<std::string> &patterns) const;
 
 private:
     bool fail(const std::string &text);
