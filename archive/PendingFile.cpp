@@ -1,5 +1,6 @@
 #include "PendingFile.h"
 
+#include "ArchiveLock.h"
 #include "SystemError.h"
 
 #include <QDir>
@@ -8,6 +9,7 @@
 #include <QRegularExpression>
 
 #include <cerrno>
+#include <climits>
 #include <csignal>
 #include <ctime>
 #include <dirent.h>
@@ -22,11 +24,27 @@ QString PendingFile::temporaryPrefix()
     return QStringLiteral(".mantole-");
 }
 
-PendingFile::PendingFile(const QString &finalName)
-    : m_finalName(finalName),
-      m_file(QFileInfo(finalName).absolutePath() + QLatin1Char('/') + temporaryPrefix()
-             + QString::number(::getpid()) + QLatin1Char('-') + QFileInfo(finalName).fileName()
-             + QStringLiteral(".XXXXXX"))
+namespace {
+
+// .mantole-PID-NAME.XXXXXX, NAME shortened (a character at a time) so that
+// the whole name, and a compression library's ".ziplib-XXXXXX" after it,
+// stays within the file system's limit: a long final name is the user's
+// to choose, the temporary one is ours.
+QString temporaryTemplate(const QString &finalName)
+{
+    constexpr int kLibrarySuffix = sizeof(".ziplib-XXXXXX") - 1;
+    const QString head = PendingFile::temporaryPrefix() + QString::number(::getpid()) + QLatin1Char('-');
+    const QString tail = QStringLiteral(".XXXXXX");
+    QString name = QFileInfo(finalName).fileName();
+    const auto bytes = [&] { return QFile::encodeName(head + name + tail).size() + kLibrarySuffix; };
+    while (!name.isEmpty() && bytes() > NAME_MAX)
+        name.chop(name.size() > 1 && name.at(name.size() - 1).isLowSurrogate() ? 2 : 1);
+    return QFileInfo(finalName).absolutePath() + QLatin1Char('/') + head + name + tail;
+}
+
+} // namespace
+
+PendingFile::PendingFile(const QString &finalName) : m_finalName(finalName), m_file(temporaryTemplate(finalName))
 {
 }
 
@@ -49,6 +67,11 @@ bool PendingFile::open()
     return true;
 }
 
+void PendingFile::handOver()
+{
+    ::flock(m_file.handle(), LOCK_UN);
+}
+
 bool PendingFile::commit(bool durable)
 {
     if (!m_file.flush()) {
@@ -67,6 +90,23 @@ bool PendingFile::commit(bool durable)
     m_file.close();
     // The rename is in place; a folder that cannot be synced (some network
     // file systems refuse) costs only that guarantee.
+    syncFolder(QFileInfo(m_finalName).absolutePath());
+    return true;
+}
+
+bool PendingFile::commitAsNew()
+{
+    if (!m_file.flush()) {
+        SystemError::note(m_file.errorString());
+        return false;
+    }
+    if (!ArchiveLock::renameNoReplace(QFile::encodeName(m_file.fileName()).toStdString(),
+                                      QFile::encodeName(m_finalName).toStdString())) {
+        SystemError::noteErrno();
+        return false;
+    }
+    m_file.setAutoRemove(false);
+    m_file.close();
     syncFolder(QFileInfo(m_finalName).absolutePath());
     return true;
 }
@@ -181,7 +221,9 @@ bool PendingFile::isStaleTemporary(const QString &folder, const QString &name)
         const pid_t writer = writerOf(name);
         return writer == 0 || !processAlive(writer) || old;
     }
-    return old && !openAnywhere(st);
+    // The libraries hold their temporaries locked too; one open in some
+    // process is kept all the same (it may be from a run that does not lock).
+    return !openAnywhere(st);
 }
 
 int PendingFile::removeStaleTemporaries(const QString &folder)

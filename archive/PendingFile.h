@@ -22,12 +22,20 @@ public:
     PendingFile &operator=(const PendingFile &) = delete;
 
     bool open();
+    // Gives up the lock that marks the file as being written, for a writer
+    // that locks it itself (a compression library adding to it); that
+    // writer's lock and this process's id keep it from being taken for a
+    // leftover.
+    void handOver();
     QFileDevice &device() { return m_file; }
     const QString &finalName() const { return m_finalName; }
     // Moves the complete file to its final name, replacing what is there,
     // and syncs the folder so the rename itself survives a power cut. With
     // durable, its data reaches the disk first.
     bool commit(bool durable);
+    // Like commit, but never replaces a file: false (and EEXIST noted) when
+    // a file has taken the final name meanwhile.
+    bool commitAsNew();
 
     // Writes a folder's entries (new names, renames, removals) to the disk.
     static bool syncFolder(const QString &folder);
@@ -35,10 +43,10 @@ public:
     static QString temporaryPrefix();
 
     // Whether a file or folder in `folder` is a temporary file of ours left
-    // behind by a writer that is gone: a ".mantole-" name (ours) that no
+    // behind by a writer that is gone: a ".mantole-PID-" name (ours) that no
     // live writer holds locked, or the temporary of a compression library
-    // (".ziplib-", ".unzlib-partial") untouched for kStaleAfterSeconds and
-    // open in no process. A symbolic link is never stale.
+    // (".ziplib-", ".unzlib-partial") that no writer holds locked and no
+    // process has open. A symbolic link is never stale.
     static bool isStaleTemporary(const QString &folder, const QString &name);
     // Removes the stale temporaries directly in `folder`; returns how many.
     static int removeStaleTemporaries(const QString &folder);

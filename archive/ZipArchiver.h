@@ -27,6 +27,7 @@
 
 class LibraryRequest;
 class PeImage;
+class PendingFile;
 class QFileDevice;
 class QIODevice;
 class VolumeProbe;
@@ -302,7 +303,11 @@ private:
     static bool isLibraryLoaded(LibraryKind kind);
     static int32_t callLibrary(LibraryKind kind, LibraryRequest &request);
     void fillCommonFields(LibraryRequest &request) const;
-    void runZipLibrary(bool forDelete);
+    void runZipLibrary(bool forDelete, const QString &archive);
+    // Adds to an executable that does not exist yet: made with the files
+    // under a temporary name, put at its name only when they are in.
+    void addToNewExecutable();
+    PendingFile *m_emptySfxStaging = nullptr;
     void answerPasswordRequest(uint8_t *record, const QString &name);
     static uint32_t registerCaller(TZipArchiver *za);
     static void unregisterCaller(uint32_t handle);

@@ -2,13 +2,18 @@
 
 #include "ZipArchiver.h"
 
+#include "ArchiveLock.h"
 #include "LibraryRequest.h"
+#include "PendingFile.h"
+#include "SfxResult.h"
+#include "SystemError.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
 #include <new>
+#include <optional>
 
 void TZipArchiver::ExtractEntries()
 {
@@ -96,23 +101,67 @@ void TZipArchiver::AddFiles()
     }
     if (ZipBusy)
         return;
-    const bool newExe = isExe && ArchiveStart == 0 && !QFileInfo::exists(m_zipFileName);
-    if (newExe) {
-        // A new executable: the stub with an empty archive, then the files.
-        CreatingEmptySFX = true;
-        const int result = WriteSFX();
-        CreatingEmptySFX = false;
-        if (result != 0) {
-            ReportException(EZipArchiver::CreateWithNumber(ZipMessages::EmptySfxFailed, result));
-            return;
-        }
+    if (isExe && ArchiveStart == 0 && !QFileInfo::exists(m_zipFileName)) {
+        addToNewExecutable();
+        return;
     }
-    runZipLibrary(false);
-    if (newExe && ProcessedCount == 0) {
-        // Nothing went in: the executable made for the files goes too.
-        QFile::remove(m_zipFileName);
+    runZipLibrary(false, m_zipFileName);
+    if (ProcessedCount > 0)
         List();
+}
+
+void TZipArchiver::addToNewExecutable()
+{
+    // The folder's turn is ours while the executable is made, so that a
+    // second run adding to the same new name waits and then adds to it.
+    std::optional<ArchiveLock> turn(std::in_place);
+    std::string lockError;
+    const auto keepWaiting = [this](int waitedMs) {
+        m_host->processEvents();
+        return waitedMs < 120 * 1000 && !CancelRequested;
+    };
+    if (!turn->acquire(QFile::encodeName(m_zipFileName).toStdString(), keepWaiting, &lockError)) {
+        ReportMessage(ZipMessages::OutputCreateFailed, QStringLiteral(" (%1)").arg(QString::fromLocal8Bit(lockError.c_str())));
+        return;
     }
+    if (!turn->missing()) {
+        // Another run made it while we waited: add to that (the library
+        // takes the archive's lock itself).
+        turn.reset();
+        ArchiveStart = 0;
+        setZipFileName(m_zipFileName);
+        runZipLibrary(false, m_zipFileName);
+        if (ProcessedCount > 0)
+            List();
+        return;
+    }
+    // The stub with an empty archive, then the files, all under a temporary
+    // name: the executable appears only with its files in it, and a failed
+    // or killed run leaves nothing at the user's name.
+    PendingFile staging(m_zipFileName);
+    if (!staging.open()) {
+        ReportException(EZipArchiver::CreateWithNumber(ZipMessages::EmptySfxFailed, SfxResult::OutputNotCreated));
+        return;
+    }
+    CreatingEmptySFX = true;
+    m_emptySfxStaging = &staging;
+    const int result = WriteSFX();
+    m_emptySfxStaging = nullptr;
+    CreatingEmptySFX = false;
+    if (result != 0) {
+        ReportException(EZipArchiver::CreateWithNumber(ZipMessages::EmptySfxFailed, result));
+        return;
+    }
+    staging.handOver();
+    runZipLibrary(false, staging.device().fileName());
+    if (ProcessedCount == 0)
+        return;
+    if (!staging.commitAsNew()) {
+        ProcessedCount = 0;
+        ReportMessage(ZipMessages::OutputCreateFailed, QStringLiteral(" (%1)").arg(SystemError::lastReason()));
+        return;
+    }
+    List();
 }
 
 void TZipArchiver::DeleteEntries()
@@ -128,10 +177,12 @@ void TZipArchiver::DeleteEntries()
     }
     if (ZipBusy)
         return;
-    runZipLibrary(true);
+    runZipLibrary(true, m_zipFileName);
+    if (ProcessedCount > 0)
+        List();
 }
 
-void TZipArchiver::runZipLibrary(bool forDelete)
+void TZipArchiver::runZipLibrary(bool forDelete, const QString &archive)
 {
     const bool loadedHere = !isLibraryLoaded(ZipLibrary);
     if (loadedHere && !LoadZipLibrary())
@@ -140,7 +191,7 @@ void TZipArchiver::runZipLibrary(bool forDelete)
     CancelRequested = false;
     const int version = ZipLibraryVersion();
     try {
-        std::optional<LibraryRequest> request = buildZipRequest(version, m_zipFileName);
+        std::optional<LibraryRequest> request = buildZipRequest(version, archive);
         if (request && forDelete) {
             using zipformat::library::ZipRequest;
             request->setFlag(ZipRequest::Delete, true);
@@ -160,6 +211,4 @@ void TZipArchiver::runZipLibrary(bool forDelete)
         UnloadZipLibrary();
     CancelRequested = false;
     ZipBusy = false;
-    if (ProcessedCount > 0)
-        List();
 }

@@ -17,6 +17,8 @@
 #include <QDir>
 #include <QFileInfo>
 
+#include <optional>
+
 #include <new>
 #include <sys/stat.h>
 
@@ -232,10 +234,17 @@ int TZipArchiver::WriteSFX()
 
     // Written under a temporary name and put in place only once complete, so
     // neither a previous executable nor the archive is lost on a failure.
-    PendingFile pending(outputName);
-    if (!pending.open())
-        return SfxResult::OutputNotCreated;
-    QFileDevice &output = pending.device();
+    // An empty executable made for an add is written where the add stages
+    // it, and put in place by the add.
+    std::optional<PendingFile> ownOutput;
+    PendingFile *pending = CreatingEmptySFX ? m_emptySfxStaging : nullptr;
+    if (!pending) {
+        ownOutput.emplace(outputName);
+        if (!ownOutput->open())
+            return SfxResult::OutputNotCreated;
+        pending = &*ownOutput;
+    }
+    QFileDevice &output = pending->device();
 
     int result = 0;
     int64_t stubLength = -1;
@@ -282,10 +291,12 @@ int TZipArchiver::WriteSFX()
         result = SfxResult::CheckFailed;
     if (result != 0)
         return result; // the pending output goes with it
+    if (pending == m_emptySfxStaging)
+        return 0;
 
     if (QFileInfo::exists(outputName) && outputName != m_zipFileName)
         EraseFile(outputName, HowToDelete);
-    if (!pending.commit(!CreatingEmptySFX && erasingLosesData(m_zipFileName)))
+    if (!pending->commit(!CreatingEmptySFX && erasingLosesData(m_zipFileName)))
         return SfxResult::CopyFailed;
     if (!CreatingEmptySFX) {
         EraseFile(m_zipFileName, HowToDelete);

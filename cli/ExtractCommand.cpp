@@ -250,7 +250,6 @@ int ExtractCommand::runAdd(const QStringList &args)
     if (!password)
         return 1;
     PendingFile::removeStaleTemporaries(QFileInfo(*path).path());
-    const bool existed = QFileInfo::exists(*path);
     TerminalHost host;
     TZipArchiver za(&host);
     za.setZipFileName(*path);
@@ -264,15 +263,9 @@ int ExtractCommand::runAdd(const QStringList &args)
     watch(za, host, outcome);
     za.AddFiles();
     host.endProgress();
+    // A new archive appears only holding what was added; files that could
+    // not be added make the exit status 1, the others stay added.
     const bool added = outcome.errors == 0 && za.ProcessedCount > 0 && !Interruption::requested();
-    // A new .exe is made (stub and empty archive) before the add; when the
-    // add fails it is no archive the user asked for.
-    if (!added && !existed && QFileInfo::exists(*path)) {
-        if (QFile::remove(*path))
-            PendingFile::syncFolder(QFileInfo(*path).path());
-        else
-            CliFiles::fail("add", QStringLiteral("cannot remove the new %1 left by the failed add").arg(*path));
-    }
     if (Interruption::requested())
         return stopped("add");
     std::printf("%d files added\n", za.ProcessedCount);

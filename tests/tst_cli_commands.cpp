@@ -4,6 +4,7 @@
 // executable.
 
 #include "Fixtures.h"
+#include "ScratchMount.h"
 
 #include <QDir>
 #include <QFile>
@@ -12,6 +13,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <cerrno>
+#include <cstring>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -117,6 +120,13 @@ private slots:
     void winZipAes_data();
     void winZipAes();
     void failedAddIntoNewExecutableLeavesNothing();
+    void addKeepsWhatItAdded();
+    void readOnlyArchiveIsLeftAlone_data();
+    void readOnlyArchiveIsLeftAlone();
+    void archiveIsNeverAddedToItself();
+    void longArchiveNamesWork();
+    void fullDiskIsNamed_data();
+    void fullDiskIsNamed();
 
 private:
     std::unique_ptr<QTemporaryDir> m_dir;
@@ -344,6 +354,110 @@ void TestCliCommands::failedAddIntoNewExecutableLeavesNothing()
     const QStringList left = QDir(m_dir->path()).entryList({QStringLiteral("*new.exe*")},
                                                            QDir::AllEntries | QDir::Hidden | QDir::System);
     QVERIFY2(left.isEmpty(), qPrintable(left.join(' ')));
+}
+
+void TestCliCommands::addKeepsWhatItAdded()
+{
+    // One file missing among those to add to a new archive: the others are
+    // in it, as reported, and the exit status says not all went in.
+    const Run r = cli({QStringLiteral("add"), QStringLiteral("new.zip"), QStringLiteral("note.txt"), QStringLiteral("missing.txt")},
+                      m_dir->path());
+    QCOMPARE(r.exitCode, 1);
+    QVERIFY2(r.err.contains("missing.txt"), r.err.constData());
+    QVERIFY2(r.out.contains("1 files added"), r.out.constData());
+    QCOMPARE(cli({QStringLiteral("list"), QStringLiteral("new.zip")}, m_dir->path()).exitCode, 0);
+    QVERIFY(cli({QStringLiteral("list"), QStringLiteral("new.zip")}, m_dir->path()).out.contains("note.txt"));
+}
+
+void TestCliCommands::readOnlyArchiveIsLeftAlone_data()
+{
+    QTest::addColumn<QStringList>("args");
+    QTest::newRow("add") << QStringList{"add", "plain.zip", "note.txt"};
+    QTest::newRow("delete") << QStringList{"delete", "plain.zip", "*"};
+}
+
+void TestCliCommands::readOnlyArchiveIsLeftAlone()
+{
+    // 0444: the owner's other tools would not write it, nor do we (even
+    // when run by the administrator, who could).
+    QFETCH(QStringList, args);
+    const QString zip = m_dir->filePath(QStringLiteral("plain.zip"));
+    const QByteArray before = Fixtures::readFile(zip);
+    QVERIFY(QFile::setPermissions(zip, QFileDevice::ReadOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther));
+    const Run r = cli(args, m_dir->path());
+    QCOMPARE(r.exitCode, 1);
+    QVERIFY2(r.err.contains("read-only"), r.err.constData());
+    QCOMPARE(Fixtures::readFile(zip), before);
+    QCOMPARE(QFileInfo(zip).permissions() & QFileDevice::WriteOwner, QFileDevice::Permissions());
+}
+
+void TestCliCommands::archiveIsNeverAddedToItself()
+{
+    // The archive lies in the folder being added, first new, then existing.
+    for (int run = 0; run < 2; ++run) {
+        const Run r = cli({QStringLiteral("add"), QStringLiteral("--recurse"), QStringLiteral("self.zip"), QStringLiteral(".")},
+                          m_dir->path());
+        QVERIFY2(r.exitCode == 0, r.err.constData());
+        const QByteArray listed = cli({QStringLiteral("list"), QStringLiteral("self.zip")}, m_dir->path()).out;
+        QVERIFY2(listed.contains("  note.txt") && !listed.contains("  self.zip"), listed.constData()); // "  NAME" ends an entry's line
+    }
+}
+
+void TestCliCommands::longArchiveNamesWork()
+{
+    // A name near the file system's limit of 255 bytes: the temporary names
+    // beside it are ours to shorten, the user's name is kept.
+    const QString base = QString(QChar(0x00E9)).repeated(60) + QString(QLatin1Char('n')).repeated(126); // 246 bytes
+    const QString zip = base + QStringLiteral(".zip"), exe = base + QStringLiteral(".exe");
+    const QList<QStringList> steps{{"add", zip, "note.txt"},
+                                   {"add", zip, "plain.zip"},
+                                   {"delete", zip, "plain.zip"},
+                                   {"to-exe", zip, "--replace"},
+                                   {"add", exe, "plain.zip"},
+                                   {"to-zip", exe}};
+    for (const QStringList &step : steps) {
+        const Run r = cli(step, m_dir->path());
+        QVERIFY2(r.exitCode == 0, qPrintable(step.first() + QStringLiteral(": ") + QString::fromUtf8(r.err)));
+    }
+    const QByteArray listed = cli({QStringLiteral("list"), zip}, m_dir->path()).out;
+    QVERIFY2(listed.contains("note.txt") && listed.contains("plain.zip"), listed.constData());
+    QVERIFY(!QFile::exists(m_dir->filePath(exe)));
+}
+
+void TestCliCommands::fullDiskIsNamed_data()
+{
+    QTest::addColumn<bool>("existing");
+    QTest::newRow("new archive") << false;
+    QTest::newRow("existing archive") << true;
+}
+
+void TestCliCommands::fullDiskIsNamed()
+{
+    QFETCH(bool, existing);
+    if (const QString why = ScratchMount::whyUnavailable(); !why.isEmpty())
+        QSKIP(qPrintable(why));
+    ScratchMount mount;
+    const QString folder = m_dir->filePath(QStringLiteral("small"));
+    QVERIFY2(mount.mount({QStringLiteral("-t"), QStringLiteral("tmpfs"), QStringLiteral("-o"), QStringLiteral("size=256k")},
+                         QStringLiteral("tmpfs"), folder),
+             qPrintable(mount.error()));
+    const QString zip = folder + QStringLiteral("/full.zip");
+    if (existing)
+        QVERIFY(QFile::copy(Fixtures::path(QStringLiteral("plain.zip")), zip));
+    const QByteArray before = existing ? Fixtures::readFile(zip) : QByteArray();
+    QByteArray noise(1 << 20, Qt::Uninitialized);
+    for (qsizetype i = 0; i < noise.size(); ++i)
+        noise[i] = static_cast<char>((i * 2654435761u) >> 13);
+    QVERIFY(Fixtures::write(m_dir->filePath(QStringLiteral("noise.bin")), noise));
+    const Run r = cli({QStringLiteral("add"), zip, QStringLiteral("noise.bin"), QStringLiteral("--level"), QStringLiteral("0")},
+                      m_dir->path());
+    QCOMPARE(r.exitCode, 1);
+    QVERIFY2(r.err.contains(std::strerror(ENOSPC)), r.err.constData());
+    QCOMPARE(QFile::exists(zip), existing);
+    if (existing)
+        QCOMPARE(Fixtures::readFile(zip), before);
+    QCOMPARE(QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+             existing ? QStringList{QStringLiteral("full.zip")} : QStringList());
 }
 
 QTEST_GUILESS_MAIN(TestCliCommands)

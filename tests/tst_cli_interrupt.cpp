@@ -9,6 +9,7 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -105,6 +106,8 @@ private slots:
     void init();
     void stoppedPartWay_data();
     void stoppedPartWay();
+    void killedAddIsCleanedByTheNextRun_data();
+    void killedAddIsCleanedByTheNextRun();
 
 private:
     std::unique_ptr<QTemporaryDir> m_dir;
@@ -181,6 +184,61 @@ void TestCliInterrupt::stoppedPartWay()
     QVERIFY(again.waitForFinished(120000));
     QVERIFY2(again.exitCode() == 0, again.readAllStandardError().constData());
     QCOMPARE(everything(folder), QStringList{output});
+}
+
+void TestCliInterrupt::killedAddIsCleanedByTheNextRun_data()
+{
+    QTest::addColumn<QString>("archive");
+    QTest::addColumn<bool>("existed");
+    QTest::newRow("add to an archive") << "big.zip" << true;
+    QTest::newRow("add making a new archive") << "new.zip" << false;
+    QTest::newRow("add making a new executable") << "new.exe" << false;
+}
+
+void TestCliInterrupt::killedAddIsCleanedByTheNextRun()
+{
+    QFETCH(QString, archive);
+    QFETCH(bool, existed);
+    const QString folder = m_dir->path();
+    const QString archivePath = m_dir->filePath(archive);
+    QByteArray noise(8 << 20, Qt::Uninitialized);
+    for (qsizetype i = 0; i < noise.size(); ++i)
+        noise[i] = static_cast<char>((i * 2654435761u) >> 13);
+    QVERIFY(Fixtures::write(m_dir->filePath(QStringLiteral("noise.bin")), noise));
+    QVERIFY(Fixtures::write(m_dir->filePath(QStringLiteral("small.txt")), "small\n"));
+    if (existed)
+        QVERIFY(Fixtures::write(archivePath, Fixtures::read(QStringLiteral("plain.zip"))));
+    const QByteArray before = existed ? Fixtures::readFile(archivePath) : QByteArray();
+
+    QProcess p;
+    p.setWorkingDirectory(folder);
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("MANTOLE_TEST_PAUSE_PER_PIECE_MS"), QStringLiteral("200"));
+    p.setProcessEnvironment(env);
+    p.start(QStringLiteral(MANTOLE_CLI), {QStringLiteral("add"), archive, QStringLiteral("noise.bin"),
+                                          QStringLiteral("--level"), QStringLiteral("1")});
+    const auto writing = [&] {
+        return everything(folder).filter(QRegularExpression(QStringLiteral("\\.ziplib-"))).size() > 0;
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(writing() || p.state() == QProcess::NotRunning, 30000);
+    QVERIFY2(p.state() == QProcess::Running, p.readAllStandardError().constData());
+    ::kill(static_cast<pid_t>(p.processId()), SIGKILL);
+    QVERIFY(p.waitForFinished(60000));
+    // The archive is as it was; a new one does not appear, not even empty.
+    if (existed)
+        QCOMPARE(Fixtures::readFile(archivePath), before);
+    else
+        QVERIFY(!QFile::exists(archivePath));
+
+    // The next run takes the killed one's temporaries away at once.
+    QProcess again;
+    again.setWorkingDirectory(folder);
+    again.start(QStringLiteral(MANTOLE_CLI), {QStringLiteral("add"), archive, QStringLiteral("small.txt")});
+    QVERIFY(again.waitForFinished(60000));
+    QVERIFY2(again.exitCode() == 0, again.readAllStandardError().constData());
+    QStringList expected{archive, QStringLiteral("noise.bin"), QStringLiteral("small.txt")};
+    expected.sort();
+    QCOMPARE(everything(folder), expected);
 }
 
 QTEST_GUILESS_MAIN(TestCliInterrupt)

@@ -9,12 +9,16 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <sys/file.h>
+
 class TestStaleTemporaries : public QObject {
     Q_OBJECT
 
 private slots:
     void onlyOurShapes_data();
     void onlyOurShapes();
+    void libraryTemporaryGoesOnceLetGo_data();
+    void libraryTemporaryGoesOnceLetGo();
 };
 
 void TestStaleTemporaries::onlyOurShapes_data()
@@ -56,6 +60,37 @@ void TestStaleTemporaries::onlyOurShapes()
     QCOMPARE(PendingFile::removeStaleTemporaries(dir.path()), stale ? 1 : 0);
     QCOMPARE(QFile::exists(path), !stale);
     QCOMPARE(QFile::exists(filePath), !stale);
+}
+
+void TestStaleTemporaries::libraryTemporaryGoesOnceLetGo_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("holder"); // how a live writer holds it, if one does
+    QTest::addColumn<bool>("stale");
+    for (const char *name : {"app.zip.ziplib-Ab12Cd", ".photo.jpg.k3j9x0a1b2c4.unzlib-partial"}) {
+        QTest::addRow("%s, just left by a killed run", name) << name << "" << true;
+        QTest::addRow("%s, locked by its writer", name) << name << "lock" << false;
+        QTest::addRow("%s, open in a process", name) << name << "open" << false;
+    }
+}
+
+void TestStaleTemporaries::libraryTemporaryGoesOnceLetGo()
+{
+    // Fresh, so the writer's lock and the open files tell, not the age.
+    QFETCH(QString, name);
+    QFETCH(QString, holder);
+    QFETCH(bool, stale);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(name);
+    QVERIFY(Fixtures::write(path, "being written"));
+    QFile held(path);
+    if (!holder.isEmpty()) {
+        QVERIFY(held.open(QIODevice::ReadWrite));
+        if (holder == QLatin1String("lock"))
+            QCOMPARE(::flock(held.handle(), LOCK_EX | LOCK_NB), 0);
+    }
+    QCOMPARE(PendingFile::removeStaleTemporaries(dir.path()), stale ? 1 : 0);
+    QCOMPARE(QFile::exists(path), !stale);
 }
 
 QTEST_GUILESS_MAIN(TestStaleTemporaries)

@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <random>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -85,6 +86,8 @@ int TargetFolder::createTemporary(int folder, const std::string &leaf, std::stri
         // Short enough for any file system whatever the entry's name.
         *name = "." + leaf.substr(0, 64) + "." + suffix + ".unzlib-partial";
         const int fd = ::openat(folder, name->c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+        if (fd >= 0)
+            ::flock(fd, LOCK_EX | LOCK_NB); // a later run tells it from a killed run's leftover
         if (fd >= 0 || errno != EEXIST) {
             if (fd < 0)
                 *error = std::strerror(errno);

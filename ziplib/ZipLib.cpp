@@ -21,7 +21,10 @@
 #include <ctime>
 #include <dirent.h>
 #include <fcntl.h>
+#include <climits>
 #include <random>
+#include <string_view>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -173,6 +176,42 @@ void moveCentralRecord(NewEntry &n)
     h.versionNeeded = std::max<uint16_t>(h.versionNeeded, 45);
 }
 
+// ARCHIVE.ziplib-XXXXXX beside the archive, the archive's part shortened
+// when needed (at a character's start) so that the name stays within the
+// file system's limit however long the archive's own name is.
+std::string temporaryNameFor(const std::string &archive)
+{
+    const size_t slash = archive.rfind('/');
+    const std::string folder = slash == std::string::npos ? std::string() : archive.substr(0, slash + 1);
+    std::string leaf = archive.substr(folder.size());
+    constexpr std::string_view kSuffix = ".ziplib-XXXXXX";
+    const size_t room = NAME_MAX - kSuffix.size();
+    if (leaf.size() > room) {
+        size_t cut = room;
+        while (cut > 0 && (static_cast<unsigned char>(leaf[cut]) & 0xC0) == 0x80)
+            --cut;
+        leaf.resize(cut);
+    }
+    return folder + leaf + std::string(kSuffix);
+}
+
+// What a newly created file gets: the usual permissions, not mkstemp's
+// private ones.
+mode_t newFileMode()
+{
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    return 0666 & ~mask;
+}
+
+// Whether this user may change the archive, as the file system would let
+// the owner's other tools: not without the right to write it, and a file
+// nobody may write (0444) not even by its owner or the administrator.
+bool writable(const std::string &path, const struct stat &archive)
+{
+    return (archive.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) != 0 && ::access(path.c_str(), W_OK) == 0;
+}
+
 class Writer {
 public:
     explicit Writer(const Request &r) : m_request(r), m_caller(r.caller, r.callback) {}
@@ -184,6 +223,8 @@ private:
     void addSource(const std::string &path, const struct stat &st);
     std::string entryName(const std::string &path) const;
     bool excluded(const std::string &name) const;
+    // Drops the archive itself from the files to add (`add --recurse .`).
+    void leaveOut(const struct stat &archive);
 
     bool copyExisting(const ArchiveEntry &e, const ArchiveReader &reader);
     // Adds one file; true also when it was left out (with a message), which
@@ -320,6 +361,13 @@ bool Writer::collect(const std::string &pattern)
     const std::string folder = slash == std::string::npos ? "." : path.substr(0, slash);
     collectFolder(folder, path.substr(slash == std::string::npos ? 0 : slash + 1));
     return true;
+}
+
+void Writer::leaveOut(const struct stat &archive)
+{
+    std::erase_if(m_sources, [&archive](const Source &s) {
+        return s.st.st_dev == archive.st_dev && s.st.st_ino == archive.st_ino;
+    });
 }
 
 bool Writer::put(const void *data, size_t count)
@@ -646,7 +694,7 @@ bool Writer::lock(ArchiveLock &lock)
         return waitedMs < 120 * 1000 && !m_caller.send(Action::KeepAlive, 0, 0, std::string()).stop;
     };
     std::string error;
-    if (lock.acquire(m_request.archive, keepWaiting, &error))
+    if (lock.acquire(m_request.archive, keepWaiting, &error, ArchiveLock::Missing::TakeTurn))
         return true;
     m_caller.message("cannot open " + m_request.archive + " (" + error + "); it is left as it was", 1);
     return false;
@@ -709,18 +757,31 @@ int32_t Writer::run()
     ArchiveLock archiveLock;
     if (!lock(archiveLock))
         return 0;
+    // A missing archive is made here, and this run holds the folder's turn
+    // to make it: a second run adding to the same new name waits, then
+    // adds to what this one wrote.
+    const bool fresh = archiveLock.missing();
     ArchiveReader reader;
     struct stat original {};
-    ::fstat(archiveLock.fd(), &original);
-    // An empty file (ours, just made, or the user's) is an empty archive.
-    if (original.st_size > 0 && !reader.openDescriptor(archiveLock.fd())) {
-        m_caller.message(reader.error() + ": " + m_request.archive, 1);
-        return 0;
+    if (!fresh) {
+        ::fstat(archiveLock.fd(), &original);
+        if (!writable(m_request.archive, original)) {
+            m_caller.message("cannot change " + m_request.archive + ": it is read-only; it is left as it was", 1);
+            return 0;
+        }
+        // An empty file is an empty archive.
+        if (original.st_size > 0 && !reader.openDescriptor(archiveLock.fd())) {
+            m_caller.message(reader.error() + ": " + m_request.archive, 1);
+            return 0;
+        }
     }
-    if (!m_request.remove)
+    if (!m_request.remove) {
         for (const std::string &p : m_request.patterns)
             if (!collect(p))
                 m_caller.message("no such file: " + p, 3);
+        if (!fresh)
+            leaveOut(original);
+    }
 
     // What the new archive holds: existing entries kept or replaced.
     std::vector<bool> keep(reader.entries().size(), true);
@@ -758,10 +819,8 @@ int32_t Writer::run()
                 adding.push_back(&s);
             }
         }
-        if (adding.empty() && std::count(replacing.begin(), replacing.end(), nullptr) == static_cast<long>(replacing.size())) {
-            archiveLock.removeCreated();
+        if (adding.empty() && std::count(replacing.begin(), replacing.end(), nullptr) == static_cast<long>(replacing.size()))
             return 0;
-        }
     }
 
     // Every entry that stays (or may stay, when its replacement fails) must be
@@ -776,15 +835,16 @@ int32_t Writer::run()
         }
     }
 
-    // Written beside the archive, put in its place when complete.
-    std::string temporary = m_request.archive + ".ziplib-XXXXXX";
-    m_out = ::mkstemp(temporary.data());
+    // Written beside the archive, put in its place when complete. Its lock
+    // tells a later run that it is being written, not left by a killed run.
+    std::string temporary = temporaryNameFor(m_request.archive);
+    m_out = ::mkostemp(temporary.data(), O_CLOEXEC);
     if (m_out < 0) {
         m_caller.message("cannot create a temporary file beside " + m_request.archive + reason(), 4);
-        archiveLock.removeCreated();
         return 0;
     }
-    ::fchmod(m_out, archiveLock.created() ? 0644 : original.st_mode & 07777);
+    ::flock(m_out, LOCK_EX | LOCK_NB);
+    ::fchmod(m_out, fresh ? newFileMode() : original.st_mode & 07777);
     bool ok = writeArchive(reader, keep, replacing, adding, &processed);
     if (m_request.remove)
         processed = static_cast<int32_t>(std::count(keep.begin(), keep.end(), false));
@@ -794,15 +854,14 @@ int32_t Writer::run()
         failure = reason();
         ok = false;
     }
-    ::close(m_out);
-    if (ok && ::rename(temporary.c_str(), m_request.archive.c_str()) != 0) {
-        failure = reason();
+    if (ok && !(fresh ? archiveLock.publishNew(temporary) : ::rename(temporary.c_str(), m_request.archive.c_str()) == 0)) {
+        failure = errno == EEXIST ? " (another program made a file of that name meanwhile)" : reason();
         ok = false;
     }
+    ::close(m_out);
     if (!ok) {
         ::unlink(temporary.c_str());
-        archiveLock.removeCreated();
-        if (!m_caller.stopped() && processed > 0)
+        if (!m_caller.stopped() && (processed > 0 || !failure.empty()))
             m_caller.message("the archive could not be written" + failure + "; it is left as it was: " + m_request.archive, 5);
         m_caller.send(Action::EndOfBatch, 0, 0, std::string());
         return 0;

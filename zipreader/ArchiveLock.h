@@ -4,8 +4,14 @@
 // command line, take turns instead of one losing the other's work. The
 // archive is replaced by a rename, so after waiting the lock holder checks
 // that the name still leads to the file it locked, and starts over when not.
-// A missing archive is created empty (and locked) to reserve the name, for
-// an add; a conversion, which needs the file, is refused instead.
+//
+// A missing archive is made by whoever holds its folder's turn (an flock on
+// the folder, taken only by runs that create an archive there): the run
+// writes it under a temporary name and publishes it with publishNew, which
+// never replaces a file. A second run waiting for the turn then finds the
+// archive and locks it. Nothing is created to reserve the name, so a killed
+// run leaves no empty archive behind. A conversion, which needs the file,
+// is refused instead.
 
 #include <functional>
 #include <string>
@@ -20,22 +26,33 @@ public:
     // Called about ten times a second while another run holds the archive,
     // with the milliseconds waited so far; false gives up.
     using KeepWaiting = std::function<bool(int waitedMs)>;
-    enum class Missing { Create, Refuse };
-    // True when locked; otherwise error says why.
+    enum class Missing { TakeTurn, Refuse };
+    // True when locked, or (TakeTurn) when the archive is missing and this
+    // run holds its folder's turn to make it; otherwise error says why.
     bool acquire(const std::string &path, const KeepWaiting &keepWaiting, std::string *error,
-                 Missing missing = Missing::Create);
+                 Missing missing = Missing::TakeTurn);
+    // The locked archive, or -1 when it is missing.
     int fd() const { return m_fd; }
-    // The archive did not exist: the file under the name is our empty one.
-    bool created() const { return m_created; }
-    // Removes the empty file acquire made, when the name still leads to it.
-    void removeCreated();
+    // No archive has the name: this run makes it.
+    bool missing() const { return m_missing; }
+    // Puts a complete new archive at the missing archive's name; false (with
+    // errno EEXIST) when a file has taken the name meanwhile.
+    bool publishNew(const std::string &temporary) const;
     // The path still leads to the file locked (not replaced nor removed).
     bool stillNamed() const;
 
+    // Renames without ever replacing a file at `to` (errno EEXIST then),
+    // on file systems with or without an atomic way to do so.
+    static bool renameNoReplace(const std::string &from, const std::string &to);
+
 private:
     void release();
+    void releaseFolder();
+    // Waits for the folder's turn; false when the wait is given up.
+    bool takeFolderTurn(const KeepWaiting &keepWaiting, int *waited, std::string *error);
 
     std::string m_path;
     int m_fd = -1;
-    bool m_created = false;
+    int m_folderFd = -1;
+    bool m_missing = false;
 };
