@@ -128,8 +128,6 @@ void TZipArchiver::addToNewExecutable()
         // Another run made it while we waited: add to that (the library
         // takes the archive's lock itself).
         turn.reset();
-        ArchiveStart = 0;
-        setZipFileName(m_zipFileName);
         runZipLibrary(false, m_zipFileName);
         if (ProcessedCount > 0)
             List();
