@@ -74,6 +74,16 @@ void PendingFile::handOver()
 
 bool PendingFile::commit(bool durable)
 {
+    return place(durable, true);
+}
+
+bool PendingFile::commitAsNew()
+{
+    return place(false, false);
+}
+
+bool PendingFile::place(bool durable, bool replacing)
+{
     if (!m_file.flush()) {
         SystemError::note(m_file.errorString());
         return false;
@@ -82,7 +92,9 @@ bool PendingFile::commit(bool durable)
         SystemError::noteErrno();
         return false;
     }
-    if (::rename(QFile::encodeName(m_file.fileName()).constData(), QFile::encodeName(m_finalName).constData()) != 0) {
+    const QByteArray from = QFile::encodeName(m_file.fileName()), to = QFile::encodeName(m_finalName);
+    if (replacing ? ::rename(from.constData(), to.constData()) != 0
+                  : !ArchiveLock::renameNoReplace(from.toStdString(), to.toStdString())) {
         SystemError::noteErrno();
         return false;
     }
@@ -90,23 +102,6 @@ bool PendingFile::commit(bool durable)
     m_file.close();
     // The rename is in place; a folder that cannot be synced (some network
     // file systems refuse) costs only that guarantee.
-    syncFolder(QFileInfo(m_finalName).absolutePath());
-    return true;
-}
-
-bool PendingFile::commitAsNew()
-{
-    if (!m_file.flush()) {
-        SystemError::note(m_file.errorString());
-        return false;
-    }
-    if (!ArchiveLock::renameNoReplace(QFile::encodeName(m_file.fileName()).toStdString(),
-                                      QFile::encodeName(m_finalName).toStdString())) {
-        SystemError::noteErrno();
-        return false;
-    }
-    m_file.setAutoRemove(false);
-    m_file.close();
     syncFolder(QFileInfo(m_finalName).absolutePath());
     return true;
 }

@@ -53,6 +53,8 @@ public:
     static constexpr int kStaleAfterSeconds = 10 * 60;
 
 private:
+    bool place(bool durable, bool replacing);
+
     QString m_finalName;
     QTemporaryFile m_file;
 };
