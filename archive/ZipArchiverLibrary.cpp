@@ -5,6 +5,7 @@
 
 #include "LibraryProtocol.h"
 #include "LibraryRequest.h"
+#include "SystemBytes.h"
 #include "ZipMessages.h"
 
 #include <QCoreApplication>
@@ -65,9 +66,11 @@ QHash<uint32_t, TZipArchiver *> &callers()
 constexpr int kTextSize = CallbackRecord::kTextSize;
 constexpr const char *kSuffixes[] = {"gif", "png", "z", "zip", "zoo", "arc", "lzh", "arj", "taz", "tgz", "lha", "exe"};
 
+// A text field of a request: file names and passwords reach the libraries
+// as the bytes the system gave (see SystemBytes.h).
 QByteArray latin(const QString &text)
 {
-    return text.toUtf8();
+    return SystemBytes::toBytes(text);
 }
 
 // The field of item i of a table of stride-byte items at offset.
@@ -278,7 +281,7 @@ std::optional<LibraryRequest> TZipArchiver::buildUnzipRequest(int version, const
     if (version >= protocol::kExtendedFrom) {
         r.set(UnzipRequest::PasswordTries, m_passwordReqCount);
         if (IsExistingFolder(ExtrBaseDir))
-            r.set(UnzipRequest::BaseFolder, r.appendText(ExtrBaseDir.toUtf8()));
+            r.set(UnzipRequest::BaseFolder, r.appendText(latin(ExtrBaseDir)));
     }
     r.set(UnzipRequest::Mark, protocol::kMarkValue);
     return r;
@@ -379,7 +382,7 @@ void TZipArchiver::answerPasswordRequest(uint8_t *record, const QString &name)
     else
         password = (code & protocol::kPasswordForAdd) ? AskAddPassword() : AskExtractPassword();
     int32_t answer = 0;
-    const QByteArray bytes = password.toUtf8();
+    const QByteArray bytes = latin(password);
     if (bytes.size() >= kTextSize) {
         // The record's text field cannot carry it, and a cut password would
         // be a different one.

@@ -3,6 +3,7 @@
 #include "CliFiles.h"
 #include "Interruption.h"
 #include "PendingFile.h"
+#include "SystemBytes.h"
 #include "TerminalHost.h"
 #include "ZipArchiver.h"
 
@@ -77,9 +78,9 @@ public:
             const qsizetype end = line.indexOf('\n');
             if (end >= 0)
                 line.truncate(end > 0 && line[end - 1] == '\r' ? end - 1 : end);
-            return QString::fromUtf8(line);
+            return SystemBytes::toText(line);
         }
-        return QString::fromUtf8(qgetenv("MANTOLE_PASSWORD"));
+        return SystemBytes::toText(qgetenv("MANTOLE_PASSWORD"));
     }
 
 private:

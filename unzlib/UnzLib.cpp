@@ -107,6 +107,12 @@ bool writeAll(int fd, const uint8_t *data, size_t n)
     return true;
 }
 
+// Empties a file being written, to write it again.
+bool startOver(int fd)
+{
+    return ::ftruncate(fd, 0) == 0 && ::lseek(fd, 0, SEEK_SET) == 0;
+}
+
 class Unzipper {
 public:
     Unzipper(const Request &r, ArchiveReader &archive, const TargetFolder &target)
@@ -257,7 +263,7 @@ Unzipper::Result Unzipper::extractWithPassword(const ArchiveEntry &e, const std:
 {
     uint32_t tries = m_request.passwordTries ? m_request.passwordTries : 1;
     for (;;) {
-        if (out >= 0 && (::ftruncate(out, 0) != 0 || ::lseek(out, 0, SEEK_SET) != 0))
+        if (out >= 0 && !startOver(out))
             return Result::Failed;
         Result r = decode(e, out, m_password);
         if (r == Result::WrongPassword && tries > 0) {
@@ -287,9 +293,6 @@ Unzipper::Result Unzipper::extractWithPassword(const ArchiveEntry &e, const std:
 Unzipper::Result Unzipper::decode(const ArchiveEntry &e, int out, const std::string &password)
 {
     const auto read = [this](uint64_t offset, void *dest, size_t count) { return m_archive.readAt(offset, dest, count); };
-    const zipformat::DecodeProblem started = m_decoder.start(read, e, password);
-    if (started != zipformat::DecodeProblem::None)
-        return report(started, e);
     const auto write = [&](const uint8_t *data, size_t n) {
         if (out >= 0 && !writeAll(out, data, n)) {
             m_caller.message("cannot write " + e.pathName + " (" + std::strerror(errno) + ")", 7);
@@ -297,7 +300,19 @@ Unzipper::Result Unzipper::decode(const ArchiveEntry &e, int out, const std::str
         }
         return !m_caller.send(Progress, 0, static_cast<int32_t>(n), std::string()).stop;
     };
-    return report(m_decoder.copy(read, write), e);
+    zipformat::DecodeProblem problem = m_decoder.start(read, e, password);
+    while (problem == zipformat::DecodeProblem::None) {
+        problem = m_decoder.copy(read, write);
+        // A wrong form of the password that passed the check byte: the
+        // next form gets its turn on an empty file.
+        if (!m_decoder.anotherFormMayFit(problem) || (out >= 0 && !startOver(out)))
+            break;
+        const zipformat::DecodeProblem next = m_decoder.startWithNextForm(read);
+        if (next == zipformat::DecodeProblem::WrongPassword)
+            break;
+        problem = next;
+    }
+    return report(problem, e);
 }
 
 Unzipper::Result Unzipper::report(zipformat::DecodeProblem problem, const ArchiveEntry &e)
