@@ -244,7 +244,7 @@ int ExtractCommand::runAdd(const QStringList &args)
     // Reading a FIFO or a device to add it would wait for ever or never end.
     for (const QString &file : files) {
         struct stat st {};
-        if (::stat(QFile::encodeName(file).constData(), &st) == 0 && !S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode))
+        if (::stat(SystemBytes::toBytes(file).constData(), &st) == 0 && !S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode))
             return CliFiles::fail("add", file + QStringLiteral(" is not a regular file (a pipe, a device or a socket)"));
     }
     const std::optional<QString> password = passwordSource.password();
