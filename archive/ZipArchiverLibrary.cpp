@@ -293,10 +293,12 @@ int32_t TZipArchiver::LibraryCallback(uint8_t *record)
     const auto code = static_cast<int32_t>(protocol::readField(record, CallbackRecord::Code));
     const uint32_t value = protocol::readField(record, CallbackRecord::Value);
     const QByteArray raw = QByteArray::fromStdString(protocol::recordText(record));
-    QString name = QString::fromUtf8(raw);
-    while (name.endsWith(' '))
-        name.chop(1);
-    name = SlashToBackslash(name);
+    QString text = QString::fromUtf8(raw);
+    while (text.endsWith(' '))
+        text.chop(1);
+    // Names the Windows way; a message stays as the library wrote it, where
+    // a backslash is part of a name or of an escaped control character.
+    const QString name = SlashToBackslash(text);
 
     switch (action) {
     case Action::NewFile:
@@ -312,13 +314,13 @@ int32_t TZipArchiver::LibraryCallback(uint8_t *record)
             OnProgress(this, ptEndOfBatch, QString(), 0);
         break;
     case Action::Message:
-        Message = name;
+        Message = text;
         if (code != 0) {
             ErrCode = code & 0xFF;
             FullErrCode = code;
         }
         if (OnMessage)
-            OnMessage(this, code, name);
+            OnMessage(this, code, text);
         break;
     case Action::TotalFiles:
         if (OnProgress)

@@ -39,14 +39,18 @@ void watch(TZipArchiver &za, TerminalHost &host, Outcome &outcome)
         if (code != 0) {
             ++outcome.errors;
             host.endProgress();
-            std::fprintf(stderr, "%s\n", TerminalHost::forTerminal(text).toUtf8().constData());
+            // The libraries' messages: paths with "/" already, and a "\" that is
+            // part of a name or of an escaped control character.
+            std::fprintf(stderr, "%s\n", text.toUtf8().constData());
         }
     };
 }
 
 // The password of --password, else of --password-file (the file's first
 // line, whole), else of MANTOLE_PASSWORD: the last two keep it out of the
-// process list. nullopt, after saying why, when the file cannot be read.
+// process list. Each keeps its bytes, UTF-8 or not (SystemBytes.h): an
+// archive made on Windows may hold a password in its code page. nullopt,
+// after saying why, when the file cannot be read.
 class PasswordSource {
 public:
     // True when args[i] is a password option (taking its value, and i past it).

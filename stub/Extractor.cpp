@@ -183,7 +183,7 @@ std::wstring Extractor::safeRelativePath(const std::wstring &name)
             if (part.empty() || isDeviceName(part))
                 return std::wstring();
             for (wchar_t c : part)
-                if (c < 32 || c == L'<' || c == L'>' || c == L'"' || c == L'|' || c == L'?' || c == L'*')
+                if (c < 32 || c == 0x7F || c == L'<' || c == L'>' || c == L'"' || c == L'|' || c == L'?' || c == L'*')
                     return std::wstring();
             if (!out.empty())
                 out += L'\\';

@@ -4,6 +4,7 @@
 // and skipped entries go back through the request's callback.
 
 #include "ArchiveReader.h"
+#include "ControlCharacters.h"
 #include "DosTime.h"
 #include "EntryDecoder.h"
 #include "AesBackend.h"
@@ -123,7 +124,12 @@ public:
 
 private:
     enum class Result { Sound, Skipped, Failed, WrongPassword, BadCrc, Stopped };
+    // Extracts or tests one entry; the folders made for it go again when it
+    // is not extracted.
     Result entry(const ArchiveEntry &e);
+    Result placeEntry(const ArchiveEntry &e);
+    // The entry's path below the target, or empty after saying why not.
+    std::string acceptedPath(const ArchiveEntry &e);
     // Asks about an existing file as the request says; false skips the entry.
     bool mayWrite(const ArchiveEntry &e, const std::string &name, int folder, const std::string &leaf);
     // Extracts or tests with the password, asking again when it is wrong.
@@ -168,13 +174,39 @@ int32_t Unzipper::run()
 
 Unzipper::Result Unzipper::entry(const ArchiveEntry &e)
 {
+    const size_t foldersBefore = m_target.madeCount();
+    const Result r = placeEntry(e);
+    if (r != Result::Sound)
+        m_target.removeMadeSince(foldersBefore);
+    return r;
+}
+
+std::string Unzipper::acceptedPath(const ArchiveEntry &e)
+{
     const std::string &name = e.pathName;
-    const std::string path = safePath(name, m_request.dirNames);
-    if (path.empty()) {
-        m_caller.message("refused, it would be written outside the folder: " + name, 1);
+    const auto refuse = [&](const std::string &why) {
+        m_caller.message("refused, " + why + ": " + escapeControls(name), 1);
         m_caller.send(Skipped, 1, SkipUnsafeName, name);
+        return std::string();
+    };
+    // A control character would be written into the file name; a NUL
+    // would cut it short, onto another entry's name.
+    if (holdsControlCharacter(name))
+        return refuse("its name holds a control character");
+    const std::string path = safePath(name, m_request.dirNames);
+    if (path.empty())
+        return refuse("it would be written outside the folder");
+    if (const std::string why = m_target.tooLong(path); !m_request.test && !why.empty())
+        return refuse(why);
+    return path;
+}
+
+Unzipper::Result Unzipper::placeEntry(const ArchiveEntry &e)
+{
+    const std::string &name = e.pathName;
+    const std::string path = acceptedPath(e);
+    if (path.empty())
         return Result::Failed;
-    }
     if (e.overlaps) {
         // One compressed record listed under many names: a zip bomb or damage.
         m_caller.message("refused, its data overlaps another entry's (damaged archive): " + name, 5);
