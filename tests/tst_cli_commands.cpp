@@ -25,6 +25,19 @@ struct Run {
     QByteArray err;
 };
 
+// Waits for a started command; one that would wait for ever (on a FIFO)
+// is stopped and fails.
+Run finished(QProcess &p)
+{
+    if (!p.waitForFinished(60000)) {
+        p.kill();
+        p.waitForFinished();
+        return {-2, p.readAllStandardOutput(), "did not finish"};
+    }
+    return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1, p.readAllStandardOutput(),
+            p.readAllStandardError()};
+}
+
 Run cli(const QStringList &args, const QString &folder, const QStringList &environment = {},
         const QString &shellPrefix = QString())
 {
@@ -45,23 +58,7 @@ Run cli(const QStringList &args, const QString &folder, const QStringList &envir
         p.start(QStringLiteral("sh"), {QStringLiteral("-c"), shellPrefix + QStringLiteral(" exec '" MANTOLE_CLI "' ")
                                                                  + quoted.join(' ')});
     }
-    // A command that would wait for ever on a FIFO is stopped and fails.
-    if (!p.waitForFinished(60000)) {
-        p.kill();
-        p.waitForFinished();
-        return {-2, p.readAllStandardOutput(), "did not finish"};
-    }
-    return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1, p.readAllStandardOutput(),
-            p.readAllStandardError()};
-}
-
-// Bytes as a shell word: printf gives them back exactly, whatever they are.
-QString shellBytes(const QByteArray &bytes)
-{
-    QString octal;
-    for (const char c : bytes)
-        octal += QStringLiteral("\\%1").arg(static_cast<unsigned char>(c), 3, 8, QChar('0'));
-    return QStringLiteral("\"$(printf '%1')\"").arg(octal);
+    return finished(p);
 }
 
 // Runs a shell command line in folder, for arguments and environment values
@@ -76,13 +73,7 @@ Run shell(const QString &commandLine, const QString &folder)
     p.setProcessEnvironment(env);
     p.setStandardInputFile(QProcess::nullDevice());
     p.start(QStringLiteral("sh"), {QStringLiteral("-c"), commandLine});
-    if (!p.waitForFinished(60000)) {
-        p.kill();
-        p.waitForFinished();
-        return {-2, p.readAllStandardOutput(), "did not finish"};
-    }
-    return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1, p.readAllStandardOutput(),
-            p.readAllStandardError()};
+    return finished(p);
 }
 
 // Creates a file under a name given as bytes (QFile would re-encode it).
@@ -390,15 +381,17 @@ void TestCliCommands::passwordBytes()
     QFETCH(QByteArray, password);
     QFETCH(bool, opens);
     QVERIFY(Fixtures::write(m_dir->filePath(QStringLiteral("readme.txt")), "Mantole test file\n"));
-    const Run zipped = shell(QStringLiteral("zip -q -P %1 e.zip readme.txt").arg(shellBytes(archive)), m_dir->path());
+    const Run zipped =
+        shell(QStringLiteral("zip -q -P %1 e.zip readme.txt").arg(Fixtures::shellBytes(archive)), m_dir->path());
     QVERIFY2(zipped.exitCode == 0, zipped.err.constData());
     QVERIFY(QFile::remove(m_dir->filePath(QStringLiteral("readme.txt"))));
     QVERIFY(Fixtures::write(m_dir->filePath(QStringLiteral("pass.txt")), password + "\n"));
-    const QString option = given == QLatin1String("argument") ? QStringLiteral("--password ") + shellBytes(password)
+    const QString word = Fixtures::shellBytes(password);
+    const QString option = given == QLatin1String("argument") ? QStringLiteral("--password ") + word
         : given == QLatin1String("file")                      ? QStringLiteral("--password-file pass.txt")
                                                               : QString();
-    const QString environment = given == QLatin1String("environment") ? QStringLiteral("MANTOLE_PASSWORD=") + shellBytes(password)
-                                                                      : QString();
+    const QString environment =
+        given == QLatin1String("environment") ? QStringLiteral("MANTOLE_PASSWORD=") + word : QString();
     const Run tested = shell(QStringLiteral("%1 exec \"$CLI\" test e.zip %2").arg(environment, option), m_dir->path());
     QVERIFY2(tested.exitCode == (opens ? 0 : 1), tested.err.constData());
     QCOMPARE(tested.out, opens ? QByteArray("1 of 1 entries sound\n") : QByteArray("0 of 1 entries sound\n"));
@@ -422,14 +415,15 @@ void TestCliCommands::fileNamesOnDisk_data()
     const QByteArray latin1 = "caf\xe9.txt";
     const auto line = [](const QByteArray &name, bool utf8) { return name.toHex() + (utf8 ? " 1\n" : " 0\n"); };
     QTest::newRow("Latin-1 name, named") << latin1 << latin1 << line(latin1, false) << QByteArray();
-    QTest::newRow("Latin-1 name, in a folder") << latin1 << QByteArray() << line("in/" + latin1, false) + line("in/ok.txt", false)
-                                              << QByteArray();
+    QTest::newRow("Latin-1 name, in a folder")
+        << latin1 << QByteArray() << line("in/" + latin1, false) + line("in/ok.txt", false) << QByteArray();
     QTest::newRow("UTF-8 name, in a folder") << QByteArray("caf\xc3\xa9.txt") << QByteArray()
                                             << line("in/caf\xc3\xa9.txt", true) + line("in/ok.txt", false) << QByteArray();
+    const QByteArray backslash = "a backslash in its name (a folder separator on Windows), not added: ";
     QTest::newRow("backslash, named") << QByteArray("a\\b.txt") << QByteArray("a\\b.txt") << QByteArray("")
-                                      << QByteArray("a backslash in its name (a folder separator on Windows), not added: a\\b.txt");
+                                      << backslash + "a\\b.txt";
     QTest::newRow("backslash, in a folder") << QByteArray("a\\b.txt") << QByteArray() << line("in/ok.txt", false)
-                                            << QByteArray("a backslash in its name (a folder separator on Windows), not added: in/a\\b.txt");
+                                            << backslash + "in/a\\b.txt";
     // A backslash that names no file separates folders, as on Windows.
     QTest::newRow("backslash as a folder separator") << QByteArray("plain.txt") << QByteArray("in\\ok.txt")
                                                      << line("in/ok.txt", false) << QByteArray();
@@ -444,7 +438,7 @@ void TestCliCommands::fileNamesOnDisk()
     QVERIFY(QDir(m_dir->path()).mkpath(QStringLiteral("in")));
     QVERIFY(Fixtures::write(m_dir->filePath(QStringLiteral("in/ok.txt")), "ok\n"));
     QVERIFY(createFile(m_dir->filePath(named.isEmpty() ? QStringLiteral("in") : QString()), file, "data\n"));
-    const QString what = named.isEmpty() ? QStringLiteral("in --recurse") : shellBytes(named);
+    const QString what = named.isEmpty() ? QStringLiteral("in --recurse") : Fixtures::shellBytes(named);
     const Run added = shell(QStringLiteral("exec \"$CLI\" add x.zip %1 --paths").arg(what), m_dir->path());
     QVERIFY2(added.exitCode == (refusal.isEmpty() ? 0 : 1), added.err.constData());
     QVERIFY2(added.err.contains(refusal), added.err.constData());

@@ -50,15 +50,6 @@ int shell(const QString &commandLine, const QString &folder)
     return p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
 }
 
-// Bytes as a shell word: printf gives them back exactly.
-QString shellBytes(const QByteArray &bytes)
-{
-    QString octal;
-    for (const char c : bytes)
-        octal += QStringLiteral("\\%1").arg(static_cast<unsigned char>(c), 3, 8, QChar('0'));
-    return QStringLiteral("\"$(printf '%1')\"").arg(octal);
-}
-
 // Every folder and file below folder, relative.
 QStringList everythingIn(const QString &folder)
 {
@@ -353,7 +344,7 @@ void TestExtract::passwordInOtherCodePages()
     for (int i = 0; i < entries; ++i)
         QVERIFY(Fixtures::write(source + QStringLiteral("/f%1.txt").arg(i), QByteArray("entry ") + QByteArray::number(i)));
     const QString archive = m_dir->filePath(QStringLiteral("coded.zip"));
-    QCOMPARE(shell(QStringLiteral("zip -q -P %1 '%2' *.txt").arg(shellBytes(stored), archive), source), 0);
+    QCOMPARE(shell(QStringLiteral("zip -q -P %1 '%2' *.txt").arg(Fixtures::shellBytes(stored), archive), source), 0);
     const QString out = m_dir->filePath(QStringLiteral("out"));
     QDir().mkpath(out);
     Setup s;

@@ -337,13 +337,10 @@ void TestStubWindows::passwordInOtherCodePages()
 {
     QFETCH(QByteArray, stored);
     QFETCH(bool, opens);
-    QString octal;
-    for (const char c : stored)
-        octal += QStringLiteral("\\%1").arg(static_cast<unsigned char>(c), 3, 8, QChar('0'));
     QVERIFY(QFile::remove(m_zip));
     QProcess zip;
     zip.setWorkingDirectory(m_dir->filePath(QStringLiteral("tree")));
-    zip.start(QStringLiteral("sh"), {QStringLiteral("-c"), QStringLiteral("zip -q -P \"$(printf '%1')\" '%2' secret.txt").arg(octal, m_zip)});
+    zip.start(QStringLiteral("sh"), {QStringLiteral("-c"), QStringLiteral("zip -q -P %1 '%2' secret.txt").arg(Fixtures::shellBytes(stored), m_zip)});
     QVERIFY(zip.waitForFinished() && zip.exitCode() == 0);
     const QString exe = makeExe(QStringLiteral("coded.exe"));
     QVERIFY(!exe.isEmpty());
