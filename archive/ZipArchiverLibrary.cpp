@@ -5,6 +5,7 @@
 
 #include "LibraryProtocol.h"
 #include "LibraryRequest.h"
+#include "SystemBytes.h"
 #include "ZipMessages.h"
 
 #include <QCoreApplication>
@@ -65,9 +66,11 @@ QHash<uint32_t, TZipArchiver *> &callers()
 constexpr int kTextSize = CallbackRecord::kTextSize;
 constexpr const char *kSuffixes[] = {"gif", "png", "z", "zip", "zoo", "arc", "lzh", "arj", "taz", "tgz", "lha", "exe"};
 
+// A text field of a request: file names and passwords reach the libraries
+// as the bytes the system gave (see SystemBytes.h).
 QByteArray latin(const QString &text)
 {
-    return text.toUtf8();
+    return SystemBytes::toBytes(text);
 }
 
 // The field of item i of a table of stride-byte items at offset.
@@ -278,7 +281,7 @@ std::optional<LibraryRequest> TZipArchiver::buildUnzipRequest(int version, const
     if (version >= protocol::kExtendedFrom) {
         r.set(UnzipRequest::PasswordTries, m_passwordReqCount);
         if (IsExistingFolder(ExtrBaseDir))
-            r.set(UnzipRequest::BaseFolder, r.appendText(ExtrBaseDir.toUtf8()));
+            r.set(UnzipRequest::BaseFolder, r.appendText(latin(ExtrBaseDir)));
     }
     r.set(UnzipRequest::Mark, protocol::kMarkValue);
     return r;
@@ -290,10 +293,12 @@ int32_t TZipArchiver::LibraryCallback(uint8_t *record)
     const auto code = static_cast<int32_t>(protocol::readField(record, CallbackRecord::Code));
     const uint32_t value = protocol::readField(record, CallbackRecord::Value);
     const QByteArray raw = QByteArray::fromStdString(protocol::recordText(record));
-    QString name = QString::fromUtf8(raw);
-    while (name.endsWith(' '))
-        name.chop(1);
-    name = SlashToBackslash(name);
+    QString text = QString::fromUtf8(raw);
+    while (text.endsWith(' '))
+        text.chop(1);
+    // Names the Windows way; a message stays as the library wrote it, where
+    // a backslash is part of a name or of an escaped control character.
+    const QString name = SlashToBackslash(text);
 
     switch (action) {
     case Action::NewFile:
@@ -309,13 +314,13 @@ int32_t TZipArchiver::LibraryCallback(uint8_t *record)
             OnProgress(this, ptEndOfBatch, QString(), 0);
         break;
     case Action::Message:
-        Message = name;
+        Message = text;
         if (code != 0) {
             ErrCode = code & 0xFF;
             FullErrCode = code;
         }
         if (OnMessage)
-            OnMessage(this, code, name);
+            OnMessage(this, code, text);
         break;
     case Action::TotalFiles:
         if (OnProgress)
@@ -379,7 +384,7 @@ void TZipArchiver::answerPasswordRequest(uint8_t *record, const QString &name)
     else
         password = (code & protocol::kPasswordForAdd) ? AskAddPassword() : AskExtractPassword();
     int32_t answer = 0;
-    const QByteArray bytes = password.toUtf8();
+    const QByteArray bytes = latin(password);
     if (bytes.size() >= kTextSize) {
         // The record's text field cannot carry it, and a cut password would
         // be a different one.

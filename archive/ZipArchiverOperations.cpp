@@ -6,6 +6,7 @@
 #include "LibraryRequest.h"
 #include "PendingFile.h"
 #include "SfxResult.h"
+#include "SystemBytes.h"
 #include "SystemError.h"
 
 #include <QDir>
@@ -52,7 +53,7 @@ void TZipArchiver::ExtractEntries()
         // The library extracts into ExtrBaseDir itself: the process's
         // current folder stays where it is.
         const int version = UnzipLibraryVersion();
-        QByteArray password = Password.toUtf8();
+        QByteArray password = SystemBytes::toBytes(Password);
         const bool oldLibrary = version < zipformat::library::kExtendedFrom;
         if (oldLibrary && Unattended && AddOptions.contains(AddEncrypt) && Password.isEmpty())
             password = QByteArray(80, '\x01'); // fills the password field for old libraries

@@ -4,6 +4,7 @@
 
 #include "ZipArchiver.h"
 
+#include "ControlCharacters.h"
 #include "EntrySupport.h"
 #include "FilePaths.h"
 #include "PeImage.h"
@@ -165,6 +166,10 @@ QString methodRefusal(int method)
 
 QString TZipArchiver::StubRefusalReason(const ZipDirEntry &entry)
 {
+    // Neither the stub nor the extraction library writes a file name that
+    // holds a control character (ControlCharacters.h).
+    if (zipformat::holdsControlCharacter(entry.FileName.toStdString()))
+        return QStringLiteral("a control character in its name");
     // WinZip's AES puts 99 in the method field and the real method in its
     // 0x9901 extra field: the stub decrypts it when it can inflate what is
     // under it.
@@ -193,7 +198,9 @@ QString TZipArchiver::StubRefusalLines(const std::vector<StubRefusal> &refused)
     constexpr size_t kNamed = 10;
     QString lines;
     for (size_t i = 0; i < refused.size() && i < kNamed; ++i)
-        lines += QStringLiteral("\n%1 (%2)").arg(refused[i].FileName, refused[i].Reason);
+        lines += QStringLiteral("\n%1 (%2)")
+                     .arg(QString::fromStdString(zipformat::escapeControls(refused[i].FileName.toStdString())),
+                          refused[i].Reason);
     if (refused.size() > kNamed)
         lines += QStringLiteral("\n\u2026 (+%1)").arg(refused.size() - kNamed);
     return lines;

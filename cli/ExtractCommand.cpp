@@ -3,6 +3,7 @@
 #include "CliFiles.h"
 #include "Interruption.h"
 #include "PendingFile.h"
+#include "SystemBytes.h"
 #include "TerminalHost.h"
 #include "ZipArchiver.h"
 
@@ -38,14 +39,18 @@ void watch(TZipArchiver &za, TerminalHost &host, Outcome &outcome)
         if (code != 0) {
             ++outcome.errors;
             host.endProgress();
-            std::fprintf(stderr, "%s\n", TerminalHost::forTerminal(text).toUtf8().constData());
+            // The libraries' messages: paths with "/" already, and a "\" that is
+            // part of a name or of an escaped control character.
+            std::fprintf(stderr, "%s\n", text.toUtf8().constData());
         }
     };
 }
 
 // The password of --password, else of --password-file (the file's first
 // line, whole), else of MANTOLE_PASSWORD: the last two keep it out of the
-// process list. nullopt, after saying why, when the file cannot be read.
+// process list. Each keeps its bytes, UTF-8 or not (SystemBytes.h): an
+// archive made on Windows may hold a password in its code page. nullopt,
+// after saying why, when the file cannot be read.
 class PasswordSource {
 public:
     // True when args[i] is a password option (taking its value, and i past it).
@@ -77,9 +82,9 @@ public:
             const qsizetype end = line.indexOf('\n');
             if (end >= 0)
                 line.truncate(end > 0 && line[end - 1] == '\r' ? end - 1 : end);
-            return QString::fromUtf8(line);
+            return SystemBytes::toText(line);
         }
-        return QString::fromUtf8(qgetenv("MANTOLE_PASSWORD"));
+        return SystemBytes::toText(qgetenv("MANTOLE_PASSWORD"));
     }
 
 private:
@@ -243,7 +248,7 @@ int ExtractCommand::runAdd(const QStringList &args)
     // Reading a FIFO or a device to add it would wait for ever or never end.
     for (const QString &file : files) {
         struct stat st {};
-        if (::stat(QFile::encodeName(file).constData(), &st) == 0 && !S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode))
+        if (::stat(SystemBytes::toBytes(file).constData(), &st) == 0 && !S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode))
             return CliFiles::fail("add", file + QStringLiteral(" is not a regular file (a pipe, a device or a socket)"));
     }
     const std::optional<QString> password = passwordSource.password();

@@ -1,6 +1,7 @@
 #include "ListCommand.h"
 
 #include "CliFiles.h"
+#include "ControlCharacters.h"
 #include "TerminalHost.h"
 #include "ZipArchiver.h"
 
@@ -28,22 +29,11 @@ QString displayName(const QString &fileName)
 
 // Control characters in names and comments (escape sequences, carriage
 // returns, direction overrides) would act on the terminal instead of being
-// shown: they appear as \xHH or \uHHHH, as --json writes them.
+// shown: they appear as \xHH or \uHHHH, as --json writes them, and as the
+// extraction library names an entry it refuses for them.
 QString escapeControls(const QString &text)
 {
-    QString out;
-    out.reserve(text.size());
-    for (const QChar c : text) {
-        const char16_t u = c.unicode();
-        const bool directionControl = (u >= 0x202A && u <= 0x202E) || (u >= 0x2066 && u <= 0x2069);
-        if (u < 0x20 || (u >= 0x7F && u < 0xA0))
-            out += QStringLiteral("\\x%1").arg(static_cast<unsigned>(u), 2, 16, QChar('0'));
-        else if (directionControl)
-            out += QStringLiteral("\\u%1").arg(static_cast<unsigned>(u), 4, 16, QChar('0'));
-        else
-            out += c;
-    }
-    return out;
+    return QString::fromStdString(zipformat::escapeControls(text.toStdString()));
 }
 
 // Names and comments as the command line shows them. The engine reads

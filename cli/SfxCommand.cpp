@@ -4,6 +4,7 @@
 #include "SfxCommand.h"
 
 #include "CliFiles.h"
+#include "ControlCharacters.h"
 #include "FilePaths.h"
 #include "IconImage.h"
 #include "Interruption.h"
@@ -49,6 +50,14 @@ int stopped(const char *command)
     return Interruption::exitCode();
 }
 
+// An entry name as list shows it: "/" between folders, control characters
+// escaped.
+QString shownName(QString fileName)
+{
+    fileName.replace('\\', '/');
+    return QString::fromStdString(zipformat::escapeControls(fileName.toStdString()));
+}
+
 // The archive's entries the stub cannot extract, one line each, or empty.
 // An archive that cannot be listed says nothing here: the conversion reports
 // it in its own words.
@@ -58,7 +67,7 @@ QString stubRefusals(const QString &archive)
     probe.setZipFileName(archive);
     QString lines;
     for (const TZipArchiver::StubRefusal &r : probe.EntriesTheStubCannotExtract())
-        lines += QStringLiteral("\n  %1: %2").arg(r.FileName, r.Reason);
+        lines += QStringLiteral("\n  %1: %2").arg(shownName(r.FileName), r.Reason);
     return lines;
 }
 

@@ -1,6 +1,7 @@
 #include "TerminalHost.h"
 
 #include "Interruption.h"
+#include "SystemBytes.h"
 #include "ZipArchiver.h"
 
 #include <QThread>
@@ -88,7 +89,8 @@ std::optional<QString> TerminalHost::askPassword(const QString &caption, const Q
     std::fputc('\n', stderr);
     if (!got)
         return std::nullopt;
-    return QString::fromStdString(answer);
+    // The bytes typed, as a terminal in another encoding sent them.
+    return SystemBytes::toText(QByteArray::fromStdString(answer));
 }
 
 void TerminalHost::copyProgress(qint64 done, qint64 total)

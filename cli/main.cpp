@@ -5,6 +5,7 @@
 #include "Interruption.h"
 #include "ListCommand.h"
 #include "SfxCommand.h"
+#include "SystemBytes.h"
 
 #include <QCoreApplication>
 #include <QStringList>
@@ -18,13 +19,23 @@ void printUsage(FILE *to)
     std::fprintf(to, "Usage:\n%s%s%s", ListCommand::usage(), SfxCommand::usage(), ExtractCommand::usage());
 }
 
+// The arguments as given: a file name or a password that is no UTF-8 keeps
+// its bytes (QCoreApplication::arguments() would replace them).
+QStringList argumentsAfterTheCommandName(int argc, char *argv[])
+{
+    QStringList args;
+    for (int i = 1; i < argc; ++i)
+        args << SystemBytes::toText(QByteArray(argv[i]));
+    return args;
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
 {
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("Mantole"));
-    QStringList args = QCoreApplication::arguments().mid(1);
+    QStringList args = argumentsAfterTheCommandName(argc, argv);
     if (args.isEmpty() || args.first() == QLatin1String("--help") || args.first() == QLatin1String("-h")) {
         printUsage(args.isEmpty() ? stderr : stdout);
         return args.isEmpty() ? 2 : 0;

@@ -99,6 +99,13 @@ uint64_t ticks(const FILETIME &t)
     return (uint64_t(t.dwHighDateTime) << 32) | t.dwLowDateTime;
 }
 
+// Empties a file being written (none in a test), to write it again.
+bool emptyAgain(HANDLE out)
+{
+    LARGE_INTEGER zero {};
+    return out == INVALID_HANDLE_VALUE || (SetFilePointerEx(out, zero, nullptr, FILE_BEGIN) && SetEndOfFile(out));
+}
+
 // How the window words what the decoder found (a stopped sink says why itself).
 Problem problemOf(DecodeProblem decoded, const StubEntry &entry)
 {
@@ -176,7 +183,7 @@ std::wstring Extractor::safeRelativePath(const std::wstring &name)
             if (part.empty() || isDeviceName(part))
                 return std::wstring();
             for (wchar_t c : part)
-                if (c < 32 || c == L'<' || c == L'>' || c == L'"' || c == L'|' || c == L'?' || c == L'*')
+                if (c < 32 || c == 0x7F || c == L'<' || c == L'>' || c == L'"' || c == L'|' || c == L'?' || c == L'*')
                     return std::wstring();
             if (!out.empty())
                 out += L'\\';
@@ -412,8 +419,7 @@ Extractor::Outcome Extractor::extractEntry(const StubEntry &entry, bool testOnly
             m_password = password;
             // Written with the wrong password (it passed the check byte):
             // start the file again.
-            LARGE_INTEGER zero {};
-            if (out != INVALID_HANDLE_VALUE && (!SetFilePointerEx(out, zero, nullptr, FILE_BEGIN) || !SetEndOfFile(out))) {
+            if (!emptyAgain(out)) {
                 discard();
                 return fail(writeProblem());
             }
@@ -449,7 +455,15 @@ bool Extractor::copyData(const StubEntry &entry, HANDLE out, Problem &problem)
         }
         return true;
     };
-    const DecodeProblem decoded = m_work->decoder.copy(read, write);
+    const uint64_t doneBefore = m_done;
+    DecodeProblem decoded = m_work->decoder.copy(read, write);
+    // A wrong form of the password that passed the check byte: the next
+    // form gets its turn, on an empty file.
+    while (m_work->decoder.anotherFormMayFit(decoded) && emptyAgain(out)
+           && m_work->decoder.startWithNextForm(read) == DecodeProblem::None) {
+        m_done = doneBefore;
+        decoded = m_work->decoder.copy(read, write);
+    }
     problem = decoded == DecodeProblem::SinkStopped ? stopped : problemOf(decoded, entry);
     return problem == Problem::None;
 }

@@ -1,7 +1,8 @@
 // mantole-cli list, test, extract, add and delete as a script meets them:
 // what they refuse to open, links, names a terminal cannot show, passwords
-// kept out of the process list, WinZip AES, a failed add into a new
-// executable.
+// kept out of the process list and passwords in other code pages, file
+// names that are no UTF-8 or hold a backslash, entry names with control
+// characters, WinZip AES, a failed add into a new executable.
 
 #include "Fixtures.h"
 #include "ScratchMount.h"
@@ -15,6 +16,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -25,6 +27,19 @@ struct Run {
     QByteArray out;
     QByteArray err;
 };
+
+// Waits for a started command; one that would wait for ever (on a FIFO)
+// is stopped and fails.
+Run finished(QProcess &p)
+{
+    if (!p.waitForFinished(60000)) {
+        p.kill();
+        p.waitForFinished();
+        return {-2, p.readAllStandardOutput(), "did not finish"};
+    }
+    return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1, p.readAllStandardOutput(),
+            p.readAllStandardError()};
+}
 
 Run cli(const QStringList &args, const QString &folder, const QStringList &environment = {},
         const QString &shellPrefix = QString())
@@ -46,14 +61,49 @@ Run cli(const QStringList &args, const QString &folder, const QStringList &envir
         p.start(QStringLiteral("sh"), {QStringLiteral("-c"), shellPrefix + QStringLiteral(" exec '" MANTOLE_CLI "' ")
                                                                  + quoted.join(' ')});
     }
-    // A command that would wait for ever on a FIFO is stopped and fails.
-    if (!p.waitForFinished(60000)) {
-        p.kill();
-        p.waitForFinished();
-        return {-2, p.readAllStandardOutput(), "did not finish"};
-    }
-    return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1, p.readAllStandardOutput(),
-            p.readAllStandardError()};
+    return finished(p);
+}
+
+// Runs a shell command line in folder, for arguments and environment values
+// that are no UTF-8 (QProcess would re-encode them).
+Run shell(const QString &commandLine, const QString &folder)
+{
+    QProcess p;
+    p.setWorkingDirectory(folder);
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.remove(QStringLiteral("MANTOLE_PASSWORD"));
+    env.insert(QStringLiteral("CLI"), QStringLiteral(MANTOLE_CLI));
+    p.setProcessEnvironment(env);
+    p.setStandardInputFile(QProcess::nullDevice());
+    p.start(QStringLiteral("sh"), {QStringLiteral("-c"), commandLine});
+    return finished(p);
+}
+
+// Creates a file under a name given as bytes (QFile would re-encode it).
+bool createFile(const QString &folder, const QByteArray &name, const QByteArray &content)
+{
+    const QByteArray path = QFile::encodeName(folder) + '/' + name;
+    const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (fd < 0)
+        return false;
+    const bool written = ::write(fd, content.constData(), static_cast<size_t>(content.size())) == content.size();
+    return ::close(fd) == 0 && written;
+}
+
+// Each entry's name bytes (hex) and UTF-8 flag as Python's zipfile reads
+// them, one line each; an archive it refuses gives its error.
+QByteArray namesAsPythonReads(const QString &archive)
+{
+    QProcess python;
+    python.start(QStringLiteral("python3"),
+                 {QStringLiteral("-c"),
+                  QStringLiteral("import sys, zipfile\n"
+                                 "for i in zipfile.ZipFile(sys.argv[1]).infolist():\n"
+                                 "    utf8 = bool(i.flag_bits & 0x800)\n"
+                                 "    print(i.filename.encode('utf-8' if utf8 else 'cp437').hex(), int(utf8))"),
+                  archive});
+    python.waitForFinished(60000);
+    return python.readAllStandardOutput() + python.readAllStandardError();
 }
 
 struct StoredEntry {
@@ -117,6 +167,12 @@ private slots:
     void listShowsNamesSafely();
     void passwordSources_data();
     void passwordSources();
+    void passwordBytes_data();
+    void passwordBytes();
+    void fileNamesOnDisk_data();
+    void fileNamesOnDisk();
+    void controlCharactersRefused_data();
+    void controlCharactersRefused();
     void winZipAes_data();
     void winZipAes();
     void failedAddIntoNewExecutableLeavesNothing();
@@ -304,6 +360,148 @@ void TestCliCommands::passwordSources()
     QVERIFY2(r.exitCode == exitCode, r.err.constData());
     if (exitCode == 0)
         QCOMPARE(r.out, QByteArray("2 of 2 entries sound\n"));
+}
+
+void TestCliCommands::passwordBytes_data()
+{
+    // archive: the password's bytes as zip -P stored them; given: how the
+    // command gets it, and its bytes.
+    QTest::addColumn<QByteArray>("archive");
+    QTest::addColumn<QString>("given");
+    QTest::addColumn<QByteArray>("password");
+    QTest::addColumn<bool>("opens");
+    const QByteArray latin1 = "caf\xe9", cp437 = "caf\x82", utf8 = "caf\xc3\xa9";
+    QTest::newRow("Latin-1 archive, Latin-1 argument") << latin1 << "argument" << latin1 << true;
+    QTest::newRow("Latin-1 archive, Latin-1 file") << latin1 << "file" << latin1 << true;
+    QTest::newRow("Latin-1 archive, Latin-1 environment") << latin1 << "environment" << latin1 << true;
+    QTest::newRow("Latin-1 archive, UTF-8 argument") << latin1 << "argument" << utf8 << true;
+    QTest::newRow("CP437 archive, UTF-8 file") << cp437 << "file" << utf8 << true;
+    QTest::newRow("CP437 archive, CP437 argument") << cp437 << "argument" << cp437 << true;
+    QTest::newRow("CP850 archive, UTF-8 environment") << QByteArray("s\x9bk") << "environment" << QByteArray("s\xc3\xb8k") << true;
+    QTest::newRow("UTF-8 archive, UTF-8 argument") << utf8 << "argument" << utf8 << true;
+    // Bytes that are no UTF-8 are no text to put in another code page.
+    QTest::newRow("Latin-1 archive, CP437 argument") << latin1 << "argument" << cp437 << false;
+    QTest::newRow("Latin-1 archive, other text") << latin1 << "environment" << QByteArray("cafe") << false;
+}
+
+void TestCliCommands::passwordBytes()
+{
+    QFETCH(QByteArray, archive);
+    QFETCH(QString, given);
+    QFETCH(QByteArray, password);
+    QFETCH(bool, opens);
+    QVERIFY(Fixtures::write(m_dir->filePath(QStringLiteral("readme.txt")), "Mantole test file\n"));
+    const Run zipped =
+        shell(QStringLiteral("zip -q -P %1 e.zip readme.txt").arg(Fixtures::shellBytes(archive)), m_dir->path());
+    QVERIFY2(zipped.exitCode == 0, zipped.err.constData());
+    QVERIFY(QFile::remove(m_dir->filePath(QStringLiteral("readme.txt"))));
+    QVERIFY(Fixtures::write(m_dir->filePath(QStringLiteral("pass.txt")), password + "\n"));
+    const QString word = Fixtures::shellBytes(password);
+    const QString option = given == QLatin1String("argument") ? QStringLiteral("--password ") + word
+        : given == QLatin1String("file")                      ? QStringLiteral("--password-file pass.txt")
+                                                              : QString();
+    const QString environment =
+        given == QLatin1String("environment") ? QStringLiteral("MANTOLE_PASSWORD=") + word : QString();
+    const Run tested = shell(QStringLiteral("%1 exec \"$CLI\" test e.zip %2").arg(environment, option), m_dir->path());
+    QVERIFY2(tested.exitCode == (opens ? 0 : 1), tested.err.constData());
+    QCOMPARE(tested.out, opens ? QByteArray("1 of 1 entries sound\n") : QByteArray("0 of 1 entries sound\n"));
+    const Run extracted =
+        shell(QStringLiteral("%1 exec \"$CLI\" extract e.zip --to out %2").arg(environment, option), m_dir->path());
+    QVERIFY2(extracted.exitCode == (opens ? 0 : 1), extracted.err.constData());
+    QCOMPARE(Fixtures::readFile(m_dir->filePath(QStringLiteral("out/readme.txt"))),
+             opens ? QByteArray("Mantole test file\n") : QByteArray());
+}
+
+void TestCliCommands::fileNamesOnDisk_data()
+{
+    // file: made under "in" (or in the folder itself when named); named:
+    // the argument that names it, else "in" is added with --recurse;
+    // stored: what the archive holds as Python reads it (name bytes in hex
+    // and the UTF-8 flag), or refusal: what the command says instead.
+    QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<QByteArray>("named");
+    QTest::addColumn<QByteArray>("stored");
+    QTest::addColumn<QByteArray>("refusal");
+    const QByteArray latin1 = "caf\xe9.txt";
+    const auto line = [](const QByteArray &name, bool utf8) { return name.toHex() + (utf8 ? " 1\n" : " 0\n"); };
+    QTest::newRow("Latin-1 name, named") << latin1 << latin1 << line(latin1, false) << QByteArray();
+    QTest::newRow("Latin-1 name, in a folder")
+        << latin1 << QByteArray() << line("in/" + latin1, false) + line("in/ok.txt", false) << QByteArray();
+    QTest::newRow("UTF-8 name, in a folder") << QByteArray("caf\xc3\xa9.txt") << QByteArray()
+                                            << line("in/caf\xc3\xa9.txt", true) + line("in/ok.txt", false) << QByteArray();
+    const QByteArray backslash = "a backslash in its name (a folder separator on Windows), not added: ";
+    QTest::newRow("backslash, named") << QByteArray("a\\b.txt") << QByteArray("a\\b.txt") << QByteArray("")
+                                      << backslash + "a\\b.txt";
+    QTest::newRow("backslash, in a folder") << QByteArray("a\\b.txt") << QByteArray() << line("in/ok.txt", false)
+                                            << backslash + "in/a\\b.txt";
+    // A backslash that names no file separates folders, as on Windows.
+    QTest::newRow("backslash as a folder separator") << QByteArray("plain.txt") << QByteArray("in\\ok.txt")
+                                                     << line("in/ok.txt", false) << QByteArray();
+}
+
+void TestCliCommands::fileNamesOnDisk()
+{
+    QFETCH(QByteArray, file);
+    QFETCH(QByteArray, named);
+    QFETCH(QByteArray, stored);
+    QFETCH(QByteArray, refusal);
+    QVERIFY(QDir(m_dir->path()).mkpath(QStringLiteral("in")));
+    QVERIFY(Fixtures::write(m_dir->filePath(QStringLiteral("in/ok.txt")), "ok\n"));
+    QVERIFY(createFile(m_dir->filePath(named.isEmpty() ? QStringLiteral("in") : QString()), file, "data\n"));
+    const QString what = named.isEmpty() ? QStringLiteral("in --recurse") : Fixtures::shellBytes(named);
+    const Run added = shell(QStringLiteral("exec \"$CLI\" add x.zip %1 --paths").arg(what), m_dir->path());
+    QVERIFY2(added.exitCode == (refusal.isEmpty() ? 0 : 1), added.err.constData());
+    QVERIFY2(added.err.contains(refusal), added.err.constData());
+    // A refusal fails the add; whether a new archive stays then is not
+    // this test's matter, only that the file is not in it.
+    const QString archive = m_dir->filePath(QStringLiteral("x.zip"));
+    if (!refusal.isEmpty() && !QFile::exists(archive))
+        return;
+    QCOMPARE(namesAsPythonReads(archive), stored);
+    // Extracted again, a name that is no UTF-8 keeps a name that can be typed.
+    const Run extracted = cli({QStringLiteral("extract"), archive, QStringLiteral("--to"), QStringLiteral("out")}, m_dir->path());
+    QVERIFY2(extracted.exitCode == 0, extracted.err.constData());
+}
+
+void TestCliCommands::controlCharactersRefused_data()
+{
+    QTest::addColumn<QByteArray>("name");
+    QTest::addColumn<QByteArray>("shown"); // as list shows it
+    QTest::newRow("escape sequence") << QByteArray("esc\x1b[2J.txt") << QByteArray("esc\\x1b[2J.txt");
+    QTest::newRow("carriage return") << QByteArray("cr\r.txt") << QByteArray("cr\\x0d.txt");
+    QTest::newRow("line feed in a folder") << QByteArray("line\nfeed/f.txt") << QByteArray("line\\x0afeed/f.txt");
+    QTest::newRow("delete") << QByteArray("del\x7f.txt") << QByteArray("del\\x7f.txt");
+    // The system would cut the name at the NUL, onto keep.txt.
+    QTest::newRow("NUL") << QByteArray("keep.txt\0.evil", 14) << QByteArray("keep.txt\\x00.evil");
+}
+
+void TestCliCommands::controlCharactersRefused()
+{
+    QFETCH(QByteArray, name);
+    QFETCH(QByteArray, shown);
+    StoredEntry hostile;
+    hostile.name = name;
+    const QString archive = m_dir->filePath(QStringLiteral("names.zip"));
+    QVERIFY(Fixtures::write(archive, storedZip({hostile})));
+    const QString out = m_dir->filePath(QStringLiteral("out"));
+    QVERIFY(QDir().mkpath(out));
+    QVERIFY(Fixtures::write(out + QStringLiteral("/keep.txt"), "mine\n"));
+    const Run listed = cli({QStringLiteral("list"), archive}, m_dir->path());
+    QVERIFY2(listed.out.contains(shown), listed.out.constData());
+    const Run extracted = cli({QStringLiteral("extract"), archive, QStringLiteral("--to"), out, QStringLiteral("--overwrite")},
+                              m_dir->path());
+    QCOMPARE(extracted.exitCode, 1);
+    QVERIFY2(extracted.err.contains("refused, its name holds a control character: " + shown), extracted.err.constData());
+    QCOMPARE(QDir(out).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList{QStringLiteral("keep.txt")});
+    QCOMPARE(Fixtures::readFile(out + QStringLiteral("/keep.txt")), QByteArray("mine\n"));
+    const Run tested = cli({QStringLiteral("test"), archive}, m_dir->path());
+    QCOMPARE(tested.exitCode, 1);
+    // The executable's stub would refuse it as well: said before one is made.
+    const Run converted = cli({QStringLiteral("to-exe"), archive}, m_dir->path());
+    QCOMPARE(converted.exitCode, 1);
+    QVERIFY2(converted.err.contains(shown + ": a control character in its name"), converted.err.constData());
+    for (const char control : {'\x1b', '\r', '\x7f'})
+        QVERIFY2(!(extracted.err + converted.err).contains(control), converted.err.constData());
 }
 
 void TestCliCommands::winZipAes_data()

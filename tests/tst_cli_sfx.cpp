@@ -293,7 +293,7 @@ void TestCliSfx::entriesTheStubCannotExtract_data()
     QTest::addColumn<bool>("force");
     QTest::addColumn<QStringList>("refused"); // the lines naming them; none when written
     QTest::addColumn<QStringList>("spared");  // entries the message must not name
-    const QStringList both{QStringLiteral("docs\\notes.txt"), QStringLiteral("readme.txt")};
+    const QStringList both{QStringLiteral("docs/notes.txt"), QStringLiteral("readme.txt")};
     const auto lines = [](const QStringList &names, const QString &reason) {
         QStringList out;
         for (const QString &n : names)
@@ -301,18 +301,18 @@ void TestCliSfx::entriesTheStubCannotExtract_data()
         return out;
     };
     QTest::newRow("bzip2") << "bzip2.zip" << false << lines(both, "bzip2 compression")
-                           << QStringList{"docs\\deep\\empty.txt"};
+                           << QStringList{"docs/deep/empty.txt"};
     QTest::newRow("LZMA") << "lzma.zip" << false << lines(both, "LZMA compression")
-                          << QStringList{"docs\\deep\\empty.txt"};
+                          << QStringList{"docs/deep/empty.txt"};
     QTest::newRow("Deflate64") << "deflate64.zip" << false << lines(both, "Deflate64 compression")
-                               << QStringList{"docs\\deep\\empty.txt"};
+                               << QStringList{"docs/deep/empty.txt"};
     // WinZip AES over deflate or stored data is the stub's; over bzip2 it
     // is refused for the bzip2, naming only those entries.
     QTest::newRow("AES") << "aes.zip" << false << QStringList() << QStringList();
     QTest::newRow("bzip2 under AES") << "aes-bzip2.zip" << false << lines(both, "bzip2 compression")
-                                     << QStringList{"docs\\deep\\empty.txt", "data.bin"};
+                                     << QStringList{"docs/deep/empty.txt", "data.bin"};
     QTest::newRow("one bzip2 among deflated") << "one-bzip2.zip" << false
-                                              << lines({"docs\\notes.txt"}, "bzip2 compression")
+                                              << lines({"docs/notes.txt"}, "bzip2 compression")
                                               << QStringList{"readme.txt", "data.bin", "empty.txt"};
     QTest::newRow("deflated and stored") << "plain.zip" << false << QStringList() << QStringList();
     QTest::newRow("traditional password") << "encrypted.zip" << false << QStringList() << QStringList();

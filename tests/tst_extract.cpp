@@ -1,5 +1,6 @@
 // Extracting and testing through the extraction library, judged against
-// Info-ZIP unzip on the same archives.
+// Info-ZIP unzip on the same archives: passwords stored in other code
+// pages, names too long for the system and the folders of failed entries.
 
 #include "Fixtures.h"
 #include "ScriptedHost.h"
@@ -38,6 +39,28 @@ int unzip(const QStringList &args)
     return p.exitCode();
 }
 
+// Runs a shell command line in folder (for zip -P with bytes that are no
+// UTF-8); its exit code.
+int shell(const QString &commandLine, const QString &folder)
+{
+    QProcess p;
+    p.setWorkingDirectory(folder);
+    p.start(QStringLiteral("sh"), {QStringLiteral("-c"), commandLine});
+    p.waitForFinished(120000);
+    return p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+}
+
+// Every folder and file below folder, relative.
+QStringList everythingIn(const QString &folder)
+{
+    QStringList found;
+    for (QDirIterator it(folder, QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
+         it.hasNext();)
+        found << QDir(folder).relativeFilePath(it.next());
+    found.sort();
+    return found;
+}
+
 // A component ready to use the built extraction library.
 struct Setup {
     Setup()
@@ -67,6 +90,11 @@ private slots:
     void winZipAes_data();
     void winZipAes();
     void passwordAskedWhenMissing();
+    void passwordInOtherCodePages_data();
+    void passwordInOtherCodePages();
+    void overlongNamesMakeNoFolders_data();
+    void overlongNamesMakeNoFolders();
+    void foldersOfAFailedEntryGo();
     void hostileNamesStayInside();
     void spannedSetIsJoinedFirst();
     void missingArchive();
@@ -280,6 +308,128 @@ void TestExtract::passwordAskedWhenMissing()
     QCOMPARE(s.host.passwordPrompts.size(), 2);
     QCOMPARE(Fixtures::readFile(out + QStringLiteral("/readme.txt")), QByteArray("Mantole test file\n").repeated(40));
     QCOMPARE(s.za.Password, QString());
+}
+
+void TestExtract::passwordInOtherCodePages_data()
+{
+    // stored: the password's bytes as zip -P wrote them; typed: the text
+    // the user types, in the wizard's box or when asked.
+    QTest::addColumn<QByteArray>("stored");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<bool>("asked");
+    QTest::addColumn<int>("entries");
+    QTest::addColumn<bool>("opens");
+    const QString cafe = QStringLiteral("caf\u00e9");
+    QTest::newRow("UTF-8, in the box") << QByteArray("caf\xc3\xa9") << cafe << false << 1 << true;
+    QTest::newRow("ANSI (1252), in the box") << QByteArray("caf\xe9") << cafe << false << 1 << true;
+    QTest::newRow("ANSI (1252), asked") << QByteArray("caf\xe9") << cafe << true << 1 << true;
+    QTest::newRow("OEM (437), asked") << QByteArray("caf\x82") << cafe << true << 1 << true;
+    QTest::newRow("OEM (850), in the box") << QByteArray("s\x9bk") << QStringLiteral("s\u00f8k") << false << 1 << true;
+    QTest::newRow("euro sign, ANSI only") << QByteArray("\x80uro") << QStringLiteral("\u20acuro") << true << 1 << true;
+    QTest::newRow("another text") << QByteArray("caf\xe9") << QStringLiteral("cafe") << false << 1 << false;
+    // One wrong form in 256 passes the check byte and fails only on the
+    // data; the next form must still get its turn.
+    QTest::newRow("ANSI (1252), many entries") << QByteArray("caf\xe9") << cafe << false << 600 << true;
+}
+
+void TestExtract::passwordInOtherCodePages()
+{
+    QFETCH(QByteArray, stored);
+    QFETCH(QString, typed);
+    QFETCH(bool, asked);
+    QFETCH(int, entries);
+    QFETCH(bool, opens);
+    const QString source = m_dir->filePath(QStringLiteral("source"));
+    QVERIFY(QDir().mkpath(source));
+    for (int i = 0; i < entries; ++i)
+        QVERIFY(Fixtures::write(source + QStringLiteral("/f%1.txt").arg(i), QByteArray("entry ") + QByteArray::number(i)));
+    const QString archive = m_dir->filePath(QStringLiteral("coded.zip"));
+    QCOMPARE(shell(QStringLiteral("zip -q -P %1 '%2' *.txt").arg(Fixtures::shellBytes(stored), archive), source), 0);
+    const QString out = m_dir->filePath(QStringLiteral("out"));
+    QDir().mkpath(out);
+    Setup s;
+    s.za.setZipFileName(archive);
+    if (asked)
+        s.host.passwords = {typed};
+    else
+        s.za.Password = typed;
+    s.za.ExtrBaseDir = out;
+    s.za.ExtrOptions = ExtrOpts{ExtrDirNames};
+    s.za.setFSpecArgs({QStringLiteral("*.*")});
+    s.za.setPasswordReqCount(asked ? 1 : 0);
+    s.za.ExtractEntries();
+    QCOMPARE(s.za.ProcessedCount, opens ? entries : 0);
+    if (opens)
+        compareTrees(source, out);
+    else
+        QCOMPARE(everythingIn(out), QStringList());
+}
+
+void TestExtract::overlongNamesMakeNoFolders_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("why");
+    QTest::newRow("20,000 nested folders") << QStringLiteral("d/").repeated(20000) + QStringLiteral("f.txt")
+                                          << QStringLiteral("its path would be longer than 4096 bytes");
+    QTest::newRow("a folder name of 300 bytes") << QStringLiteral("a/") + QString(300, 'x') + QStringLiteral("/f.txt")
+                                               << QStringLiteral("a part of its name is longer than 255 bytes");
+    QTest::newRow("a file name of 300 bytes") << QStringLiteral("a/b/") + QString(300, 'x')
+                                             << QStringLiteral("a part of its name is longer than 255 bytes");
+}
+
+void TestExtract::overlongNamesMakeNoFolders()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, why);
+    const QString archive = m_dir->filePath(QStringLiteral("long.zip"));
+    QProcess python;
+    python.start(QStringLiteral("python3"), {QStringLiteral("-c"),
+                                             QStringLiteral("import sys, zipfile\nz = zipfile.ZipFile(sys.argv[1], 'w')\n"
+                                                            "z.writestr(sys.argv[2], 'x')\nz.writestr('ok.txt', 'x')\nz.close()"),
+                                             archive, name});
+    QVERIFY(python.waitForFinished() && python.exitCode() == 0);
+    const QString out = m_dir->filePath(QStringLiteral("out"));
+    QDir().mkpath(out);
+    Setup s;
+    QStringList messages;
+    s.za.OnMessage = [&](TZipArchiver *, int, const QString &text) { messages << text; };
+    s.za.setZipFileName(archive);
+    s.za.ExtrBaseDir = out;
+    s.za.ExtrOptions = ExtrOpts{ExtrDirNames};
+    s.za.setFSpecArgs({QStringLiteral("*.*")});
+    s.za.ExtractEntries();
+    QCOMPARE(s.za.ProcessedCount, 1);
+    QCOMPARE(everythingIn(out), QStringList{QStringLiteral("ok.txt")});
+    QVERIFY2(messages.join('\n').contains(QStringLiteral("refused, ") + why), qPrintable(messages.join('\n').left(300)));
+}
+
+void TestExtract::foldersOfAFailedEntryGo()
+{
+    // The folders made for an entry go when the entry then fails (here a
+    // wrong password); those that were there before, or that an entry
+    // extracted holds, stay.
+    const QString source = m_dir->filePath(QStringLiteral("source"));
+    QVERIFY(QDir().mkpath(source + QStringLiteral("/kept/new/deeper")));
+    QVERIFY(QDir().mkpath(source + QStringLiteral("/plain")));
+    QVERIFY(Fixtures::write(source + QStringLiteral("/kept/new/deeper/secret.txt"), "secret"));
+    QVERIFY(Fixtures::write(source + QStringLiteral("/plain/open.txt"), "open"));
+    const QString archive = m_dir->filePath(QStringLiteral("mixed.zip"));
+    QCOMPARE(shell(QStringLiteral("zip -q -D -P secret '%1' kept/new/deeper/secret.txt && zip -q -D '%1' plain/open.txt")
+                       .arg(archive),
+                   source),
+             0);
+    const QString out = m_dir->filePath(QStringLiteral("out"));
+    QVERIFY(QDir().mkpath(out + QStringLiteral("/kept")));
+    Setup s;
+    s.za.setZipFileName(archive);
+    s.za.Password = QStringLiteral("wrong");
+    s.za.ExtrBaseDir = out;
+    s.za.ExtrOptions = ExtrOpts{ExtrDirNames};
+    s.za.setFSpecArgs({QStringLiteral("*.*")});
+    s.za.setPasswordReqCount(0);
+    s.za.ExtractEntries();
+    QCOMPARE(s.za.ProcessedCount, 1);
+    QCOMPARE(everythingIn(out), (QStringList{QStringLiteral("kept"), QStringLiteral("plain"), QStringLiteral("plain/open.txt")}));
 }
 
 void TestExtract::hostileNamesStayInside()

@@ -5,6 +5,7 @@
 #include "LibraryProtocol.h"
 #include "LibraryRequest.h"
 #include "ScriptedHost.h"
+#include "SystemBytes.h"
 #include "ZipArchiver.h"
 
 #include <QLibrary>
@@ -133,6 +134,8 @@ private slots:
     void zipRequest_data();
     void zipRequest();
     void zipRequestTexts();
+    void requestTextsKeepSystemBytes_data();
+    void requestTextsKeepSystemBytes();
     void unzipRequest_data();
     void unzipRequest();
     void loadingReportsWhatIsMissing();
@@ -238,6 +241,43 @@ void TestLibrary::zipRequestTexts()
 
     za.AddStoreSuffixes = AddStoreSuffixSet();
     QCOMPARE(at(za.buildZipRequest(160, QStringLiteral("a.zip"))->bytes(), ZipRequest::StoreSuffixes), 0u);
+}
+
+void TestLibrary::requestTextsKeepSystemBytes_data()
+{
+    // A file name or a password from the command line, a file or the
+    // environment reaches the libraries byte for byte, UTF-8 or not.
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::newRow("Latin-1") << QByteArray("caf\xe9");
+    QTest::newRow("UTF-8") << QByteArray("caf\xc3\xa9");
+    QTest::newRow("beyond the first plane") << QByteArray("\xf0\x9f\x98\x80.txt");
+    QTest::newRow("UTF-8 of a surrogate") << QByteArray("\xed\xb2\x80");
+    QTest::newRow("overlong slash") << QByteArray("a\xc0\xaf" "b");
+    QTest::newRow("cut sequence, then text") << QByteArray("\xe2\x82x\xe2\x82\xac");
+    QTest::newRow("every high byte") << [] {
+        QByteArray all;
+        for (int b = 0x80; b <= 0xFF; ++b)
+            all += static_cast<char>(b);
+        return all;
+    }();
+}
+
+void TestLibrary::requestTextsKeepSystemBytes()
+{
+    QFETCH(QByteArray, bytes);
+    const QString text = SystemBytes::toText(bytes);
+    QCOMPARE(SystemBytes::toBytes(text), bytes);
+    if (QString::fromUtf8(bytes).toUtf8() == bytes)
+        QCOMPARE(text, QString::fromUtf8(bytes)); // valid UTF-8 reads as Qt reads it
+    TZipArchiver za;
+    za.Password = text;
+    za.setFSpecArgs({text});
+    const std::optional<LibraryRequest> r = za.buildZipRequest(160, text + QStringLiteral(".zip"));
+    QVERIFY(r);
+    const char *block = r->bytes().constData();
+    QCOMPARE(LibraryRequest::textAt(block, at(r->bytes(), ZipRequest::Password)), bytes);
+    QCOMPARE(LibraryRequest::textAt(block, at(r->bytes(), at(r->bytes(), ZipRequest::PatternSlots))), bytes);
+    QCOMPARE(LibraryRequest::textAt(block, at(r->bytes(), ZipRequest::Archive)), bytes + ".zip");
 }
 
 void TestLibrary::unzipRequest_data()

@@ -2,8 +2,9 @@
 // under wine64 with no display: the help and messages on the console in the
 // user's language, the one-line refusal of a folder it may not write into,
 // the switches that carry the user's choices into a run started again with
-// administrator rights, and where an auto-run package extracts. The windows
-// themselves are driven under Xvfb by stub_windows.sh.
+// administrator rights, where an auto-run package extracts, passwords
+// stored in a Windows code page and entry names with control characters.
+// The windows themselves are driven under Xvfb by stub_windows.sh.
 
 #include "../stub/FolderChoice.h"
 #include "Fixtures.h"
@@ -67,6 +68,9 @@ private slots:
     void autoRunExtractsBesideItself();
     void pickedFolderKeepsPackageName_data();
     void pickedFolderKeepsPackageName();
+    void passwordInOtherCodePages_data();
+    void passwordInOtherCodePages();
+    void controlCharactersRefused();
 
 private:
     // An executable of the archive written by mantole-cli with `options`.
@@ -315,6 +319,61 @@ void TestStubWindows::pickedFolderKeepsPackageName()
     QFETCH(QString, package);
     QFETCH(QString, used);
     QCOMPARE(QString::fromStdWString(stubfolder::pickedFolder(picked.toStdWString(), package.toStdWString())), used);
+}
+
+void TestStubWindows::passwordInOtherCodePages_data()
+{
+    // stored: the password's bytes as zip -P wrote them; the user gives
+    // "café" (-p here; the password box takes the same way).
+    QTest::addColumn<QByteArray>("stored");
+    QTest::addColumn<bool>("opens");
+    QTest::newRow("UTF-8") << QByteArray("caf\xc3\xa9") << true;
+    QTest::newRow("ANSI (1252)") << QByteArray("caf\xe9") << true;
+    QTest::newRow("OEM (437)") << QByteArray("caf\x82") << true;
+    QTest::newRow("another password") << QByteArray("cafe") << false;
+}
+
+void TestStubWindows::passwordInOtherCodePages()
+{
+    QFETCH(QByteArray, stored);
+    QFETCH(bool, opens);
+    QVERIFY(QFile::remove(m_zip));
+    QProcess zip;
+    zip.setWorkingDirectory(m_dir->filePath(QStringLiteral("tree")));
+    zip.start(QStringLiteral("sh"), {QStringLiteral("-c"), QStringLiteral("zip -q -P %1 '%2' secret.txt").arg(Fixtures::shellBytes(stored), m_zip)});
+    QVERIFY(zip.waitForFinished() && zip.exitCode() == 0);
+    const QString exe = makeExe(QStringLiteral("coded.exe"));
+    QVERIFY(!exe.isEmpty());
+    const QString out = m_dir->filePath(QStringLiteral("out"));
+    // C.UTF-8: a locale every system has, for wine to read the argument's UTF-8.
+    const Run r = runWine({exe, QStringLiteral("-s"), QStringLiteral("-d"), windowsPath(out), QStringLiteral("-p"),
+                           QStringLiteral("caf\u00e9")},
+                          QStringLiteral("C.UTF-8"));
+    QVERIFY2(r.exitCode == (opens ? 0 : 1), qPrintable(r.err));
+    QCOMPARE(Fixtures::readFile(out + QStringLiteral("/secret.txt")),
+             opens ? QByteArray("only with the password\n") : QByteArray());
+}
+
+void TestStubWindows::controlCharactersRefused()
+{
+    // Written anyway (--force): the stub refuses the names the engine
+    // warned about, as the extraction library does.
+    QVERIFY(QFile::remove(m_zip));
+    QProcess python;
+    python.start(QStringLiteral("python3"),
+                 {QStringLiteral("-c"),
+                  QStringLiteral("import sys, zipfile\nz = zipfile.ZipFile(sys.argv[1], 'w')\n"
+                                 "for n in ['esc\\x1b[2J.txt', 'line\\nfeed.txt', 'del\\x7f.txt', 'ok.txt']:\n"
+                                 "    z.writestr(n, 'x')\nz.close()"),
+                  m_zip});
+    QVERIFY(python.waitForFinished() && python.exitCode() == 0);
+    QVERIFY(makeExe(QStringLiteral("names.exe")).isEmpty());
+    const QString exe = makeExe(QStringLiteral("names.exe"), {QStringLiteral("--force")});
+    QVERIFY(!exe.isEmpty());
+    const QString out = m_dir->filePath(QStringLiteral("out"));
+    const Run r = runWine({exe, QStringLiteral("-s"), QStringLiteral("-d"), windowsPath(out)});
+    QCOMPARE(r.exitCode, 1);
+    QCOMPARE(QDir(out).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList{QStringLiteral("ok.txt")});
 }
 
 QTEST_GUILESS_MAIN(TestStubWindows)

@@ -3,9 +3,11 @@
 // reached one folder at a time without following symbolic links, so that a
 // link planted in the folder (or made by an earlier entry) can never lead a
 // write outside it. New files are first created under unpredictable names
-// with exclusive creation.
+// with exclusive creation. The folders it makes are noted, so that those
+// made for an entry that then fails can be removed again.
 
 #include <string>
+#include <vector>
 
 class TargetFolder {
 public:
@@ -23,13 +25,26 @@ public:
     int openFolderOf(const std::string &relativePath, std::string *leaf, std::string *error) const;
     // Makes relativePath and its parents as folders; false with error set.
     bool makeFolders(const std::string &relativePath, std::string *error) const;
+    // Why relativePath cannot be a path below the folder on this system (a
+    // part longer than NAME_MAX, the whole longer than PATH_MAX), or empty.
+    std::string tooLong(const std::string &relativePath) const;
+    // How many folders were made so far; removeMadeSince(count) removes
+    // those made after that point, newest first, as far as they are empty.
+    size_t madeCount() const { return m_made.size(); }
+    void removeMadeSince(size_t count) const;
     // Creates a new file beside leaf in folder under a name no one could
     // guess; its descriptor, and the name in *name. -1 with error set.
     static int createTemporary(int folder, const std::string &leaf, std::string *name, std::string *error);
 
 private:
-    // Opens (making it when missing) the folder part inside folder.
-    static int stepInto(int folder, const std::string &part, std::string *error);
+    // Opens (making it when missing, which *made tells) the folder part
+    // inside folder.
+    static int stepInto(int folder, const std::string &part, std::string *error, bool *made);
+    // Opens the folder that holds relativePath without making any; -1 when
+    // a part is missing or a link.
+    int openExistingFolderOf(const std::string &relativePath, std::string *leaf) const;
 
     int m_fd = -1;
+    size_t m_pathLength = 0;                 // of the folder's absolute path
+    mutable std::vector<std::string> m_made; // relative paths, in the order made
 };

@@ -4,6 +4,7 @@
 // and skipped entries go back through the request's callback.
 
 #include "ArchiveReader.h"
+#include "ControlCharacters.h"
 #include "DosTime.h"
 #include "EntryDecoder.h"
 #include "AesBackend.h"
@@ -107,6 +108,12 @@ bool writeAll(int fd, const uint8_t *data, size_t n)
     return true;
 }
 
+// Empties a file being written, to write it again.
+bool startOver(int fd)
+{
+    return ::ftruncate(fd, 0) == 0 && ::lseek(fd, 0, SEEK_SET) == 0;
+}
+
 class Unzipper {
 public:
     Unzipper(const Request &r, ArchiveReader &archive, const TargetFolder &target)
@@ -117,7 +124,12 @@ public:
 
 private:
     enum class Result { Sound, Skipped, Failed, WrongPassword, BadCrc, Stopped };
+    // Extracts or tests one entry; the folders made for it go again when it
+    // is not extracted.
     Result entry(const ArchiveEntry &e);
+    Result placeEntry(const ArchiveEntry &e);
+    // The entry's path below the target, or empty after saying why not.
+    std::string acceptedPath(const ArchiveEntry &e);
     // Asks about an existing file as the request says; false skips the entry.
     bool mayWrite(const ArchiveEntry &e, const std::string &name, int folder, const std::string &leaf);
     // Extracts or tests with the password, asking again when it is wrong.
@@ -162,13 +174,39 @@ int32_t Unzipper::run()
 
 Unzipper::Result Unzipper::entry(const ArchiveEntry &e)
 {
+    const size_t foldersBefore = m_target.madeCount();
+    const Result r = placeEntry(e);
+    if (r != Result::Sound)
+        m_target.removeMadeSince(foldersBefore);
+    return r;
+}
+
+std::string Unzipper::acceptedPath(const ArchiveEntry &e)
+{
     const std::string &name = e.pathName;
-    const std::string path = safePath(name, m_request.dirNames);
-    if (path.empty()) {
-        m_caller.message("refused, it would be written outside the folder: " + name, 1);
+    const auto refuse = [&](const std::string &why) {
+        m_caller.message("refused, " + why + ": " + escapeControls(name), 1);
         m_caller.send(Skipped, 1, SkipUnsafeName, name);
+        return std::string();
+    };
+    // A control character would be written into the file name; a NUL
+    // would cut it short, onto another entry's name.
+    if (holdsControlCharacter(name))
+        return refuse("its name holds a control character");
+    const std::string path = safePath(name, m_request.dirNames);
+    if (path.empty())
+        return refuse("it would be written outside the folder");
+    if (const std::string why = m_target.tooLong(path); !m_request.test && !why.empty())
+        return refuse(why);
+    return path;
+}
+
+Unzipper::Result Unzipper::placeEntry(const ArchiveEntry &e)
+{
+    const std::string &name = e.pathName;
+    const std::string path = acceptedPath(e);
+    if (path.empty())
         return Result::Failed;
-    }
     if (e.overlaps) {
         // One compressed record listed under many names: a zip bomb or damage.
         m_caller.message("refused, its data overlaps another entry's (damaged archive): " + name, 5);
@@ -257,7 +295,7 @@ Unzipper::Result Unzipper::extractWithPassword(const ArchiveEntry &e, const std:
 {
     uint32_t tries = m_request.passwordTries ? m_request.passwordTries : 1;
     for (;;) {
-        if (out >= 0 && (::ftruncate(out, 0) != 0 || ::lseek(out, 0, SEEK_SET) != 0))
+        if (out >= 0 && !startOver(out))
             return Result::Failed;
         Result r = decode(e, out, m_password);
         if (r == Result::WrongPassword && tries > 0) {
@@ -287,9 +325,6 @@ Unzipper::Result Unzipper::extractWithPassword(const ArchiveEntry &e, const std:
 Unzipper::Result Unzipper::decode(const ArchiveEntry &e, int out, const std::string &password)
 {
     const auto read = [this](uint64_t offset, void *dest, size_t count) { return m_archive.readAt(offset, dest, count); };
-    const zipformat::DecodeProblem started = m_decoder.start(read, e, password);
-    if (started != zipformat::DecodeProblem::None)
-        return report(started, e);
     const auto write = [&](const uint8_t *data, size_t n) {
         if (out >= 0 && !writeAll(out, data, n)) {
             m_caller.message("cannot write " + e.pathName + " (" + std::strerror(errno) + ")", 7);
@@ -297,7 +332,19 @@ Unzipper::Result Unzipper::decode(const ArchiveEntry &e, int out, const std::str
         }
         return !m_caller.send(Progress, 0, static_cast<int32_t>(n), std::string()).stop;
     };
-    return report(m_decoder.copy(read, write), e);
+    zipformat::DecodeProblem problem = m_decoder.start(read, e, password);
+    while (problem == zipformat::DecodeProblem::None) {
+        problem = m_decoder.copy(read, write);
+        // A wrong form of the password that passed the check byte: the
+        // next form gets its turn on an empty file.
+        if (!m_decoder.anotherFormMayFit(problem) || (out >= 0 && !startOver(out)))
+            break;
+        const zipformat::DecodeProblem next = m_decoder.startWithNextForm(read);
+        if (next == zipformat::DecodeProblem::WrongPassword)
+            break;
+        problem = next;
+    }
+    return report(problem, e);
 }
 
 Unzipper::Result Unzipper::report(zipformat::DecodeProblem problem, const ArchiveEntry &e)

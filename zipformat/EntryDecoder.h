@@ -2,7 +2,8 @@
 // Reads one entry's data for both extractors (the Windows stub and the
 // extraction library): finds it behind its local header, refuses what no
 // reader here knows (EntrySupport.h), checks the password (the traditional
-// check byte, the AES verifier), decrypts, inflates and checks the result:
+// check byte, the AES verifier, which tell each of the password's byte
+// forms of PasswordForms.h apart cheaply), decrypts, inflates and checks the result:
 // never more bytes than the directory declares, the AES code, the CRC, the
 // size. What goes wrong comes back as a DecodeProblem, which each caller
 // words in its own way.
@@ -15,6 +16,7 @@
 // than their own bytes.
 
 #include "EntrySupport.h"
+#include "PasswordForms.h"
 #include "PkCrypt.h"
 #include "WinZipAesReader.h"
 #include "ZipEntry.h"
@@ -64,18 +66,21 @@ public:
     EntryDecoder(const EntryDecoder &) = delete;
     EntryDecoder &operator=(const EntryDecoder &) = delete;
 
-    // Finds the entry's data and gets its decryption ready: a wrong
-    // password shows here, before anything is written. The entry must live
-    // until copy() is done with it.
+    // Finds the entry's data and gets its decryption ready with the first
+    // of the password's forms that passes the check: a wrong password shows
+    // here, before anything is written. The entry must live until copy() is
+    // done with it.
     template <typename ReadAt>
     DecodeProblem start(ReadAt &&readAt, const ZipEntry &entry, const std::string &password)
     {
         m_entry = &entry;
+        m_forms.clear();
         uint8_t local[LocalHeader::kSize];
         if (!readAt(entry.localHeaderOffset, local, sizeof local) || ByteCursor::loadU32(local) != kLocalHeaderSignature)
             return DecodeProblem::NoLocalHeader;
         const LocalHeader header = LocalHeader::parse(local);
-        m_at = entry.localHeaderOffset + LocalHeader::kSize + header.nameLength + header.extraLength;
+        m_dataStart = entry.localHeaderOffset + LocalHeader::kSize + header.nameLength + header.extraLength;
+        m_at = m_dataStart;
         m_remaining = entry.compressedSize;
         switch (unsupportedFeature(entry.flags, entry.method, entry.aes.version != 0 ? entry.aes.method : -1)) {
         case Unsupported::None: break;
@@ -87,7 +92,28 @@ public:
             return entry.isAes() ? DecodeProblem::AesNotEncrypted : DecodeProblem::None;
         if (password.empty())
             return DecodeProblem::PasswordNeeded;
-        return entry.isAes() ? startAes(readAt, entry, password) : startPkCrypt(readAt, entry, password);
+        m_forms = passwordForms(password);
+        return startWithForm(readAt, 0);
+    }
+
+    // After copy() found the password wrong although its form had passed the
+    // check (the traditional cipher's one check byte lets one wrong password
+    // in 256 through), starts again with the forms after that one;
+    // WrongPassword when none is left.
+    template <typename ReadAt>
+    DecodeProblem startWithNextForm(ReadAt &&readAt)
+    {
+        return startWithForm(readAt, m_form + 1);
+    }
+
+    // True when what copy() found may come from a wrong form that passed
+    // the check byte, and another form is left to try.
+    bool anotherFormMayFit(DecodeProblem found) const
+    {
+        const bool garbled = found == DecodeProblem::WrongPassword || found == DecodeProblem::BadData
+            || found == DecodeProblem::TooLong || found == DecodeProblem::EndsEarly || found == DecodeProblem::BadCrc
+            || found == DecodeProblem::WrongSize;
+        return garbled && m_entry && m_entry->isPkEncrypted() && m_form + 1 < m_forms.size();
     }
 
     // Decrypts, inflates and checks the data of the entry start() got
@@ -165,6 +191,21 @@ public:
 
 private:
     template <typename ReadAt>
+    DecodeProblem startWithForm(ReadAt &&readAt, size_t first)
+    {
+        for (m_form = first; m_form < m_forms.size(); ++m_form) {
+            m_at = m_dataStart;
+            m_remaining = m_entry->compressedSize;
+            const std::string &form = m_forms[m_form];
+            const DecodeProblem problem =
+                m_entry->isAes() ? startAes(readAt, *m_entry, form) : startPkCrypt(readAt, *m_entry, form);
+            if (problem != DecodeProblem::WrongPassword)
+                return problem;
+        }
+        return DecodeProblem::WrongPassword;
+    }
+
+    template <typename ReadAt>
     DecodeProblem startAes(ReadAt &&readAt, const ZipEntry &entry, const std::string &password)
     {
         uint8_t head[16 + kAesVerifierLength];
@@ -224,6 +265,9 @@ private:
     }
 
     const ZipEntry *m_entry = nullptr;
+    std::vector<std::string> m_forms; // the password's forms (PasswordForms.h)
+    size_t m_form = 0;                // the one in use
+    uint64_t m_dataStart = 0;
     uint64_t m_at = 0;        // where the data still to read starts
     uint64_t m_remaining = 0; // how much of it is left
     std::vector<uint8_t> m_in = std::vector<uint8_t>(kPiece);

@@ -10,6 +10,7 @@
 #include "LibraryCaller.h"
 #include "LibraryProtocol.h"
 #include "PkCrypt.h"
+#include "Utf8.h"
 #include "ZipRecords.h"
 
 #include <zlib.h>
@@ -291,6 +292,12 @@ bool Writer::excluded(const std::string &name) const
 
 void Writer::addSource(const std::string &path, const struct stat &st)
 {
+    // A backslash is a folder separator to Windows and to the extractors:
+    // "a\b.txt" would come out as a/b.txt, so such a file is not stored.
+    if (path.find('\\') != std::string::npos) {
+        m_caller.message("a backslash in its name (a folder separator on Windows), not added: " + path, 3);
+        return;
+    }
     Source s{path, entryName(path), st};
     if (S_ISDIR(st.st_mode))
         s.name += '/';
@@ -324,7 +331,9 @@ void Writer::collectFolder(const std::string &folder, const std::string &pattern
         if (::lstat(path.c_str(), &st) != 0 || S_ISLNK(st.st_mode))
             continue;
         if (S_ISDIR(st.st_mode)) {
-            if (m_request.recurse) {
+            if (m_request.recurse && name.find('\\') != std::string::npos) {
+                addSource(path, st); // refused there, with all it holds
+            } else if (m_request.recurse) {
                 if (m_request.folderEntries && !m_request.withoutFolders)
                     addSource(path, st);
                 collectFolder(path, pattern);
@@ -337,15 +346,20 @@ void Writer::collectFolder(const std::string &folder, const std::string &pattern
 
 bool Writer::collect(const std::string &pattern)
 {
+    // "\" separates folders, as on Windows, unless a file has this very
+    // name: then it is named, and addSource() refuses it.
+    struct stat st {};
+    const bool namesAFile = !hasWildcard(pattern) && ::stat(pattern.c_str(), &st) == 0;
     std::string path = pattern;
     for (char &c : path)
-        if (c == '\\')
+        if (c == '\\' && !namesAFile)
             c = '/';
-    struct stat st {};
     if (!hasWildcard(path)) {
         if (::stat(path.c_str(), &st) != 0)
             return false;
-        if (S_ISDIR(st.st_mode)) {
+        if (path.find('\\') != std::string::npos) {
+            addSource(path, st);
+        } else if (S_ISDIR(st.st_mode)) {
             if (m_request.folderEntries && !m_request.withoutFolders)
                 addSource(path, st);
             if (m_request.recurse)
@@ -453,7 +467,7 @@ bool Writer::writeNew(const Source &s, bool *added)
     n.name = s.name;
     n.offset = m_position;
     const bool folder = S_ISDIR(s.st.st_mode);
-    const bool utf8 = std::any_of(s.name.begin(), s.name.end(), [](char c) { return static_cast<unsigned char>(c) >= 128; });
+    const bool utf8 = isValidUtf8(s.name) && std::any_of(s.name.begin(), s.name.end(), [](char c) { return static_cast<unsigned char>(c) >= 128; });
     const uint32_t when = dosFromTime(s.st.st_mtime);
     n.header.versionMadeBy = kMadeByUnix & 0xFF;
     n.header.hostSystem = kMadeByUnix >> 8;

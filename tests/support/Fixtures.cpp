@@ -49,4 +49,12 @@ quint32 getU32(const QByteArray &bytes, qsizetype at)
     return v;
 }
 
+QString shellBytes(const QByteArray &bytes)
+{
+    QString octal;
+    for (const char c : bytes)
+        octal += QStringLiteral("\\%1").arg(static_cast<unsigned char>(c), 3, 8, QChar('0'));
+    return QStringLiteral("\"$(printf '%1')\"").arg(octal);
+}
+
 } // namespace Fixtures

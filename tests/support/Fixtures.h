@@ -17,5 +17,8 @@ bool write(const QString &path, const QByteArray &bytes);
 void putU16(QByteArray &bytes, qsizetype at, quint16 value);
 void putU32(QByteArray &bytes, qsizetype at, quint32 value);
 quint32 getU32(const QByteArray &bytes, qsizetype at);
+// Bytes as one word of a shell command line, given back exactly by printf
+// whatever they are (QProcess would re-encode arguments that are no UTF-8).
+QString shellBytes(const QByteArray &bytes);
 
 } // namespace Fixtures
