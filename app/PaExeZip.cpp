@@ -4,9 +4,11 @@
 
 #include "FilePaths.h"
 #include "PageWidgets.h"
+#include "PageSettings.h"
 #include "PathLabel.h"
 #include "WizardState.h"
 
+#include <QCheckBox>
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -25,6 +27,7 @@ PaExeZip::PaExeZip(WizardContext &context) : WizardPage("paExeZip", nullptr, con
     layout()->addLayout(row({EdExeZipFn, BtnBrowseExe}));
     layout()->addWidget(LbFileExe = named(new PathLabel(this), "LbFileExe"));
     layout()->addWidget(LbExeZip2 = textLabel(this, "LbExeZip2"));
+    layout()->addWidget(CbExeZipTrash = checkBox(this, "CbExeZipTrash"));
     BtnExeZip = button(this, "BtnExeZip");
     BtnExeZip->setEnabled(false);
     auto *buttons = row({BtnExeZip}, -1);
@@ -53,6 +56,21 @@ void PaExeZip::setExecutable(const QString &path)
     EdExeZipFn->setText(path);
     LbFileExe->setFileName(path);
     EdExeZipFnChange();
+}
+
+bool PaExeZip::trashesExecutable() const
+{
+    return CbExeZipTrash->isChecked();
+}
+
+void PaExeZip::readSettings(const PageSettings &settings)
+{
+    CbExeZipTrash->setChecked(settings.flag("exetrash", false));
+}
+
+void PaExeZip::writeSettings(PageSettings &settings) const
+{
+    settings.setFlag("exetrash", CbExeZipTrash->isChecked());
 }
 
 void PaExeZip::BtnBrowseExeClick()

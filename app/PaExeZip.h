@@ -4,6 +4,7 @@
 #include "WizardPage.h"
 
 class PathLabel;
+class QCheckBox;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -19,6 +20,11 @@ public:
     void checkBack(int &showPage) override;
     // The executable to turn back, as if typed.
     void setExecutable(const QString &path);
+    // The user asked for the executable to go to the Trash once its
+    // archive is written; it is kept otherwise.
+    bool trashesExecutable() const;
+    void readSettings(const PageSettings &settings) override;
+    void writeSettings(PageSettings &settings) const override;
 
 signals:
     // An archive chosen here: the archive page takes it; shown says the
@@ -36,4 +42,5 @@ private:
     QLineEdit *EdExeZipFn;
     PathLabel *LbFileExe;
     QPushButton *BtnBrowseExe, *BtnExeZip;
+    QCheckBox *CbExeZipTrash;
 };

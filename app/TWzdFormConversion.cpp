@@ -7,6 +7,7 @@
 #include "FilePaths.h"
 #include "PaEnd.h"
 #include "PaExe.h"
+#include "PaExeZip.h"
 #include "PaMsg.h"
 #include "PaName.h"
 #include "PaRunFile.h"
@@ -127,8 +128,15 @@ void TWzdForm::GoForZip()
     request.direction = SfxConversion::Direction::ExeToZip;
     request.source = State.SourceFile;
     request.output = archive;
-    request.keepSource = false;
+    // The executable holds the title, message, icon and command chosen for
+    // it: it stays unless the user asked for it to go, and then only to the
+    // Trash.
+    const bool trashed = ExeZipPage->trashesExecutable();
+    request.keepSource = !trashed;
+    request.sourceToTrash = true;
     if (SfxConversion(*m_za).run(request).succeeded())
-        m_dialogs->information(this, languageMessage(QStringLiteral("Msg_ExeToZIp")));
+        m_dialogs->information(this, languageMessage(QStringLiteral("Msg_ExeToZIp")) + QLatin1Char('\n') + archive
+                                         + QStringLiteral("\n\n")
+                                         + languageMessage(trashed ? QStringLiteral("Msg_ExeTrashed") : QStringLiteral("Msg_ExeKept")));
     m_za->setZipFileName(archive);
 }

@@ -5,6 +5,7 @@
 #include "SfxConversion.h"
 
 #include "ArchiveLock.h"
+#include "FileDeletion.h"
 #include "FilePaths.h"
 #include "PendingFile.h"
 #include "SystemError.h"
@@ -124,8 +125,12 @@ SfxConversion::Result SfxConversion::run(const Request &request)
         if (!sourceLock.stillNamed())
             return ended(Outcome::SourceNotErased, SfxResult::Ok,
                          QStringLiteral("another file has taken its name meanwhile"));
-        if (::unlink(QFile::encodeName(request.source).constData()) != 0)
+        if (request.sourceToTrash) {
+            if (!FileDeletion::moveToTrash(request.source))
+                return ended(Outcome::SourceNotErased, SfxResult::Ok, systemReason(errno));
+        } else if (::unlink(QFile::encodeName(request.source).constData()) != 0) {
             return ended(Outcome::SourceNotErased, SfxResult::Ok, systemReason(errno));
+        }
         PendingFile::syncFolder(QFileInfo(request.source).path());
     }
     return ended(Outcome::Done);

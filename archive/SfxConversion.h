@@ -26,6 +26,8 @@ public:
         QString source;  // the file converted
         QString output;  // the file made, replacing whatever has its name; its folder exists
         bool keepSource = true;
+        // A source that goes is moved to the Trash rather than erased.
+        bool sourceToTrash = false;
         // Called with the working copy listed in the engine, just before the
         // engine's step.
         std::function<void()> beforeStep;

@@ -17,6 +17,11 @@ public:
     // Deletes every file of matchingFiles(). Returns -1 when there is none,
     // 0 when all went, else the number of files that could not be deleted.
     static int remove(const QString &absoluteName, Mode mode);
+    // Moves one file (no wildcards) to the freedesktop.org trash: the home
+    // trash when the file is on its file system, else that file system's
+    // own .Trash-UID. The file is renamed there, never copied; false, with
+    // the file where it was, when that cannot be done.
+    static bool moveToTrash(const QString &file);
 
     // Windows directory-search matching: * any run, ? one character, and a
     // pattern ending in ".*" also matches the name without any extension.

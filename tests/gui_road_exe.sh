@@ -42,6 +42,7 @@ seq 1 5000 >"$work/src/docs/liste.txt"
 "$prog/mantole-cli" to-exe "$work/in/app.zip" --stub "$prog/SfxStub.bin" --output "$run/app.exe" >/dev/null ||
     fail "mantole-cli could not make the executable"
 cmp -s "$work/in/app.zip" "$run/app.exe" && fail "the executable is the bare archive"
+cp "$run/app.exe" "$work/app.exe.before"
 
 text() { sed -n "s/^$1=//p" "$prog/french.lgn" | head -n 1; }
 shot() { # name window
@@ -152,12 +153,13 @@ pid=
 # The archive beside the executable, byte for byte the one it was made from.
 [ -f "$run/app.zip" ] || fail "no app.zip beside app.exe; the folder holds: $(ls -A "$run")"
 cmp "$run/app.zip" "$work/in/app.zip" || fail "app.zip differs from the archive inside app.exe"
-# The executable is erased for good, not moved to the trash.
-[ ! -e "$run/app.exe" ] || fail "app.exe is still there after the conversion"
-[ "$(ls -A "$run")" = app.zip ] || fail "the folder holds more than app.zip: $(ls -A "$run")"
+# The executable stays as it was: the box that sends it to the Trash is
+# off unless ticked.
+cmp -s "$run/app.exe" "$work/app.exe.before" || fail "app.exe is gone or changed after the conversion"
+[ "$(ls -A "$run" | tr '\n' ' ')" = "app.exe app.zip " ] || fail "the folder holds more than app.exe and app.zip: $(ls -A "$run")"
 trashed=$(find "$work/data" -mindepth 1 -path '*Trash/files/*' 2>/dev/null)
 [ -z "$trashed" ] || fail "the executable went to the trash: $trashed"
 left=$(find "$prog/tmp" -mindepth 1 2>/dev/null)
 [ -z "$left" ] || fail "working copies left in tmp/: $left"
 
-echo "the way back holds: app.exe became app.zip"
+echo "the way back holds: app.exe gave app.zip and stayed"

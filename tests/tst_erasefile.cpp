@@ -28,6 +28,7 @@ private slots:
     void bareNameIsInCurrentFolder();
     void missingFileGivesMinusOne();
     void extensionWildcardDeletesEveryExtension();
+    void allowUndoMovesToTrash_data();
     void allowUndoMovesToTrash();
     void wildcardMatch_data();
     void wildcardMatch();
@@ -77,22 +78,47 @@ void TestEraseFile::extensionWildcardDeletesEveryExtension()
     QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files), QStringList{QStringLiteral("other.zip")});
 }
 
+void TestEraseFile::allowUndoMovesToTrash_data()
+{
+    QTest::addColumn<bool>("dataFolderExists"); // a new account has none yet
+    QTest::addColumn<int>("times");             // files of the same name trashed
+    QTest::newRow("into an existing data folder") << true << 1;
+    QTest::newRow("with no data folder yet") << false << 1;
+    QTest::newRow("the same name twice") << true << 2;
+}
+
 void TestEraseFile::allowUndoMovesToTrash()
 {
+    QFETCH(bool, dataFolderExists);
+    QFETCH(int, times);
     // The freedesktop trash of a private data folder, not the user's own.
     const QString dataHome = m_dir->filePath(QStringLiteral("data"));
-    QDir().mkpath(dataHome);
+    if (dataFolderExists)
+        QDir().mkpath(dataHome);
     const QByteArray previous = qgetenv("XDG_DATA_HOME");
     qputenv("XDG_DATA_HOME", QFile::encodeName(dataHome));
     const QString file = m_dir->filePath(QStringLiteral("keep-me.zip"));
-    touch(file);
+    QList<int> results;
     TZipArchiver za;
-    const int result = za.EraseFile(file, htdAllowUndo);
+    for (int i = 0; i < times; ++i) {
+        touch(file);
+        results << za.EraseFile(file, htdAllowUndo);
+    }
     qputenv("XDG_DATA_HOME", previous);
-    QCOMPARE(result, 0);
+    QCOMPARE(results, QList<int>(times, 0));
     QVERIFY(!QFile::exists(file));
-    QVERIFY(QFile::exists(dataHome + QStringLiteral("/Trash/files/keep-me.zip")));
-    QVERIFY(QFile::exists(dataHome + QStringLiteral("/Trash/info/keep-me.zip.trashinfo")));
+    const QString trash = dataHome + QStringLiteral("/Trash/");
+    QStringList names{QStringLiteral("keep-me.zip")};
+    if (times == 2)
+        names << QStringLiteral("keep-me.zip.2");
+    QCOMPARE(QDir(trash + QStringLiteral("files")).entryList(QDir::Files), names);
+    for (const QString &name : names) {
+        QFile info(trash + QStringLiteral("info/") + name + QStringLiteral(".trashinfo"));
+        QVERIFY(info.open(QIODevice::ReadOnly));
+        QVERIFY(info.readAll().startsWith("[Trash Info]\nPath=" + QFile::encodeName(file) + "\nDeletionDate="));
+    }
+    // Nothing lands in the current folder instead.
+    QCOMPARE(QDir(m_dir->path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList{QStringLiteral("data")});
 }
 
 void TestEraseFile::wildcardMatch_data()

@@ -540,6 +540,7 @@ void TestWzdForm::settingsWrittenAtClose()
     widget<QSpinBox>("IconIndexUD")->setValue(3);
     widget<QCheckBox>("CBForceOverWrite")->setChecked(true);
     widget<QCheckBox>("CbAutoRun")->setChecked(true);
+    widget<QCheckBox>("CbExeZipTrash")->setChecked(true);
     m_form->close();
     QVERIFY(m_dialogs->said.isEmpty());
 
@@ -548,7 +549,7 @@ void TestWzdForm::settingsWrittenAtClose()
     QCOMPARE(sectionsInFileOrder(file), (QStringList{"[wzd]", "[HistoryCfgDir]", "[HistoryExtDir]"}));
     QCOMPARE(keysInFileOrder(file, QStringLiteral("wzd")),
              (QStringList{"dm", "date", "spath", "runfile", "scmd", "msgsfx", "smsg", "iboxmsg", "stitre",
-                          "iconame", "icoIndex", "sow", "endmsg", "autorun", "chglst", "path", "gifanime"}));
+                          "iconame", "icoIndex", "sow", "endmsg", "autorun", "chglst", "path", "gifanime", "exetrash"}));
     const PrivateProfile ini(file);
     const auto value = [&ini](const char *key) {
         return ini.readString(QStringLiteral("wzd"), QLatin1String(key), QStringLiteral("(none)"));
@@ -565,6 +566,7 @@ void TestWzdForm::settingsWrittenAtClose()
     QCOMPARE(value("sow"), QStringLiteral("1"));
     QCOMPARE(value("endmsg"), QStringLiteral("0"));
     QCOMPARE(value("autorun"), QStringLiteral("1"));
+    QCOMPARE(value("exetrash"), QStringLiteral("1"));
     QCOMPARE(ini.readString(QStringLiteral("HistoryCfgDir"), QStringLiteral("last"), QString()),
              m_dest + QStringLiteral("sub"));
 
@@ -573,6 +575,10 @@ void TestWzdForm::settingsWrittenAtClose()
     QCOMPARE(registry.readString(QStringLiteral("date")), std::optional<QString>(QStringLiteral("0")));
     QCOMPARE(registry.readString(QStringLiteral("jjmm")), std::optional<QString>(QStringLiteral("0")));
     QCOMPARE(registry.readString(QStringLiteral("last")), std::optional<QString>(m_dest + QStringLiteral("sub/")));
+
+    // Read back by the next start.
+    start(nullptr);
+    QVERIFY(widget<QCheckBox>("CbExeZipTrash")->isChecked());
 }
 
 void TestWzdForm::temporaryFolderSetting()
@@ -1061,12 +1067,14 @@ void TestWzdForm::executableToArchive_data()
     QTest::addColumn<bool>("converted");
     QTest::addColumn<bool>("fieldSet"); // Next puts the archive into the archive field
     QTest::addColumn<bool>("selfExtracting");
+    QTest::addColumn<bool>("trash"); // the page's "to the Trash" box is ticked
 
-    QTest::newRow("nothing beside") << "" << true << QList<bool>() << true << true << true;
-    QTest::newRow("archive beside, replaced") << "old" << true << QList<bool>{true} << true << true << true;
-    QTest::newRow("archive beside, kept") << "old" << true << QList<bool>{false} << false << true << true;
-    QTest::newRow("not converted") << "" << false << QList<bool>() << false << false << true;
-    QTest::newRow("not a self-extracting file") << "" << true << QList<bool>() << false << false << false;
+    QTest::newRow("nothing beside") << "" << true << QList<bool>() << true << true << true << false;
+    QTest::newRow("nothing beside, executable to the Trash") << "" << true << QList<bool>() << true << true << true << true;
+    QTest::newRow("archive beside, replaced") << "old" << true << QList<bool>{true} << true << true << true << false;
+    QTest::newRow("archive beside, kept") << "old" << true << QList<bool>{false} << false << true << true << true;
+    QTest::newRow("not converted") << "" << false << QList<bool>() << false << false << true << true;
+    QTest::newRow("not a self-extracting file") << "" << true << QList<bool>() << false << false << false << true;
 }
 
 void TestWzdForm::executableToArchive()
@@ -1077,6 +1085,10 @@ void TestWzdForm::executableToArchive()
     QFETCH(bool, converted);
     QFETCH(bool, fieldSet);
     QFETCH(bool, selfExtracting);
+    QFETCH(bool, trash);
+    // The Trash of the test's own data folder, not the machine's.
+    const QString trashFiles = m_root->filePath(QStringLiteral("data/Trash/files/"));
+    qputenv("XDG_DATA_HOME", m_root->filePath(QStringLiteral("data")).toLocal8Bit());
 
     const QString exe = m_work + QStringLiteral("setup.exe");
     const QString zip = m_work + QStringLiteral("setup.zip");
@@ -1094,6 +1106,8 @@ void TestWzdForm::executableToArchive()
     QCOMPARE(page(), TWzdForm::paExeZip);
     QCOMPARE(widget<QLineEdit>("EdExeZipFn")->text(), exe);
     QVERIFY(widget<QPushButton>("BtnExeZip")->isEnabled());
+    QVERIFY(!widget<QCheckBox>("CbExeZipTrash")->isChecked()); // kept unless asked
+    widget<QCheckBox>("CbExeZipTrash")->setChecked(trash);
     m_dialogs->said.clear();
     m_dialogs->answers.assign(answers.begin(), answers.end());
     if (convert)
@@ -1103,13 +1117,19 @@ void TestWzdForm::executableToArchive()
     if (convert && !besideBefore.isEmpty())
         expected << QStringLiteral("confirm: [ ") + zip + QStringLiteral(" ]") + english(QStringLiteral("Msg_ZiporExeExist"));
     if (converted)
-        expected << QStringLiteral("information: ") + english(QStringLiteral("Msg_ExeToZIp"));
+        expected << QStringLiteral("information: ") + english(QStringLiteral("Msg_ExeToZIp")) + QLatin1Char('\n') + zip
+                        + QStringLiteral("\n\n") + english(trash ? QStringLiteral("Msg_ExeTrashed") : QStringLiteral("Msg_ExeKept"));
     QCOMPARE(m_dialogs->said, expected);
     QCOMPARE(m_dialogs->host.shown.isEmpty(), selfExtracting); // the engine says why it failed
-    if (converted)
+    // The executable stays unless asked to go, and then goes to the Trash.
+    const bool trashed = converted && trash;
+    if (trashed)
         QVERIFY(!QFileInfo::exists(exe));
     else
         QCOMPARE(bytesOf(exe), exeBytes);
+    QCOMPARE(QFileInfo::exists(trashFiles + QStringLiteral("setup.exe")), trashed);
+    if (trashed)
+        QCOMPARE(bytesOf(trashFiles + QStringLiteral("setup.exe")), exeBytes);
     if (converted)
         QCOMPARE(bytesOf(zip), Fixtures::read(QStringLiteral("plain.zip")));
     else if (!besideBefore.isEmpty())
