@@ -7,7 +7,6 @@
 #include "PageSettings.h"
 #include "PageWidgets.h"
 #include "WizardState.h"
-#include "ZipToExeOptions.h"
 
 #include <QCheckBox>
 #include <QHBoxLayout>
@@ -47,8 +46,9 @@ void PaRunFile::checkNext(int &showPage)
 void PaRunFile::readSettings(const PageSettings &settings)
 {
     CbRunAFile->setChecked(settings.flag("runfile", false));
-    // A command stored with the folder in front of "><" keeps what follows.
-    state().CommandToRun = ZipToExeOptions::storedCommand(settings.text("scmd"));
+    // Exactly as typed: "><" is the extraction folder's mark, for the
+    // executable to replace.
+    state().CommandToRun = settings.text("scmd");
     EDCmdLn->setText(state().CommandToRun);
 }
 

@@ -44,13 +44,6 @@ void ZipToExeOptions::applyTo(TZipArchiver &za) const
         za.SFXOptions.insert(SFXCheckSize);
 }
 
-QString ZipToExeOptions::storedCommand(const QString &saved)
-{
-    // Cut before changing case: an upper-case form may be longer ("ß").
-    const qsizetype marker = saved.indexOf(QLatin1String("><"));
-    return marker >= 0 ? saved.mid(marker + 2).toUpper() : saved;
-}
-
 ZipToExeOptions ZipToExeOptions::fromSettings(const PrivateProfile &ini, const QString &programFolder)
 {
     const QString wzd = QStringLiteral("wzd");
@@ -72,7 +65,7 @@ ZipToExeOptions ZipToExeOptions::fromSettings(const PrivateProfile &ini, const Q
     o.message = text("smsg");
     o.defaultDir = text("spath", QStringLiteral("C:\\"));
     o.runFile = flag("runfile", false);
-    o.command = storedCommand(text("scmd"));
+    o.command = text("scmd"); // as typed, marks included
     o.forceOverwrite = flag("sow", false);
 
     // Relative names are the program's; a file that is gone gives the

@@ -39,6 +39,4 @@ struct ZipToExeOptions {
     // settings file, as it reads them at start-up; the icon from the saved
     // icon file and index, the wizard's icones.dll when that file is gone.
     static ZipToExeOptions fromSettings(const PrivateProfile &ini, const QString &programFolder);
-    // The saved command to run: a stored folder in front of "><" is cut.
-    static QString storedCommand(const QString &saved);
 };

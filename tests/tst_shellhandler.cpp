@@ -302,7 +302,7 @@ void TestShellHandler::menuEntries()
     const QJsonObject options = QJsonDocument::fromJson(info.readAllStandardOutput()).object();
     QCOMPARE(options.value("SFXCaption").toString(), QStringLiteral("Holiday pictures"));
     QCOMPARE(options.value("SFXDefaultDir").toString(), QStringLiteral("><"));
-    QCOMPARE(options.value("SFXCommandLine").toString(), QStringLiteral("SHOW.EXE"));
+    QCOMPARE(options.value("SFXCommandLine").toString(), QStringLiteral("C:\\old\\><show.exe")); // as typed
     QCOMPARE(options.value("SFXMessage").toString(), QString(QChar(2)) + QStringLiteral("Extract them now?"));
     QCOMPARE(options.value("SFXOverWriteMode").toString(), QStringLiteral("OvrAlways"));
     QStringList flags;

@@ -617,12 +617,13 @@ void TestWzdForm::commandFromSettings_data()
 {
     QTest::addColumn<QString>("stored");
     QTest::addColumn<QString>("shown");
-    QTest::newRow("folder marker") << "abc><run.exe -q" << "RUN.EXE -Q";
-    QTest::newRow("marker first") << "><Setup.exe" << "SETUP.EXE";
-    QTest::newRow("two markers") << "a><b><c" << "B><C";
-    QTest::newRow("no marker") << "Setup.exe /s" << "Setup.exe /s";
-    // Upper case may be longer than the text: the cut is made on the text.
-    QTest::newRow("sharp s before the marker") << QStringLiteral("straße><run.exe") << "RUN.EXE";
+    // The command comes back exactly as typed: "><" is the extraction
+    // folder's mark, which the executable replaces when it runs.
+    QTest::newRow("folder mark first") << "><setup.bat /q" << "><setup.bat /q";
+    QTest::newRow("folder mark inside") << "abc><run.exe -q" << "abc><run.exe -q";
+    QTest::newRow("two marks") << "a><b><c" << "a><b><c";
+    QTest::newRow("no mark") << "Setup.exe /s" << "Setup.exe /s";
+    QTest::newRow("letters of any case") << QStringLiteral("straße><Run.exe") << QStringLiteral("straße><Run.exe");
 }
 
 void TestWzdForm::commandFromSettings()
