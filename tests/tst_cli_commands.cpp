@@ -108,6 +108,8 @@ private slots:
     void refusesWhatIsNoArchive_data();
     void refusesWhatIsNoArchive();
     void unreadableArchiveSaysWhy();
+    void refusesBadArguments_data();
+    void refusesBadArguments();
     void linkLeadsToItsArchive_data();
     void linkLeadsToItsArchive();
     void listShowsNamesSafely_data();
@@ -193,6 +195,34 @@ void TestCliCommands::unreadableArchiveSaysWhy()
     QCOMPARE(p.exitCode(), 1);
     const QByteArray err = p.readAllStandardError();
     QVERIFY2(err.contains("Permission denied"), err.constData());
+}
+
+void TestCliCommands::refusesBadArguments_data()
+{
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<QString>("said");
+    const QString needsNumber = QStringLiteral("--level takes a number from 0 to 9, not ");
+    for (const char *level : {"abc", "10", "-1", "9x", ""})
+        QTest::addRow("new archive, level \"%s\"", level)
+            << QStringList{"add", "new.zip", "note.txt", "--level", level} << needsNumber + QLatin1String(level);
+    QTest::newRow("existing archive, level abc")
+        << QStringList{"add", "plain.zip", "note.txt", "--level", "abc"} << needsNumber + QStringLiteral("abc");
+    QTest::newRow("level without its value") << QStringList{"add", "new.zip", "note.txt", "--level"}
+                                             << QStringLiteral("--level needs a value");
+}
+
+void TestCliCommands::refusesBadArguments()
+{
+    // Refused before anything is read or written: exit code 2, the reason
+    // named, no archive made or changed.
+    QFETCH(QStringList, args);
+    QFETCH(QString, said);
+    const QByteArray before = Fixtures::readFile(m_dir->filePath(QStringLiteral("plain.zip")));
+    const Run r = cli(args, m_dir->path());
+    QCOMPARE(r.exitCode, 2);
+    QVERIFY2(QString::fromUtf8(r.err).contains(said), r.err.constData());
+    QVERIFY(!QFile::exists(m_dir->filePath(QStringLiteral("new.zip"))));
+    QCOMPARE(Fixtures::readFile(m_dir->filePath(QStringLiteral("plain.zip"))), before);
 }
 
 void TestCliCommands::linkLeadsToItsArchive_data()
