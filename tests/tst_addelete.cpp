@@ -93,6 +93,8 @@ private slots:
     void addIntoNewExecutable();
     void updateAndFreshen_data();
     void updateAndFreshen();
+    void datesOutsideTheDosRange_data();
+    void datesOutsideTheDosRange();
     void deleteByName();
     void addOptions_data();
     void addOptions();
@@ -279,6 +281,51 @@ void TestAddDelete::updateAndFreshen()
     QCOMPARE(s.za.ProcessedCount, processed);
     QCOMPARE(s.za.Count(), count);
     Referees::verifyArchive(zip);
+}
+
+void TestAddDelete::datesOutsideTheDosRange_data()
+{
+    QTest::addColumn<QDateTime>("modified");
+    QTest::addColumn<QDateTime>("stored");
+    const QDateTime first(QDate(1980, 1, 1), QTime(0, 0));
+    const QDateTime last(QDate(2107, 12, 31), QTime(23, 59, 58));
+    QTest::newRow("2200: the last date") << QDateTime(QDate(2200, 1, 1), QTime(12, 0)) << last;
+    QTest::newRow("first moment of 2108: the last date") << QDateTime(QDate(2108, 1, 1), QTime(0, 0)) << last;
+    QTest::newRow("last second of 2107") << QDateTime(QDate(2107, 12, 31), QTime(23, 59, 59)) << last;
+    QTest::newRow("2024, to the two seconds below")
+        << QDateTime(QDate(2024, 5, 6), QTime(7, 8, 9)) << QDateTime(QDate(2024, 5, 6), QTime(7, 8, 8));
+    QTest::newRow("last second of 1979: the first date") << QDateTime(QDate(1979, 12, 31), QTime(23, 59, 59)) << first;
+    QTest::newRow("1975: the first date") << QDateTime(QDate(1975, 6, 1), QTime(12, 0)) << first;
+}
+
+void TestAddDelete::datesOutsideTheDosRange()
+{
+    // The format holds 1980 to 2107: a date outside is clamped, never wrapped
+    // into another year, and the entry it makes stays current for --update.
+    QFETCH(QDateTime, modified);
+    QFETCH(QDateTime, stored);
+    {
+        QFile file(QStringLiteral("readme.txt"));
+        QVERIFY(file.open(QIODevice::ReadWrite));
+        QVERIFY(file.setFileTime(modified, QFileDevice::FileModificationTime));
+    }
+    Setup s;
+    const QString zip = m_dir->filePath(QStringLiteral("dates.zip"));
+    s.za.setZipFileName(zip);
+    s.za.setFSpecArgs({QStringLiteral("readme.txt")});
+    s.za.AddFiles();
+    QCOMPARE(s.za.Count(), 1);
+    const uint32_t dos = s.za.Entries().front().DateTime;
+    const QDateTime found(QDate(1980 + int(dos >> 25), int(dos >> 21) & 15, int(dos >> 16) & 31),
+                          QTime(int(dos >> 11) & 31, int(dos >> 5) & 63, int(dos & 31) * 2));
+    QCOMPARE(found, stored);
+
+    const QByteArray before = Fixtures::readFile(zip);
+    s.za.AddOptions = AddOpts{AddUpdate};
+    s.za.setFSpecArgs({QStringLiteral("readme.txt")});
+    s.za.AddFiles();
+    QCOMPARE(s.za.ProcessedCount, 0);
+    QCOMPARE(Fixtures::readFile(zip), before);
 }
 
 void TestAddDelete::deleteByName()

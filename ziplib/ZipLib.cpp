@@ -748,7 +748,7 @@ int32_t Writer::run()
                 continue;
             if ((m_request.update || m_request.freshen) && present) {
                 const ArchiveEntry &e = reader.entries()[existing];
-                if (s.st.st_mtime <= timeFromDos(e.dosDate, e.dosTime) + 1)
+                if (!laterThanDos(s.st.st_mtime, e.dosDate, e.dosTime))
                     continue;
             }
             if (present) {
