@@ -4,6 +4,7 @@
 #include "Fixtures.h"
 #include "Referees.h"
 #include "ScriptedHost.h"
+#include "Zip64Choice.h"
 #include "ZipArchiver.h"
 
 #include <QDir>
@@ -99,6 +100,8 @@ private slots:
     void addOptions_data();
     void addOptions();
     void zip64CountsAfterDelete();
+    void localZip64AtTheThreshold_data();
+    void localZip64AtTheThreshold();
     void cancelLeavesArchive();
     void refusals();
     void damagedEntryLeavesArchive_data();
@@ -404,6 +407,38 @@ void TestAddDelete::zip64CountsAfterDelete()
                                              zip});
     QVERIFY(python.waitForFinished());
     QCOMPARE(python.readAllStandardOutput().trimmed(), QByteArray("69999"));
+}
+
+void TestAddDelete::localZip64AtTheThreshold_data()
+{
+    QTest::addColumn<quint64>("size");
+    QTest::addColumn<quint64>("worstData"); // deflate's bound, or the size when stored
+    QTest::addColumn<bool>("encrypted");
+    QTest::addColumn<bool>("reserved");
+    const quint64 mark = 0xFFFFFFFF; // a 32-bit size field holds less
+    QTest::newRow("small file") << quint64(1000) << quint64(1011) << false << false;
+    QTest::newRow("stored, one below the mark") << mark - 1 << mark - 1 << false << false;
+    QTest::newRow("stored, at the mark") << mark << mark << false << true;
+    QTest::newRow("stored, encrypted, the header reaches the mark") << mark - 12 << mark - 12 << true << true;
+    QTest::newRow("stored, encrypted, one below with the header") << mark - 13 << mark - 13 << true << false;
+    QTest::newRow("deflated, the bound one below the mark") << mark - 2000000 << mark - 1 << false << false;
+    QTest::newRow("deflated, the bound at the mark") << mark - 2000000 << mark << false << true;
+    // 4,293,918,718 incompressible bytes deflate to 4,295,224,178 at level 1.
+    QTest::newRow("incompressible, a MiB below the mark")
+        << quint64(4293918718) << quint64(4293918718 + 1310532) << false << true;
+    QTest::newRow("encrypted, the bound 12 below the mark") << mark - 2000000 << mark - 12 << true << true;
+    QTest::newRow("past 4 GiB") << (quint64(5) << 30) << (quint64(5) << 30) + 1000 << false << true;
+}
+
+void TestAddDelete::localZip64AtTheThreshold()
+{
+    // A local header is written before its data: its Zip64 field is
+    // reserved whenever the data may reach the mark at worst.
+    QFETCH(quint64, size);
+    QFETCH(quint64, worstData);
+    QFETCH(bool, encrypted);
+    QFETCH(bool, reserved);
+    QCOMPARE(zipformat::reserveLocalZip64(size, worstData, encrypted), reserved);
 }
 
 void TestAddDelete::cancelLeavesArchive()
