@@ -110,6 +110,8 @@ private slots:
     void unreadableArchiveSaysWhy();
     void refusesBadArguments_data();
     void refusesBadArguments();
+    void listAndTestAgree_data();
+    void listAndTestAgree();
     void linkLeadsToItsArchive_data();
     void linkLeadsToItsArchive();
     void listShowsNamesSafely_data();
@@ -223,6 +225,30 @@ void TestCliCommands::refusesBadArguments()
     QVERIFY2(QString::fromUtf8(r.err).contains(said), r.err.constData());
     QVERIFY(!QFile::exists(m_dir->filePath(QStringLiteral("new.zip"))));
     QCOMPARE(Fixtures::readFile(m_dir->filePath(QStringLiteral("plain.zip"))), before);
+}
+
+void TestCliCommands::listAndTestAgree_data()
+{
+    QTest::addColumn<QByteArray>("zip");
+    QTest::addColumn<int>("exitCode");
+    const QByteArray plain = Fixtures::read(QStringLiteral("plain.zip"));
+    QTest::newRow("sound") << plain << 0;
+    QTest::newRow("Zip64 field holding one size of two") << Fixtures::withZip64Field(plain, QByteArray(8, '\0')) << 1;
+    QTest::newRow("empty Zip64 field") << Fixtures::withZip64Field(plain, QByteArray()) << 1;
+}
+
+void TestCliCommands::listAndTestAgree()
+{
+    // What test finds damaged, list does not show as an archive.
+    QFETCH(QByteArray, zip);
+    QFETCH(int, exitCode);
+    const QString archive = m_dir->filePath(QStringLiteral("verdict.zip"));
+    QVERIFY(Fixtures::write(archive, zip));
+    const Run listed = cli({QStringLiteral("list"), archive}, m_dir->path());
+    const Run tested = cli({QStringLiteral("test"), archive}, m_dir->path());
+    QCOMPARE(listed.exitCode, exitCode);
+    QCOMPARE(tested.exitCode, exitCode);
+    QVERIFY2(!listed.err.contains("share their data"), listed.err.constData());
 }
 
 void TestCliCommands::linkLeadsToItsArchive_data()

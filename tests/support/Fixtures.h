@@ -17,5 +17,9 @@ bool write(const QString &path, const QByteArray &bytes);
 void putU16(QByteArray &bytes, qsizetype at, quint16 value);
 void putU32(QByteArray &bytes, qsizetype at, quint32 value);
 quint32 getU32(const QByteArray &bytes, qsizetype at);
+// An archive without a stub whose first entry has its central sizes
+// saturated and a Zip64 extra field holding only `values` (a whole one
+// holds both sizes, 16 bytes).
+QByteArray withZip64Field(QByteArray zip, const QByteArray &values);
 
 } // namespace Fixtures
