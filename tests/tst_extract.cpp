@@ -428,13 +428,14 @@ void TestExtract::localHeadersMatchTheDirectory_data()
     QTest::addColumn<QString>("fixture");
     QTest::addColumn<Mutation>("mutate");
     QTest::addColumn<QStringList>("damaged");
-    // Patches one field of the local header of an entry.
+    // Sets one field of the local header of an entry.
     const auto patch = [](const char *name, int field, quint32 value, int width = 4) {
         return Mutation([=](QByteArray &z) {
             const qsizetype at = localHeaderOf(z, name) + field;
             width == 4 ? Fixtures::putU32(z, at, value) : Fixtures::putU16(z, at, quint16(value));
         });
     };
+    // Adds to one 32-bit field of the local header of an entry.
     const auto add = [](const char *name, int field, quint32 more) {
         return Mutation([=](QByteArray &z) {
             const qsizetype at = localHeaderOf(z, name) + field;
