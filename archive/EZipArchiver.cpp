@@ -27,3 +27,8 @@ EZipArchiver EZipArchiver::CreateWithText(int id, const QString &text)
         return EZipArchiver(id, true, ZipMessages::missingText(id));
     return EZipArchiver(id, true, ZipMessages::format(*pattern, {text}));
 }
+
+EZipArchiver EZipArchiver::CreateForFile(int id, const QString &path)
+{
+    return EZipArchiver(id, true, ZipMessages::text(id).value_or(ZipMessages::missingText(id)) + QStringLiteral(": ") + path);
+}

@@ -18,6 +18,8 @@ public:
     static EZipArchiver CreateWithNumber(int id, qint64 number);
     // The id's text as a format with one text argument; shown.
     static EZipArchiver CreateWithText(int id, const QString &text);
+    // The id's text followed by the file it concerns; shown.
+    static EZipArchiver CreateForFile(int id, const QString &path);
 
     int id() const { return m_id; }
     bool display() const { return m_display; }

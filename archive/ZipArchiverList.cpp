@@ -237,9 +237,10 @@ void TZipArchiver::readDirEntry(int index)
     const auto *fields = reinterpret_cast<const uint8_t *>(extra.constData());
     if (header.needsZip64()) {
         // Sizes and offsets past 32 bits live in the Zip64 extra field; a
-        // header that lacks it keeps its stored values.
+        // header whose field lacks one is damaged, as the libraries find it.
         Zip64Values values;
-        resolveZip64(header, fields, extra.size(), &values);
+        if (!resolveZip64(header, fields, extra.size(), &values))
+            throw EZipArchiver::CreateById(ZipMessages::CentralExtraReadFailed, true);
         entry.CompressedSize = values.compressedSize;
         entry.UncompressedSize = values.uncompressedSize;
         entry.LocalHeaderOffset = values.localHeaderOffset;

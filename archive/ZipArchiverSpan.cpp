@@ -177,8 +177,8 @@ void TZipArchiver::OpenDiskVolume(int n)
     for (;;) {
         if (previousFailed) {
             if (volumesAreFiles(type))
-                throw EZipArchiver::CreateById(ZipMessages::InputMissing, true);
-            ReportMessage(ZipMessages::InputMissing, QString());
+                throw EZipArchiver::CreateForFile(ZipMessages::InputMissing, InFileName);
+            ReportMessage(ZipMessages::InputMissing, QStringLiteral(": ") + InFileName);
         }
         do {
             DiskPromptPending = true;

@@ -217,8 +217,15 @@ int ExtractCommand::runAdd(const QStringList &args)
                 std::fprintf(stderr, "mantole-cli add: %s needs a value\n", qPrintable(a));
                 return 2;
             }
-            if (a == QLatin1String("--level"))
-                level = args[++i].toInt();
+            if (a == QLatin1String("--level")) {
+                bool number = false;
+                level = args[++i].toInt(&number);
+                if (!number || level < 0 || level > 9) {
+                    std::fprintf(stderr, "mantole-cli add: --level takes a number from 0 to 9, not %s\n",
+                                 qPrintable(args[i]));
+                    return 2;
+                }
+            }
         } else if (a == QLatin1String("--paths")) {
             options.insert(AddDirNames);
         } else if (a == QLatin1String("--recurse")) {

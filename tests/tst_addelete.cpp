@@ -4,6 +4,7 @@
 #include "Fixtures.h"
 #include "Referees.h"
 #include "ScriptedHost.h"
+#include "Zip64Choice.h"
 #include "ZipArchiver.h"
 
 #include <QDir>
@@ -93,10 +94,14 @@ private slots:
     void addIntoNewExecutable();
     void updateAndFreshen_data();
     void updateAndFreshen();
+    void datesOutsideTheDosRange_data();
+    void datesOutsideTheDosRange();
     void deleteByName();
     void addOptions_data();
     void addOptions();
     void zip64CountsAfterDelete();
+    void localZip64AtTheThreshold_data();
+    void localZip64AtTheThreshold();
     void cancelLeavesArchive();
     void refusals();
     void damagedEntryLeavesArchive_data();
@@ -281,6 +286,51 @@ void TestAddDelete::updateAndFreshen()
     Referees::verifyArchive(zip);
 }
 
+void TestAddDelete::datesOutsideTheDosRange_data()
+{
+    QTest::addColumn<QDateTime>("modified");
+    QTest::addColumn<QDateTime>("stored");
+    const QDateTime first(QDate(1980, 1, 1), QTime(0, 0));
+    const QDateTime last(QDate(2107, 12, 31), QTime(23, 59, 58));
+    QTest::newRow("2200: the last date") << QDateTime(QDate(2200, 1, 1), QTime(12, 0)) << last;
+    QTest::newRow("first moment of 2108: the last date") << QDateTime(QDate(2108, 1, 1), QTime(0, 0)) << last;
+    QTest::newRow("last second of 2107") << QDateTime(QDate(2107, 12, 31), QTime(23, 59, 59)) << last;
+    QTest::newRow("2024, to the two seconds below")
+        << QDateTime(QDate(2024, 5, 6), QTime(7, 8, 9)) << QDateTime(QDate(2024, 5, 6), QTime(7, 8, 8));
+    QTest::newRow("last second of 1979: the first date") << QDateTime(QDate(1979, 12, 31), QTime(23, 59, 59)) << first;
+    QTest::newRow("1975: the first date") << QDateTime(QDate(1975, 6, 1), QTime(12, 0)) << first;
+}
+
+void TestAddDelete::datesOutsideTheDosRange()
+{
+    // The format holds 1980 to 2107: a date outside is clamped, never wrapped
+    // into another year, and the entry it makes stays current for --update.
+    QFETCH(QDateTime, modified);
+    QFETCH(QDateTime, stored);
+    {
+        QFile file(QStringLiteral("readme.txt"));
+        QVERIFY(file.open(QIODevice::ReadWrite));
+        QVERIFY(file.setFileTime(modified, QFileDevice::FileModificationTime));
+    }
+    Setup s;
+    const QString zip = m_dir->filePath(QStringLiteral("dates.zip"));
+    s.za.setZipFileName(zip);
+    s.za.setFSpecArgs({QStringLiteral("readme.txt")});
+    s.za.AddFiles();
+    QCOMPARE(s.za.Count(), 1);
+    const uint32_t dos = s.za.Entries().front().DateTime;
+    const QDateTime found(QDate(1980 + int(dos >> 25), int(dos >> 21) & 15, int(dos >> 16) & 31),
+                          QTime(int(dos >> 11) & 31, int(dos >> 5) & 63, int(dos & 31) * 2));
+    QCOMPARE(found, stored);
+
+    const QByteArray before = Fixtures::readFile(zip);
+    s.za.AddOptions = AddOpts{AddUpdate};
+    s.za.setFSpecArgs({QStringLiteral("readme.txt")});
+    s.za.AddFiles();
+    QCOMPARE(s.za.ProcessedCount, 0);
+    QCOMPARE(Fixtures::readFile(zip), before);
+}
+
 void TestAddDelete::deleteByName()
 {
     Setup s;
@@ -357,6 +407,38 @@ void TestAddDelete::zip64CountsAfterDelete()
                                              zip});
     QVERIFY(python.waitForFinished());
     QCOMPARE(python.readAllStandardOutput().trimmed(), QByteArray("69999"));
+}
+
+void TestAddDelete::localZip64AtTheThreshold_data()
+{
+    QTest::addColumn<quint64>("size");
+    QTest::addColumn<quint64>("worstData"); // deflate's bound, or the size when stored
+    QTest::addColumn<bool>("encrypted");
+    QTest::addColumn<bool>("reserved");
+    const quint64 mark = 0xFFFFFFFF; // a 32-bit size field holds less
+    QTest::newRow("small file") << quint64(1000) << quint64(1011) << false << false;
+    QTest::newRow("stored, one below the mark") << mark - 1 << mark - 1 << false << false;
+    QTest::newRow("stored, at the mark") << mark << mark << false << true;
+    QTest::newRow("stored, encrypted, the header reaches the mark") << mark - 12 << mark - 12 << true << true;
+    QTest::newRow("stored, encrypted, one below with the header") << mark - 13 << mark - 13 << true << false;
+    QTest::newRow("deflated, the bound one below the mark") << mark - 2000000 << mark - 1 << false << false;
+    QTest::newRow("deflated, the bound at the mark") << mark - 2000000 << mark << false << true;
+    // 4,293,918,718 incompressible bytes deflate to 4,295,224,178 at level 1.
+    QTest::newRow("incompressible, a MiB below the mark")
+        << quint64(4293918718) << quint64(4293918718 + 1310532) << false << true;
+    QTest::newRow("encrypted, the bound 12 below the mark") << mark - 2000000 << mark - 12 << true << true;
+    QTest::newRow("past 4 GiB") << (quint64(5) << 30) << (quint64(5) << 30) + 1000 << false << true;
+}
+
+void TestAddDelete::localZip64AtTheThreshold()
+{
+    // A local header is written before its data: its Zip64 field is
+    // reserved whenever the data may reach the mark at worst.
+    QFETCH(quint64, size);
+    QFETCH(quint64, worstData);
+    QFETCH(bool, encrypted);
+    QFETCH(bool, reserved);
+    QCOMPARE(zipformat::reserveLocalZip64(size, worstData, encrypted), reserved);
 }
 
 void TestAddDelete::cancelLeavesArchive()

@@ -161,6 +161,10 @@ private slots:
     void refusesWhatIsNoArchive_data();
     void refusesWhatIsNoArchive();
     void unreadableArchiveSaysWhy();
+    void refusesBadArguments_data();
+    void refusesBadArguments();
+    void listAndTestAgree_data();
+    void listAndTestAgree();
     void linkLeadsToItsArchive_data();
     void linkLeadsToItsArchive();
     void listShowsNamesSafely_data();
@@ -259,6 +263,58 @@ void TestCliCommands::unreadableArchiveSaysWhy()
     QCOMPARE(p.exitCode(), 1);
     const QByteArray err = p.readAllStandardError();
     QVERIFY2(err.contains("Permission denied"), err.constData());
+}
+
+void TestCliCommands::refusesBadArguments_data()
+{
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<QString>("said");
+    const QString needsNumber = QStringLiteral("--level takes a number from 0 to 9, not ");
+    for (const char *level : {"abc", "10", "-1", "9x", ""})
+        QTest::addRow("new archive, level \"%s\"", level)
+            << QStringList{"add", "new.zip", "note.txt", "--level", level} << needsNumber + QLatin1String(level);
+    QTest::newRow("existing archive, level abc")
+        << QStringList{"add", "plain.zip", "note.txt", "--level", "abc"} << needsNumber + QStringLiteral("abc");
+    QTest::newRow("level without its value") << QStringList{"add", "new.zip", "note.txt", "--level"}
+                                             << QStringLiteral("--level needs a value");
+}
+
+void TestCliCommands::refusesBadArguments()
+{
+    // Refused before anything is read or written: exit code 2, the reason
+    // named, no archive made or changed.
+    QFETCH(QStringList, args);
+    QFETCH(QString, said);
+    const QByteArray before = Fixtures::readFile(m_dir->filePath(QStringLiteral("plain.zip")));
+    const Run r = cli(args, m_dir->path());
+    QCOMPARE(r.exitCode, 2);
+    QVERIFY2(QString::fromUtf8(r.err).contains(said), r.err.constData());
+    QVERIFY(!QFile::exists(m_dir->filePath(QStringLiteral("new.zip"))));
+    QCOMPARE(Fixtures::readFile(m_dir->filePath(QStringLiteral("plain.zip"))), before);
+}
+
+void TestCliCommands::listAndTestAgree_data()
+{
+    QTest::addColumn<QByteArray>("zip");
+    QTest::addColumn<int>("exitCode");
+    const QByteArray plain = Fixtures::read(QStringLiteral("plain.zip"));
+    QTest::newRow("sound") << plain << 0;
+    QTest::newRow("Zip64 field holding one size of two") << Fixtures::withZip64Field(plain, QByteArray(8, '\0')) << 1;
+    QTest::newRow("empty Zip64 field") << Fixtures::withZip64Field(plain, QByteArray()) << 1;
+}
+
+void TestCliCommands::listAndTestAgree()
+{
+    // What test finds damaged, list does not show as an archive.
+    QFETCH(QByteArray, zip);
+    QFETCH(int, exitCode);
+    const QString archive = m_dir->filePath(QStringLiteral("verdict.zip"));
+    QVERIFY(Fixtures::write(archive, zip));
+    const Run listed = cli({QStringLiteral("list"), archive}, m_dir->path());
+    const Run tested = cli({QStringLiteral("test"), archive}, m_dir->path());
+    QCOMPARE(listed.exitCode, exitCode);
+    QCOMPARE(tested.exitCode, exitCode);
+    QVERIFY2(!listed.err.contains("share their data"), listed.err.constData());
 }
 
 void TestCliCommands::linkLeadsToItsArchive_data()

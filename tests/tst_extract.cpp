@@ -13,6 +13,11 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <functional>
+
+using Mutation = std::function<void(QByteArray &)>;
+Q_DECLARE_METATYPE(Mutation)
+
 namespace {
 
 QStringList treeOf(const QString &folder)
@@ -29,6 +34,15 @@ void compareTrees(const QString &expected, const QString &found)
     QCOMPARE(treeOf(found), treeOf(expected));
     for (const QString &name : treeOf(expected))
         QVERIFY2(Fixtures::readFile(expected + '/' + name) == Fixtures::readFile(found + '/' + name), qPrintable(name));
+}
+
+// Where the local header of the entry of that name starts.
+qsizetype localHeaderOf(const QByteArray &zip, const QByteArray &name)
+{
+    for (qsizetype at = zip.indexOf("PK\x03\x04"); at >= 0; at = zip.indexOf("PK\x03\x04", at + 1))
+        if (zip.mid(at + 30, name.size()) == name && quint16(Fixtures::getU32(zip, at + 26)) == name.size())
+            return at;
+    return -1;
 }
 
 int unzip(const QStringList &args)
@@ -101,6 +115,8 @@ private slots:
     void plantedLinksAreNotFollowed_data();
     void plantedLinksAreNotFollowed();
     void temporaryNamesNeverClash();
+    void localHeadersMatchTheDirectory_data();
+    void localHeadersMatchTheDirectory();
     void hostileRecords_data();
     void hostileRecords();
     void currentFolderStays();
@@ -555,6 +571,79 @@ void TestExtract::temporaryNamesNeverClash()
     QCOMPARE(treeOf(out), (QStringList{QStringLiteral("v.txt"), QStringLiteral("v.txt.unzlib-partial")}));
     QCOMPARE(Fixtures::readFile(out + QStringLiteral("/v.txt")), QByteArray("the real one"));
     QCOMPARE(Fixtures::readFile(out + QStringLiteral("/v.txt.unzlib-partial")), QByteArray("the partial one"));
+}
+
+void TestExtract::localHeadersMatchTheDirectory_data()
+{
+    QTest::addColumn<QString>("fixture");
+    QTest::addColumn<Mutation>("mutate");
+    QTest::addColumn<QStringList>("damaged");
+    // Sets one field of the local header of an entry.
+    const auto patch = [](const char *name, int field, quint32 value, int width = 4) {
+        return Mutation([=](QByteArray &z) {
+            const qsizetype at = localHeaderOf(z, name) + field;
+            width == 4 ? Fixtures::putU32(z, at, value) : Fixtures::putU16(z, at, quint16(value));
+        });
+    };
+    // Adds to one 32-bit field of the local header of an entry.
+    const auto add = [](const char *name, int field, quint32 more) {
+        return Mutation([=](QByteArray &z) {
+            const qsizetype at = localHeaderOf(z, name) + field;
+            Fixtures::putU32(z, at, Fixtures::getU32(z, at) + more);
+        });
+    };
+    const int compressedSize = 18, uncompressedSize = 22, nameAt = 30;
+    const int zip64Id = nameAt + 1, zip64Compressed = nameAt + 1 + 4 + 8; // behind the name "-"
+
+    QTest::newRow("as zip made it") << "plain.zip" << Mutation() << QStringList{};
+    QTest::newRow("another name") << "plain.zip" << patch("readme.txt", nameAt, 'R' | 'E' << 8, 2)
+                                  << QStringList{"readme.txt"};
+    QTest::newRow("compressed size one more") << "plain.zip" << add("data.bin", compressedSize, 1)
+                                              << QStringList{"data.bin"};
+    QTest::newRow("uncompressed size one more") << "plain.zip" << add("readme.txt", uncompressedSize, 1)
+                                                << QStringList{"readme.txt"};
+    // zip -P writes the sizes in a data descriptor after the data.
+    QTest::newRow("sizes left to a data descriptor") << "encrypted.zip" << patch("readme.txt", compressedSize, 12345)
+                                                     << QStringList{};
+    QTest::newRow("data descriptor, another name") << "encrypted.zip" << patch("data.bin", nameAt, 'D' | 'A' << 8, 2)
+                                                   << QStringList{"data.bin"};
+    // zip reading a pipe saturates both local sizes and gives them in the
+    // local Zip64 field.
+    QTest::newRow("sizes in the local Zip64 field") << "descriptors.zip" << Mutation() << QStringList{};
+    QTest::newRow("local Zip64 field, another compressed size")
+        << "descriptors.zip" << add("-", zip64Compressed, 1) << QStringList{"-"};
+    QTest::newRow("saturated sizes without a Zip64 field")
+        << "descriptors.zip" << patch("-", zip64Id, 0x7777, 2) << QStringList{"-"};
+}
+
+void TestExtract::localHeadersMatchTheDirectory()
+{
+    // Readers that walk the local headers see an entry as its local header
+    // says: a test passes only the entries whose local header agrees with
+    // the directory.
+    QFETCH(QString, fixture);
+    QFETCH(Mutation, mutate);
+    QFETCH(QStringList, damaged);
+    QByteArray bytes = Fixtures::read(fixture);
+    if (mutate)
+        mutate(bytes);
+    const QString path = m_dir->filePath(QStringLiteral("t.zip"));
+    QVERIFY(Fixtures::write(path, bytes));
+    Setup s;
+    s.za.Password = QStringLiteral("secret");
+    QStringList said;
+    s.za.OnMessage = [&](TZipArchiver *, int, const QString &text) { said << text; };
+    s.za.setZipFileName(path);
+    QVERIFY(s.za.Count() > 0);
+    s.za.ExtrOptions = ExtrOpts{ExtrTest};
+    s.za.setFSpecArgs({QStringLiteral("*.*")});
+    s.za.ExtractEntries();
+    QCOMPARE(s.za.ProcessedCount, s.za.Count() - damaged.size());
+    QStringList reported;
+    for (const QString &text : std::as_const(said))
+        if (text.contains(QLatin1String("local header does not match")))
+            reported << text.section(QStringLiteral(": "), -1);
+    QCOMPARE(reported, damaged);
 }
 
 void TestExtract::hostileRecords_data()

@@ -126,6 +126,14 @@ void TestListBadInput::defects_data()
     QTest::newRow("extra length past the end")
         << "plain.zip" << Mutation([](QByteArray &z) { Fixtures::putU16(z, centralHeaders(z).first() + 30, 0xFFFF); })
         << QList<int>{ZipMessages::CentralHeaderReadFailed};
+    // The libraries find such a record damaged; the listing agrees, rather
+    // than take 0xFFFFFFFF for the sizes.
+    QTest::newRow("Zip64 field holding one size of two")
+        << "plain.zip" << Mutation([](QByteArray &z) { z = Fixtures::withZip64Field(z, QByteArray(8, '\0')); })
+        << QList<int>{ZipMessages::CentralExtraReadFailed};
+    QTest::newRow("empty Zip64 field")
+        << "plain.zip" << Mutation([](QByteArray &z) { z = Fixtures::withZip64Field(z, QByteArray()); })
+        << QList<int>{ZipMessages::CentralExtraReadFailed};
     QTest::newRow("Zip64 end record claims 2^60 entries")
         << "zip64-many.zip" << Mutation([](QByteArray &z) {
                const qsizetype record = z.lastIndexOf(QByteArray("PK\x06\x06", 4));

@@ -289,6 +289,7 @@ private slots:
     void joinsIntoNamedFile();
     void failedJoinKeepsNamedFile_data();
     void failedJoinKeepsNamedFile();
+    void missingVolumeFile_data();
     void missingVolumeFile();
     void firstVolumePickedInsteadOfLast();
     void removableDisksAreAskedFor();
@@ -470,17 +471,26 @@ void TestReadSpan::failedJoinKeepsNamedFile()
     QVERIFY(trash.files().isEmpty());
 }
 
+void TestReadSpan::missingVolumeFile_data()
+{
+    QTest::addColumn<QString>("missing");
+    QTest::newRow("first volume") << "set001.zip";
+    QTest::newRow("middle volume") << "set002.zip";
+}
+
 void TestReadSpan::missingVolumeFile()
 {
+    // The message names the file that is missing.
+    QFETCH(QString, missing);
     QTemporaryDir dir;
     copySet(QStringLiteral("set"), 3, dir.path());
-    QFile::remove(dir.filePath(QStringLiteral("set002.zip")));
+    QFile::remove(dir.filePath(missing));
     ScriptedHost host;
     TZipArchiver za(&host);
     QString target = dir.path() + '/';
     QCOMPARE(za.ReadSpan(dir.filePath(QStringLiteral("set003.zip")), target), -7);
     QCOMPARE(za.ErrCode, int(ZipMessages::InputMissing));
-    QCOMPARE(host.shown, QStringList{QStringLiteral("Le fichier spécifié en entrée n'existe pas")});
+    QCOMPARE(host.shown, QStringList{QStringLiteral("Le fichier spécifié en entrée n'existe pas: ") + dir.filePath(missing)});
     QVERIFY(target.isEmpty());
     QCOMPARE(QDir(dir.path()).entryList(QDir::Files).size(), 2); // no joined file left behind
 }

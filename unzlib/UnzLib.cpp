@@ -215,6 +215,12 @@ Unzipper::Result Unzipper::placeEntry(const ArchiveEntry &e)
     }
     if (m_caller.send(NewFile, 0, static_cast<int32_t>(e.uncompressedSize), name).stop)
         return Result::Stopped;
+    // Other readers go by the local header: a test passes only when it
+    // tells the same as the directory.
+    if (m_request.test && !m_archive.localHeaderAgrees(e)) {
+        m_caller.message("damaged entry (its local header does not match the central directory): " + name, 5);
+        return Result::Failed;
+    }
     std::string error;
     if (e.isFolder()) {
         if (!m_request.test && m_request.dirNames && !m_target.makeFolders(path, &error)) {

@@ -11,6 +11,7 @@
 #include "LibraryProtocol.h"
 #include "PkCrypt.h"
 #include "Utf8.h"
+#include "Zip64Choice.h"
 #include "ZipRecords.h"
 
 #include <zlib.h>
@@ -231,6 +232,13 @@ private:
     // Adds one file; true also when it was left out (with a message), which
     // *added tells.
     bool writeNew(const Source &s, bool *added);
+    // One try at a new entry's local record, from the start of the file
+    // open on in (none for a folder); it asks for another try when the
+    // sizes turn out to need the Zip64 field the header did not reserve.
+    enum class EntryWrite { Written, Failed, NeedsZip64 };
+    EntryWrite writeEntry(const Source &s, int in, const std::string &password, bool reserveZip64, NewEntry &n);
+    // Drops what was written from offset on.
+    bool rewindTo(uint64_t offset);
     bool lock(ArchiveLock &lock);
     bool writeArchive(const ArchiveReader &reader, const std::vector<bool> &keep,
                       const std::vector<const Source *> &replacing, const std::vector<const Source *> &adding,
@@ -486,10 +494,8 @@ bool Writer::writeNew(const Source &s, bool *added)
     const bool compress = !folder && !storeOnly(s.name) && s.st.st_size > 0;
     n.header.method = compress ? 8 : 0;
     n.header.versionNeeded = compress || encrypt ? 20 : 10;
-    const bool zip64 = static_cast<uint64_t>(s.st.st_size) >= 0xFFFFFFFFull - (1 << 20);
 
     int in = -1;
-    uLong crc = crc32(0, nullptr, 0);
     if (!folder) {
         in = ::open(s.path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
         if (in < 0) {
@@ -502,15 +508,58 @@ bool Writer::writeNew(const Source &s, bool *added)
             m_caller.message("not a regular file, not added: " + s.path, 3);
             return !m_caller.stopped();
         }
-        if (encrypt) {
-            // The encryption header's check byte needs the CRC first.
-            m_buffer.resize(kPiece);
-            ssize_t got;
-            while ((got = ::read(in, m_buffer.data(), m_buffer.size())) > 0)
-                crc = crc32(crc, m_buffer.data(), static_cast<uInt>(got));
-            ::lseek(in, 0, SEEK_SET);
-        }
     }
+    // A file that grew while it was read may need the Zip64 field its local
+    // header did not reserve: the entry is written again, with the field.
+    EntryWrite result = writeEntry(s, in, password, false, n);
+    if (result == EntryWrite::NeedsZip64)
+        result = rewindTo(n.offset) && (in < 0 || ::lseek(in, 0, SEEK_SET) == 0) ? writeEntry(s, in, password, true, n)
+                                                                                : EntryWrite::Failed;
+    if (in >= 0)
+        ::close(in);
+    if (result != EntryWrite::Written)
+        return false;
+    m_entries.push_back(std::move(n));
+    *added = true;
+    return true;
+}
+
+bool Writer::rewindTo(uint64_t offset)
+{
+    if (::ftruncate(m_out, static_cast<off_t>(offset)) != 0 || ::lseek(m_out, static_cast<off_t>(offset), SEEK_SET) < 0) {
+        m_writeFailure = reason();
+        return false;
+    }
+    m_position = offset;
+    return true;
+}
+
+Writer::EntryWrite Writer::writeEntry(const Source &s, int in, const std::string &password, bool reserveZip64,
+                                      NewEntry &n)
+{
+    const bool encrypt = n.header.flags & kFlagEncrypted;
+    const bool compress = n.header.method == kMethodDeflated;
+    struct stat now {};
+    if (in >= 0 && ::fstat(in, &now) != 0) {
+        m_caller.message("cannot read " + s.path + reason(), 3);
+        return EntryWrite::Failed;
+    }
+    const uint64_t size = static_cast<uint64_t>(now.st_size);
+    uLong crc = crc32(0, nullptr, 0);
+    if (encrypt) {
+        // The encryption header's check byte needs the CRC first.
+        m_buffer.resize(kPiece);
+        ssize_t got;
+        while ((got = ::read(in, m_buffer.data(), m_buffer.size())) > 0)
+            crc = crc32(crc, m_buffer.data(), static_cast<uInt>(got));
+        ::lseek(in, 0, SEEK_SET);
+    }
+    z_stream z {};
+    if (compress && deflateInit2(&z, m_request.level < 1 ? 1 : (m_request.level > 9 ? 9 : m_request.level), Z_DEFLATED,
+                                -MAX_WBITS, 8, Z_DEFAULT_STRATEGY) != Z_OK)
+        return EntryWrite::Failed;
+    const uint64_t worstData = compress ? deflateBound(&z, size) : size;
+    const bool zip64 = reserveZip64 || reserveLocalZip64(size, worstData, encrypt);
 
     // The local header is written first and completed once the sizes are known.
     LocalHeader local;
@@ -525,23 +574,18 @@ bool Writer::writeNew(const Source &s, bool *added)
     uint8_t head[LocalHeader::kSize];
     local.write(head);
     std::string localExtra(zip64 ? 20 : 0, '\0');
-    if (!put(head, sizeof head) || !put(s.name.data(), s.name.size()) || !put(localExtra.data(), localExtra.size())) {
-        if (in >= 0)
-            ::close(in);
-        return false;
-    }
+    bool ok = put(head, sizeof head) && put(s.name.data(), s.name.size()) && put(localExtra.data(), localExtra.size());
 
     PkCrypt crypt(password);
     uint64_t written = 0, read = 0;
-    bool ok = true;
     const auto emit = [&](uint8_t *data, size_t count) {
         if (encrypt)
             crypt.encrypt(data, count);
         written += count;
         return put(data, count);
     };
-    if (encrypt) {
-        uint8_t header[12];
+    if (ok && encrypt) {
+        uint8_t header[kPkCryptHeaderSize];
         static std::mt19937 random(std::random_device{}());
         for (uint8_t &b : header)
             b = static_cast<uint8_t>(random());
@@ -550,10 +594,6 @@ bool Writer::writeNew(const Source &s, bool *added)
     }
     if (!encrypt)
         crc = crc32(0, nullptr, 0);
-    z_stream z {};
-    if (compress && deflateInit2(&z, m_request.level < 1 ? 1 : (m_request.level > 9 ? 9 : m_request.level), Z_DEFLATED,
-                                -MAX_WBITS, 8, Z_DEFAULT_STRATEGY) != Z_OK)
-        ok = false;
     std::vector<uint8_t> &input = m_buffer, &output = m_output;
     input.resize(kPiece);
     output.resize(kPiece);
@@ -594,10 +634,11 @@ bool Writer::writeNew(const Source &s, bool *added)
     }
     if (compress)
         deflateEnd(&z);
-    if (in >= 0)
-        ::close(in);
     if (!ok)
-        return false;
+        return EntryWrite::Failed;
+    // Never a size the header cannot hold without the field that holds it.
+    if (!zip64 && (needsZip64(read) || needsZip64(written)))
+        return EntryWrite::NeedsZip64;
 
     n.compressedSize = written;
     n.uncompressedSize = read;
@@ -607,7 +648,7 @@ bool Writer::writeNew(const Source &s, bool *added)
     local.uncompressedSize = zip64 ? kSaturated32 : static_cast<uint32_t>(read);
     local.write(head);
     if (::pwrite(m_out, head, sizeof head, static_cast<off_t>(headerAt)) != sizeof head)
-        return false;
+        return EntryWrite::Failed;
     if (zip64) {
         uint8_t extra[20];
         ByteWriter w(extra, sizeof extra);
@@ -616,11 +657,9 @@ bool Writer::writeNew(const Source &s, bool *added)
         w.u64(read);
         w.u64(written);
         if (::pwrite(m_out, extra, sizeof extra, static_cast<off_t>(headerAt + LocalHeader::kSize + s.name.size())) != 20)
-            return false;
+            return EntryWrite::Failed;
     }
-    m_entries.push_back(std::move(n));
-    *added = true;
-    return true;
+    return EntryWrite::Written;
 }
 
 bool Writer::writeFinish(const std::string &comment)
@@ -823,7 +862,7 @@ int32_t Writer::run()
                 continue;
             if ((m_request.update || m_request.freshen) && present) {
                 const ArchiveEntry &e = reader.entries()[existing];
-                if (s.st.st_mtime <= timeFromDos(e.dosDate, e.dosTime) + 1)
+                if (!laterThanDos(s.st.st_mtime, e.dosDate, e.dosTime))
                     continue;
             }
             if (present) {

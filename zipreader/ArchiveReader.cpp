@@ -5,6 +5,7 @@
 
 #include "CentralDirectoryReader.h"
 #include "EntryName.h"
+#include "LocalHeaderCheck.h"
 #include "LibraryCaller.h"
 
 #include <cerrno>
@@ -53,6 +54,20 @@ bool ArchiveReader::dataOffset(const ArchiveEntry &entry, uint64_t *offset) cons
     const LocalHeader h = LocalHeader::parse(bytes);
     *offset = entry.localHeaderOffset + LocalHeader::kSize + h.nameLength + h.extraLength;
     return true;
+}
+
+bool ArchiveReader::localHeaderAgrees(const ArchiveEntry &entry) const
+{
+    uint8_t bytes[LocalHeader::kSize];
+    if (!readAt(entry.localHeaderOffset, bytes, sizeof bytes) || ByteCursor::loadU32(bytes) != kLocalHeaderSignature)
+        return false;
+    const LocalHeader h = LocalHeader::parse(bytes);
+    std::vector<uint8_t> nameAndExtra(static_cast<size_t>(h.nameLength) + h.extraLength);
+    if (!readAt(entry.localHeaderOffset + LocalHeader::kSize, nameAndExtra.data(), nameAndExtra.size()))
+        return false;
+    const std::string_view name(reinterpret_cast<const char *>(nameAndExtra.data()), h.nameLength);
+    const CentralFacts central{entry.name, entry.flags, entry.compressedSize, entry.uncompressedSize};
+    return zipformat::localHeaderAgrees(h, name, nameAndExtra.data() + h.nameLength, h.extraLength, central);
 }
 
 bool ArchiveReader::localRecordLength(const ArchiveEntry &entry, uint64_t *length) const

@@ -49,6 +49,10 @@ public:
     // Where the entry's data starts, after its local header; false when the
     // local header is missing.
     bool dataOffset(const ArchiveEntry &entry, uint64_t *offset) const;
+    // Whether the entry's local header repeats its name and sizes as the
+    // directory states them (LocalHeaderCheck.h); false also when it is
+    // missing or cut short.
+    bool localHeaderAgrees(const ArchiveEntry &entry) const;
 
     // The entries a list of file patterns selects. A pattern equal to an
     // entry's name (as stored, or as its path name; "\\" counts as "/")

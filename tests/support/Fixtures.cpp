@@ -57,4 +57,22 @@ QString shellBytes(const QByteArray &bytes)
     return QStringLiteral("\"$(printf '%1')\"").arg(octal);
 }
 
+QByteArray withZip64Field(QByteArray zip, const QByteArray &values)
+{
+    const qsizetype end = zip.lastIndexOf(QByteArray("PK\x05\x06", 4));
+    const qsizetype central = getU32(zip, end + 16);
+    const quint16 nameLength = getU32(zip, central + 28) & 0xFFFF;
+    const quint16 extraLength = getU32(zip, central + 30) & 0xFFFF;
+    QByteArray block(4, '\0');
+    putU16(block, 0, 0x0001);
+    putU16(block, 2, static_cast<quint16>(values.size()));
+    block += values;
+    putU32(zip, central + 20, 0xFFFFFFFF);
+    putU32(zip, central + 24, 0xFFFFFFFF);
+    putU16(zip, central + 30, static_cast<quint16>(extraLength + block.size()));
+    zip.insert(central + 46 + nameLength, block);
+    putU32(zip, end + block.size() + 12, getU32(zip, end + block.size() + 12) + static_cast<quint32>(block.size()));
+    return zip;
+}
+
 } // namespace Fixtures

@@ -20,5 +20,9 @@ quint32 getU32(const QByteArray &bytes, qsizetype at);
 // Bytes as one word of a shell command line, given back exactly by printf
 // whatever they are (QProcess would re-encode arguments that are no UTF-8).
 QString shellBytes(const QByteArray &bytes);
+// An archive without a stub whose first entry has its central sizes
+// saturated and a Zip64 extra field holding only `values` (a whole one
+// holds both sizes, 16 bytes).
+QByteArray withZip64Field(QByteArray zip, const QByteArray &values);
 
 } // namespace Fixtures
