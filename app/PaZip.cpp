@@ -111,13 +111,18 @@ void PaZip::Test()
     const int count = za.Count();
     QElapsedTimer clock;
     clock.start();
+    bool cancelled = false;
     {
         LibraryProgress progress(window(), za, true);
         za.ExtractEntries();
+        cancelled = progress.cancelled();
     }
     const auto elapsed = static_cast<uint32_t>(clock.elapsed());
     QApplication::restoreOverrideCursor();
-    if (za.ProcessedCount == count)
+    // Stopped by the user: what was not checked is not damaged.
+    if (cancelled)
+        dialogs().information(window(), languageMessage("Msg_TestCancelled") + QString::number(za.ProcessedCount));
+    else if (za.ProcessedCount == count)
         dialogs().information(window(), languageMessage("Msg_TestOkAndTime") + ElapsedText(0, elapsed));
     else
         dialogs().error(window(), languageMessage("Msg_TestError") + QString::number(count - za.ProcessedCount));

@@ -13,7 +13,10 @@ LibraryProgress::LibraryProgress(QWidget *parent, TZipArchiver &za, bool cancell
     m_dialog.setRange(0, 0);
     if (!cancellable)
         m_dialog.setCancelButton(nullptr);
-    QObject::connect(&m_dialog, &QProgressDialog::canceled, [&za] { za.CancelRequested = true; });
+    QObject::connect(&m_dialog, &QProgressDialog::canceled, [this, &za] {
+        za.CancelRequested = true;
+        m_cancelled = true;
+    });
     za.OnProgress = [this](TZipArchiver *, ProgressType type, const QString &name, int64_t size) {
         if (type == ptTotalSize) {
             m_total = size;

@@ -14,6 +14,8 @@ public:
     // Follows za's progress in a dialog over parent while it lives.
     LibraryProgress(QWidget *parent, TZipArchiver &za, bool cancellable);
     ~LibraryProgress();
+    // The user pressed Cancel (the operation stopped early on purpose).
+    bool cancelled() const { return m_cancelled; }
     LibraryProgress(const LibraryProgress &) = delete;
     LibraryProgress &operator=(const LibraryProgress &) = delete;
 
@@ -22,4 +24,5 @@ private:
     QProgressDialog m_dialog;
     int64_t m_total = 0;
     int64_t m_done = 0;
+    bool m_cancelled = false;
 };

@@ -137,6 +137,7 @@ const QStringList &MessageKeys()
         QStringLiteral("Msg_NoZipToTest"),
         QStringLiteral("Msg_TestOkAndTime"),
         QStringLiteral("Msg_TestError"),
+        QStringLiteral("Msg_TestCancelled"),
         QStringLiteral("Cap_Cell0"),
         QStringLiteral("Cap_StatusExploFiles"),
         QStringLiteral("Msg_AskDelFiles"),

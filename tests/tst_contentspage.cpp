@@ -24,6 +24,7 @@
 #include <QPushButton>
 #include <QStandardPaths>
 #include <QTableView>
+#include <QProgressDialog>
 #include <QTest>
 
 namespace {
@@ -306,24 +307,38 @@ void TestContentsPage::pickCommand()
 void TestContentsPage::testArchive_data()
 {
     QTest::addColumn<QString>("damaged");
-    QTest::newRow("all sound") << QString();
-    QTest::newRow("one bad entry of ten") << QStringLiteral("f6.txt");
+    QTest::addColumn<bool>("cancelled"); // Cancel pressed in the progress box
+    QTest::newRow("all sound") << QString() << false;
+    QTest::newRow("one bad entry of ten") << QStringLiteral("f6.txt") << false;
+    QTest::newRow("cancelled part way") << QString() << true;
 }
 
 void TestContentsPage::testArchive()
 {
     QFETCH(QString, damaged);
+    QFETCH(bool, cancelled);
     const QString archive = m_box->work + QStringLiteral("ten.zip");
-    QVERIFY(makeArchive(archive, names("f1.txt f2.txt f3.txt f4.txt f5.txt f6.txt f7.txt f8.txt f9.txt f10.txt"),
-                        damaged));
+    QStringList entries = names("f1.txt f2.txt f3.txt f4.txt f5.txt f6.txt f7.txt f8.txt f9.txt f10.txt");
+    for (int i = 0; cancelled && i < 3000; ++i)
+        entries << QStringLiteral("many/%1.txt").arg(i);
+    QVERIFY(makeArchive(archive, entries, damaged));
     start(archive);
     widget<QPushButton>("NextBtn")->click();
     QPushButton *test = widget<QPushButton>("BtnTest");
     QVERIFY(test->isEnabled());
+    if (cancelled) // the progress box's Cancel, as soon as the test lets events through
+        m_dialogs->host.onEventRound = [this] {
+            if (auto *box = m_form->findChild<QProgressDialog *>())
+                if (auto *cancel = box->findChild<QPushButton *>())
+                    cancel->click();
+        };
     test->click();
 
     const QString report = m_dialogs->said.last();
-    if (damaged.isEmpty())
+    if (cancelled) {
+        QVERIFY2(report.startsWith(QStringLiteral("information: ") + english("Msg_TestCancelled")), qPrintable(report));
+        QVERIFY(report.section(QLatin1Char(' '), -1).toInt() < entries.size());
+    } else if (damaged.isEmpty())
         QVERIFY2(report.startsWith(QStringLiteral("information: ") + english("Msg_TestOkAndTime")), qPrintable(report));
     else
         QCOMPARE(report, QStringLiteral("error: ") + english("Msg_TestError") + QStringLiteral("1"));

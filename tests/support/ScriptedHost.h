@@ -23,7 +23,14 @@ public:
     bool askForDisk(const QString &text, bool stopIcon) override;
     std::optional<QString> askPassword(const QString &caption, const QString &prompt) override;
     void setBusy(bool busy) override;
-    void processEvents() override { ++eventRounds; }
+    void processEvents() override
+    {
+        ++eventRounds;
+        if (onEventRound)
+            onEventRound();
+    }
+    // What a user does while a long operation lets events through.
+    std::function<void()> onEventRound;
 
     QStringList shown;
     std::vector<DiskQuestion> diskQuestions;
