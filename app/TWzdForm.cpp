@@ -200,6 +200,9 @@ void TWzdForm::FormCreate(const QStringList &arguments)
     m_lg->FN = LanguageFilePath(languageName, Paths.folder);
     m_lg->Translate();
     setWindowTitle(languageMessage(QStringLiteral("Cap_paStart")));
+    // Said once; the built-in English texts stand in meanwhile.
+    if (!QFileInfo::exists(m_lg->FN))
+        m_dialogs->error(this, languageMessage(QStringLiteral("Msg_LanguageFileMissing")) + m_lg->FN);
     QDir().mkpath(Paths.tmpDir);
     LoadGlobalSet();
     setAcceptDrops(true);

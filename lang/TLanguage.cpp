@@ -116,10 +116,12 @@ void TLanguage::Translate()
         OnBeforeTranslation(this);
     // One read of the file per pass; an edit shows at the next pass.
     const ProfileEntries translations = PrivateProfile(FN).readSection(kTranslations);
+    const ProfileEntries english = PrivateProfile(BuiltInEnglish()).readSection(kTranslations);
     for (const QString &line : Properties) {
         if (line.trimmed().isEmpty())
             continue;
-        ApplyTranslation(line, PrivateProfile::valueIn(translations, line).value_or(QString()));
+        ApplyTranslation(line, PrivateProfile::valueIn(translations, line)
+                                   .value_or(PrivateProfile::valueIn(english, line).value_or(QString())));
     }
     if (OnAfterTranslation)
         OnAfterTranslation(this);
@@ -182,9 +184,16 @@ QStringList TLanguage::SplitList(QString value) const
     return items;
 }
 
+QString TLanguage::BuiltInEnglish()
+{
+    return QStringLiteral(":/lang/english.lgn");
+}
+
 QString TLanguage::lookup(const QString &section, const QString &key) const
 {
-    return PrivateProfile(FN).readString(section, key, key);
+    static const QString missing(QChar(0xFFFF)); // no text is this noncharacter
+    const QString text = PrivateProfile(FN).readString(section, key, missing);
+    return text != missing ? text : PrivateProfile(BuiltInEnglish()).readString(section, key, key);
 }
 
 QString TLanguage::ReadMessage(const QString &key) const

@@ -51,7 +51,8 @@ public:
     const QString &Separator() const { return m_separator; }
     void SetSeparator(const QString &separator);
 
-    // One pass over Properties. Throws TranslationError when an integer
+    // One pass over Properties; a path the file does not hold gets the
+    // built-in English text. Throws TranslationError when an integer
     // property is given a text that is not a number.
     void Translate();
     // Sets the property that Path names to Value; an empty value, or a path
@@ -60,8 +61,9 @@ public:
     // Value split at Separator, items trimmed; a trailing empty item is left out.
     QStringList SplitList(QString value) const;
 
-    // The text of Key in "Messages", "Buttons" or "Thanks", or Key itself
-    // when the file, section or entry is missing.
+    // The text of Key in "Messages", "Buttons" or "Thanks"; the built-in
+    // English text when the file or its entry is missing, and Key itself
+    // only when that has none either.
     QString ReadMessage(const QString &key) const;
     QString ReadButton(const QString &key) const;
     QString ReadThanks(const QString &key) const;
@@ -70,6 +72,9 @@ public:
     // root. Throws RegistryWriteError when a value cannot be written.
     void WriteRegistryEntries(RegistryStore &store) const;
     void WriteRegistryEntries() const;
+
+    // The English texts built into the program.
+    static QString BuiltInEnglish();
 
 private:
     QString lookup(const QString &section, const QString &key) const;

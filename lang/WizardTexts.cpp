@@ -138,6 +138,7 @@ const QStringList &MessageKeys()
         QStringLiteral("Msg_TestOkAndTime"),
         QStringLiteral("Msg_TestError"),
         QStringLiteral("Msg_TestCancelled"),
+        QStringLiteral("Msg_LanguageFileMissing"),
         QStringLiteral("Cap_Cell0"),
         QStringLiteral("Cap_StatusExploFiles"),
         QStringLiteral("Msg_AskDelFiles"),

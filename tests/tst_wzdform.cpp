@@ -138,6 +138,8 @@ private slots:
     void buttonSetFromSettings();
     void iconIndexWraps();
 
+    void missingLanguageFile_data();
+    void missingLanguageFile();
     void translationPaths_data();
     void translationPaths();
 
@@ -1267,6 +1269,36 @@ void TestWzdForm::translationPaths()
                              [&](const QMetaProperty &p) { return p.read(component).toString() == text; }),
                  qPrintable(path));
     }
+}
+
+void TestWzdForm::missingLanguageFile_data()
+{
+    QTest::addColumn<QString>("language"); // the settings' "lang"
+    QTest::addColumn<QString>("removed");  // a language file taken away first
+    QTest::newRow("a language with no file") << "German" << "";
+    QTest::newRow("the chosen language's file deleted") << "French" << "french.lgn";
+}
+
+void TestWzdForm::missingLanguageFile()
+{
+    // Not an empty page of raw ids: the built-in English texts, and one
+    // message naming the missing file.
+    QFETCH(QString, language);
+    QFETCH(QString, removed);
+    if (!removed.isEmpty())
+        QVERIFY(QFile::remove(m_program + removed));
+    QVERIFY(Fixtures::write(m_program + QStringLiteral("MANTOLE.INI"),
+                            QStringLiteral("[general]\nlang=%1\n").arg(language).toUtf8()));
+    start(nullptr);
+    const PrivateProfile builtIn(TLanguage::BuiltInEnglish());
+    const auto englishText = [&builtIn](const char *section, const char *key) {
+        return builtIn.readString(QLatin1String(section), QLatin1String(key), QString());
+    };
+    QVERIFY(!englishText("Messages", "Cap_paStart").isEmpty());
+    QCOMPARE(m_form->windowTitle(), englishText("Messages", "Cap_paStart"));
+    QCOMPARE(widget<QLabel>("LbStartTop")->text(), englishText("Translations", "WzdForm.LbStartTop.Caption"));
+    QCOMPARE(m_dialogs->said, QStringList{QStringLiteral("error: ") + englishText("Messages", "Msg_LanguageFileMissing")
+                                          + m_program + language.toLower() + QStringLiteral(".lgn")});
 }
 
 QTEST_MAIN(TestWzdForm)
