@@ -4,6 +4,7 @@
 #include "RegistryStore.h"
 
 #include <QApplication>
+#include <QFileInfo>
 #include <QMetaProperty>
 #include <QWidget>
 
@@ -115,13 +116,11 @@ void TLanguage::Translate()
     if (OnBeforeTranslation)
         OnBeforeTranslation(this);
     // One read of the file per pass; an edit shows at the next pass.
-    const ProfileEntries translations = PrivateProfile(FN).readSection(kTranslations);
-    const ProfileEntries english = PrivateProfile(BuiltInEnglish()).readSection(kTranslations);
+    const ProfileEntries translations = PrivateProfile(textFile()).readSection(kTranslations);
     for (const QString &line : Properties) {
         if (line.trimmed().isEmpty())
             continue;
-        ApplyTranslation(line, PrivateProfile::valueIn(translations, line)
-                                   .value_or(PrivateProfile::valueIn(english, line).value_or(QString())));
+        ApplyTranslation(line, PrivateProfile::valueIn(translations, line).value_or(QString()));
     }
     if (OnAfterTranslation)
         OnAfterTranslation(this);
@@ -191,9 +190,12 @@ QString TLanguage::BuiltInEnglish()
 
 QString TLanguage::lookup(const QString &section, const QString &key) const
 {
-    static const QString missing(QChar(0xFFFF)); // no text is this noncharacter
-    const QString text = PrivateProfile(FN).readString(section, key, missing);
-    return text != missing ? text : PrivateProfile(BuiltInEnglish()).readString(section, key, key);
+    return PrivateProfile(textFile()).readString(section, key, key);
+}
+
+QString TLanguage::textFile() const
+{
+    return QFileInfo::exists(FN) ? FN : BuiltInEnglish();
 }
 
 QString TLanguage::ReadMessage(const QString &key) const

@@ -51,9 +51,9 @@ public:
     const QString &Separator() const { return m_separator; }
     void SetSeparator(const QString &separator);
 
-    // One pass over Properties; a path the file does not hold gets the
-    // built-in English text. Throws TranslationError when an integer
-    // property is given a text that is not a number.
+    // One pass over Properties (the built-in English texts when the file
+    // is missing). Throws TranslationError when an integer property is
+    // given a text that is not a number.
     void Translate();
     // Sets the property that Path names to Value; an empty value, or a path
     // that names no window, component or property, does nothing.
@@ -61,9 +61,9 @@ public:
     // Value split at Separator, items trimmed; a trailing empty item is left out.
     QStringList SplitList(QString value) const;
 
-    // The text of Key in "Messages", "Buttons" or "Thanks"; the built-in
-    // English text when the file or its entry is missing, and Key itself
-    // only when that has none either.
+    // The text of Key in "Messages", "Buttons" or "Thanks", or Key itself
+    // when the section or entry is missing. A missing file gives the
+    // built-in English texts.
     QString ReadMessage(const QString &key) const;
     QString ReadButton(const QString &key) const;
     QString ReadThanks(const QString &key) const;
@@ -78,6 +78,8 @@ public:
 
 private:
     QString lookup(const QString &section, const QString &key) const;
+    // FN, or the built-in English texts when that file is missing.
+    QString textFile() const;
 
     QString m_separator;
 };

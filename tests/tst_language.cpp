@@ -3,6 +3,7 @@
 
 #include "Fixtures.h"
 #include "LanguageFilePath.h"
+#include "PrivateProfile.h"
 #include "RegistryStore.h"
 #include "TLanguage.h"
 
@@ -268,7 +269,10 @@ void TestLanguage::separatorDefaultsToComma()
 void TestLanguage::lookups()
 {
     TLanguage language;
-    QCOMPARE(language.ReadMessage(QStringLiteral("Msg_QuitWizard")), QStringLiteral("Msg_QuitWizard")); // no file yet
+    // No file yet: the built-in English texts, never a raw id.
+    QCOMPARE(language.ReadMessage(QStringLiteral("Msg_QuitWizard")),
+             PrivateProfile(TLanguage::BuiltInEnglish()).readString(QStringLiteral("Messages"), QStringLiteral("Msg_QuitWizard"), QString()));
+    QVERIFY(language.ReadMessage(QStringLiteral("Msg_QuitWizard")) != QLatin1String("Msg_QuitWizard"));
     language.FN = writeLanguageFile(QStringLiteral("t.lgn"), "[messages]\n"
                                                              "Msg_QuitWizard=Quitter ?\n"
                                                              "Msg_DatasErr=\n"
