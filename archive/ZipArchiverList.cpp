@@ -141,8 +141,14 @@ void TZipArchiver::List()
                               QStringLiteral("\n%1 entries share their data with another entry").arg(overlapping));
         }
     } catch (const EZipArchiver &e) {
-        ReportException(e);
-        failed = true;
+        // Gone between the look above and the open (another program renamed
+        // or removed it): as if it had not been there, a name to create.
+        if (e.id() == ZipMessages::InputMissing && InFileName == m_zipFileName && !QFileInfo::exists(m_zipFileName)) {
+            ClearEntries();
+        } else {
+            ReportException(e);
+            failed = true;
+        }
     } catch (const std::bad_alloc &) {
         ReportMessage(ZipMessages::OutOfMemory, QString());
         failed = true;

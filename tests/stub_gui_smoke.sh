@@ -43,6 +43,17 @@ wait_for_window() { # name, what
     echo "FAIL: $2 did not appear"
     exit 1
 }
+# Focuses the visible window of that name and presses a key. A window that
+# is mapped or unmapped meanwhile makes xdotool fail (BadWindow, BadMatch);
+# the key was not sent then, so trying again is safe.
+press_in() { # name, key
+    for _ in $(seq 40); do
+        xdotool search --onlyvisible --name "$1" windowfocus --sync %1 key "$2" 2>/dev/null && return
+        sleep 0.25
+    done
+    echo "FAIL: could not press $2 in the window named $1"
+    exit 1
+}
 shot() { import -window root "$shots/stub-smoke-$1.png"; echo "screenshot $shots/stub-smoke-$1.png"; }
 
 wine "$work/target/photos.exe" >/dev/null 2>&1 &
@@ -52,12 +63,12 @@ xdotool key Return
 sleep 2
 wait_for_window "$title" "the main window"
 shot 2-window
-xdotool search --name "$title" windowfocus --sync %1 key alt+b
+press_in "$title" alt+b
 wait_for_window "Browse for Folder" "the browse dialog"
 shot 3-browse
-xdotool search --name "Browse for Folder" windowfocus --sync %1 key Escape
+press_in "Browse for Folder" Escape
 sleep 1
-xdotool search --name "$title" windowfocus --sync %1 key alt+e
+press_in "$title" alt+e
 for _ in $(seq 100); do [ -f "$work/target/readme.txt" ] && break; sleep 0.3; done
 shot 4-extracted
 [ -f "$work/target/readme.txt" ] || { echo "FAIL: extracting from the window wrote nothing"; exit 1; }
