@@ -185,8 +185,6 @@ void PaView::Delete()
         m_host.error(pageText("Msg_NoFilesToDelete", "Error - no files to delete"));
         return;
     }
-    if (!m_host.confirm(languageMessage("Msg_AskDelFiles")))
-        return;
     // The selected rows in the order shown; the status row is never an entry.
     QStringList names;
     QList<int> rows;
@@ -200,6 +198,10 @@ void PaView::Delete()
         m_host.error(pageText("Msg_NoFilesSelected", "Error - no files selected"));
         return;
     }
+    // Asked only once there is something to delete, with how much.
+    if (!m_host.confirm(languageMessage("Msg_AskDelFiles") + QLatin1Char('\n')
+                        + pageText("Msg_AskDelCount", "Files selected: ") + QString::number(names.size())))
+        return;
     m_za.setFSpecArgs(names);
     QElapsedTimer clock;
     clock.start();

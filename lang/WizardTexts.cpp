@@ -142,6 +142,7 @@ const QStringList &MessageKeys()
         QStringLiteral("Cap_Cell0"),
         QStringLiteral("Cap_StatusExploFiles"),
         QStringLiteral("Msg_AskDelFiles"),
+        QStringLiteral("Msg_AskDelCount"),
         QStringLiteral("Msg_FilesDeletedAndTIme"),
         QStringLiteral("Msg_AddThisFile"),
         QStringLiteral("Msg_OpenZipFirst"),

@@ -272,9 +272,16 @@ void TestContentsPage::deleteSelection()
     m_dialogs->answers = {true};
     widget<QPushButton>("Btn3dDEL")->click();
 
-    QCOMPARE(m_dialogs->said.first(), QStringLiteral("confirm: ") + english("Msg_AskDelFiles"));
-    if (!error.isEmpty())
-        QCOMPARE(m_dialogs->said.last(), QStringLiteral("error: ") + error);
+    // Asked only when entries are selected, with how many; the English count
+    // text stands in for a language file without it.
+    const qsizetype chosen = names("a.txt b.txt c.txt").size() - left.size();
+    const QString count = language == QLatin1String("custom") ? QStringLiteral("Files selected: ")
+                                                               : english("Msg_AskDelCount");
+    if (error.isEmpty())
+        QCOMPARE(m_dialogs->said.first(), QStringLiteral("confirm: ") + english("Msg_AskDelFiles") + QLatin1Char('\n')
+                                              + count + QString::number(chosen));
+    else
+        QCOMPARE(m_dialogs->said, QStringList{QStringLiteral("error: ") + error});
     QCOMPARE(zipinfoNames(archive), left);
     QCOMPARE(rows(), QStringList(left) << status(archive, static_cast<int>(left.size())));
 }
