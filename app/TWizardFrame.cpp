@@ -149,13 +149,14 @@ void TWizardFrame::placeButtons()
 }
 
 // Every paint re-asserts EnableHelp and EnableNext, so a Next disabled by a
-// move comes back at the next repaint. Only real changes are made, since a
-// change schedules another paint.
+// move comes back at the next repaint, but for the last page, where Next
+// leads nowhere. Only real changes are made, since a change schedules
+// another paint.
 void TWizardFrame::applyPaintState()
 {
     if (m_helpBtn->isVisibleTo(this) != m_enableHelp)
         m_helpBtn->setVisible(m_enableHelp);
-    bool nextEnabled = m_enableNext;
+    bool nextEnabled = m_enableNext && !m_isLastPage;
     if (!m_noteBook) {
         if (m_backBtn->isEnabled())
             m_backBtn->setEnabled(false);

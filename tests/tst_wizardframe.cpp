@@ -193,6 +193,7 @@ void TestWizardFrame::moves_data()
     const std::optional<int> none;
     QTest::newRow("next from the first page") << 0 << -1 << wdNext << none << 1 << 1 << false;
     QTest::newRow("next onto the last page") << 7 << -1 << wdNext << none << 8 << 8 << true;
+    // Next is disabled there: the press does nothing.
     QTest::newRow("next on the last page") << 8 << -1 << wdNext << none << 8 << 8 << true;
     QTest::newRow("back from the last page") << 8 << -1 << wdBack << none << 7 << 7 << false;
     QTest::newRow("back from the middle") << 4 << -1 << wdBack << none << 3 << 3 << false;
@@ -224,8 +225,10 @@ void TestWizardFrame::moves()
     QTest::mouseClick(form.button(direction == wdNext ? "NextBtn" : "BackBtn"), Qt::LeftButton);
 
     const QString move = direction == wdNext ? QStringLiteral("next") : QStringLiteral("back");
-    QCOMPARE(form.log, QStringList({QStringLiteral("changing %1 %2").arg(move).arg(proposed), move,
-                                    QStringLiteral("change")}));
+    const bool pressable = !(direction == wdNext && from == kPages - 1);
+    QCOMPARE(form.log, pressable ? QStringList({QStringLiteral("changing %1 %2").arg(move).arg(proposed), move,
+                                                QStringLiteral("change")})
+                                 : QStringList());
     QCOMPARE(form.noteBook->currentIndex(), page);
     QCOMPARE(form.button("BackBtn")->isEnabled(), page > 0);
     QCOMPARE(form.button("NextBtn")->isEnabled(), page < kPages - 1);
@@ -311,15 +314,17 @@ void TestWizardFrame::repaintAppliesFlags()
     QPushButton *next = form.button("NextBtn");
     QPushButton *help = form.button("HelpBtn");
 
-    // On the last page a move disables Next; a repaint gives it back, and
-    // pressing it there leaves the page.
+    // On the last page Next leads nowhere: disabled, and a repaint does
+    // not give it back.
     form.reach(kPages - 1);
-    QVERIFY(next->isEnabled());
-    QTest::mouseClick(next, Qt::LeftButton);
     QCOMPARE(form.noteBook->currentIndex(), kPages - 1);
     QVERIFY(!next->isEnabled());
     form.frame->repaint();
+    QVERIFY(!next->isEnabled());
+    QTest::mouseClick(form.button("BackBtn"), Qt::LeftButton);
+    form.frame->repaint();
     QVERIFY(next->isEnabled());
+    form.reach(kPages - 1);
 
     // Without EnableNext, moves leave Next as the last repaint set it.
     form.frame->SetEnableNext(false);
