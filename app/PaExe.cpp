@@ -40,6 +40,17 @@ PaExe::PaExe(WizardContext &context) : WizardPage("paExe", "Cap_paExe", context)
     layout()->addWidget(LbExe2 = textLabel(this, "LbExe2"));
     layout()->addWidget(LbExe3 = textLabel(this, "LbExe3"));
     layout()->addWidget(CBForceOverWrite = checkBox(this, "CBForceOverWrite"));
+    layout()->addWidget(CBNeverOverWrite = checkBox(this, "CBNeverOverWrite"));
+    // Replace every file or keep every file: one at most. Neither: the
+    // person running the executable is asked.
+    connect(CBForceOverWrite, &QCheckBox::toggled, this, [this](bool on) {
+        if (on)
+            CBNeverOverWrite->setChecked(false);
+    });
+    connect(CBNeverOverWrite, &QCheckBox::toggled, this, [this](bool on) {
+        if (on)
+            CBForceOverWrite->setChecked(false);
+    });
     layout()->addWidget(CbSuccesMsg = checkBox(this, "CbSuccesMsg"));
     CbSuccesMsg->setChecked(true);
     layout()->addWidget(CbAutoRun = checkBox(this, "CbAutoRun"));
@@ -69,6 +80,7 @@ void PaExe::readSettings(const PageSettings &settings)
     CbAskFiles->setChecked(settings.flag("chglst", false));
     CbAutoRun->setChecked(settings.flag("autorun", false));
     CBForceOverWrite->setChecked(settings.flag("sow", false));
+    CBNeverOverWrite->setChecked(settings.flag("son", false) && !CBForceOverWrite->isChecked());
 }
 
 void PaExe::writeSettings(PageSettings &settings) const
@@ -76,6 +88,7 @@ void PaExe::writeSettings(PageSettings &settings) const
     SaveComboHistory(ComboDefDirExtr, paths().iniFileName, QStringLiteral("HistoryExtDir"));
     settings.setText("spath", extractionFolder());
     settings.setFlag("sow", CBForceOverWrite->isChecked());
+    settings.setFlag("son", CBNeverOverWrite->isChecked());
     settings.setFlag("endmsg", CbSuccesMsg->isChecked());
     settings.setFlag("autorun", CbAutoRun->isChecked());
     settings.setFlag("chglst", CbAskFiles->isChecked());
@@ -104,6 +117,11 @@ bool PaExe::successMessage() const
 bool PaExe::forceOverwrite() const
 {
     return CBForceOverWrite->isChecked();
+}
+
+bool PaExe::keepExisting() const
+{
+    return CBNeverOverWrite->isChecked();
 }
 
 QString PaExe::extractionFolder() const

@@ -28,6 +28,8 @@ public:
     bool autoRun() const;
     bool successMessage() const;
     bool forceOverwrite() const;
+    // Existing files are kept, without asking (the opposite of forcing).
+    bool keepExisting() const;
     // The folder proposed: "><" for the temporary folder, whose name the
     // box shows in the current language.
     QString extractionFolder() const;
@@ -38,5 +40,5 @@ private:
     QLabel *LbExeTop, *LbExe1, *LbExe2, *LbExe3;
     AutoCompleteComboBox *ComboDefDirExtr;
     QPushButton *Bttn3dBrowseDefExtract;
-    QCheckBox *CBForceOverWrite, *CbSuccesMsg, *CbAutoRun, *CbAskFiles;
+    QCheckBox *CBForceOverWrite, *CBNeverOverWrite, *CbSuccesMsg, *CbAutoRun, *CbAskFiles;
 };

@@ -12,7 +12,7 @@ const QString kSection = QStringLiteral("wzd");
 
 // The order of the keys written at close.
 const char *const kWriteOrder[] = {"date",     "spath", "runfile", "scmd",   "msgsfx",  "smsg",
-                                   "iboxmsg",  "stitre", "iconame", "icoIndex", "sow",   "endmsg",
+                                   "iboxmsg",  "stitre", "iconame", "icoIndex", "sow",   "son",   "endmsg",
                                    "autorun",  "chglst", "path",    "gifanime", "exetrash"};
 
 int writeRank(const QString &key)

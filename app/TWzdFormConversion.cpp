@@ -35,6 +35,10 @@ void TWzdForm::ZipToExe()
     options.runFile = RunFilePage->runsFile();
     options.command = State.CommandToRun;
     options.forceOverwrite = ExePage->forceOverwrite();
+    if (ExePage->keepExisting()) {
+        options.overwriteMode = OvrNever;
+        options.hideOverwriteQuestion = true;
+    }
     options.applyTo(*m_za);
 
     SfxConversion::Request request;

@@ -28,6 +28,7 @@ const QStringList &WizardPropertyPaths()
         QStringLiteral("WzdForm.LbExe2.caption"),
         QStringLiteral("WzdForm.LbExe3.caption"),
         QStringLiteral("WzdForm.CBForceOverWrite.caption"),
+        QStringLiteral("WzdForm.CBNeverOverWrite.caption"),
         QStringLiteral("WzdForm.CbSuccesMsg.caption"),
         QStringLiteral("WzdForm.CbAutoRun.caption"),
         QStringLiteral("WzdForm.CbAskFiles.caption"),

@@ -67,6 +67,10 @@ ZipToExeOptions ZipToExeOptions::fromSettings(const PrivateProfile &ini, const Q
     o.runFile = flag("runfile", false);
     o.command = text("scmd"); // as typed, marks included
     o.forceOverwrite = flag("sow", false);
+    if (!o.forceOverwrite && flag("son", false)) {
+        o.overwriteMode = OvrNever;
+        o.hideOverwriteQuestion = true;
+    }
 
     // Relative names are the program's; a file that is gone gives the
     // program's own icon library, as in the wizard.

@@ -551,7 +551,7 @@ void TestWzdForm::settingsWrittenAtClose()
     QCOMPARE(sectionsInFileOrder(file), (QStringList{"[wzd]", "[HistoryCfgDir]", "[HistoryExtDir]"}));
     QCOMPARE(keysInFileOrder(file, QStringLiteral("wzd")),
              (QStringList{"dm", "date", "spath", "runfile", "scmd", "msgsfx", "smsg", "iboxmsg", "stitre",
-                          "iconame", "icoIndex", "sow", "endmsg", "autorun", "chglst", "path", "gifanime", "exetrash"}));
+                          "iconame", "icoIndex", "sow", "son", "endmsg", "autorun", "chglst", "path", "gifanime", "exetrash"}));
     const PrivateProfile ini(file);
     const auto value = [&ini](const char *key) {
         return ini.readString(QStringLiteral("wzd"), QLatin1String(key), QStringLiteral("(none)"));
@@ -566,6 +566,7 @@ void TestWzdForm::settingsWrittenAtClose()
     QCOMPARE(value("stitre"), QStringLiteral("My setup"));
     QCOMPARE(value("icoIndex"), QStringLiteral("3"));
     QCOMPARE(value("sow"), QStringLiteral("1"));
+    QCOMPARE(value("son"), QStringLiteral("0"));
     QCOMPARE(value("endmsg"), QStringLiteral("0"));
     QCOMPARE(value("autorun"), QStringLiteral("1"));
     QCOMPARE(value("exetrash"), QStringLiteral("1"));
@@ -676,6 +677,7 @@ void TestWzdForm::optionsInWrittenExecutable_data()
     QTest::addColumn<bool>("autoRun");
     QTest::addColumn<bool>("runFile");
     QTest::addColumn<bool>("force");
+    QTest::addColumn<bool>("keep"); // ticked after force: the two exclude each other
     QTest::addColumn<QString>("extractTo");
     QTest::addColumn<SFXOpts>("options");
     QTest::addColumn<int>("mode");
@@ -684,19 +686,22 @@ void TestWzdForm::optionsInWrittenExecutable_data()
     QTest::addColumn<QString>("sfxCommand");
 
     QTest::newRow("forced, OK/Cancel, nothing asked")
-        << "Setup" << true << false << false << false << false << false << true << "C:\\Apps"
+        << "Setup" << true << false << false << false << false << false << true << false << "C:\\Apps"
         << SFXOpts{SFXAskFiles, SFXHideOverWriteBox, SFXNoSuccessMsg} << int(OvrAlways)
         << QString(QChar(1)) + "Continue?" << "C:\\Apps" << "";
     QTest::newRow("Yes/No, command, auto-run, files chosen")
-        << "" << true << true << true << true << true << true << false << "C:\\Apps"
+        << "" << true << true << true << true << true << true << false << false << "C:\\Apps"
         << SFXOpts{SFXAskCmdLine, SFXAutoRun} << int(OvrConfirm) << QString(QChar(2)) + "Continue?" << "C:\\Apps"
         << "setup.exe /s";
     QTest::newRow("no message, temporary folder")
-        << "Title" << false << true << false << true << false << false << false << "(temporary folder)"
+        << "Title" << false << true << false << true << false << false << false << false << "(temporary folder)"
         << SFXOpts{SFXNoSuccessMsg} << int(OvrConfirm) << "" << "><" << "";
     QTest::newRow("temporary folder inside more text")
-        << "Title" << false << false << true << false << false << false << false << "in (temporary folder) now"
+        << "Title" << false << false << true << false << false << false << false << false << "in (temporary folder) now"
         << SFXOpts{SFXAskFiles} << int(OvrConfirm) << "" << "><" << "";
+    QTest::newRow("existing files kept, not asked")
+        << "Keep" << false << false << true << true << false << false << true << true << "C:\\Apps"
+        << SFXOpts{SFXHideOverWriteBox} << int(OvrNever) << "" << "C:\\Apps" << "";
 }
 
 void TestWzdForm::optionsInWrittenExecutable()
@@ -709,6 +714,7 @@ void TestWzdForm::optionsInWrittenExecutable()
     QFETCH(bool, autoRun);
     QFETCH(bool, runFile);
     QFETCH(bool, force);
+    QFETCH(bool, keep);
     QFETCH(QString, extractTo);
     QFETCH(SFXOpts, options);
     QFETCH(int, mode);
@@ -720,6 +726,8 @@ void TestWzdForm::optionsInWrittenExecutable()
     QCOMPARE(english(QStringLiteral("sTempFolder")), QStringLiteral("(temporary folder)"));
     widget<QComboBox>("ComboDefDirExtr")->setEditText(extractTo);
     widget<QCheckBox>("CBForceOverWrite")->setChecked(force);
+    widget<QCheckBox>("CBNeverOverWrite")->setChecked(keep);
+    QVERIFY(!(widget<QCheckBox>("CBForceOverWrite")->isChecked() && widget<QCheckBox>("CBNeverOverWrite")->isChecked()));
     widget<QCheckBox>("CbSuccesMsg")->setChecked(success);
     widget<QCheckBox>("CbAutoRun")->setChecked(autoRun);
     widget<QCheckBox>("CbAskFiles")->setChecked(askFiles);
