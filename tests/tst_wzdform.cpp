@@ -21,9 +21,11 @@
 #include <QDir>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMap>
 #include <QMenu>
 #include <QMetaProperty>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QSpinBox>
 #include <QTemporaryDir>
 #include <QTest>
@@ -138,6 +140,8 @@ private slots:
     void buttonSetFromSettings();
     void iconIndexWraps();
 
+    void menuMnemonicsDiffer_data();
+    void menuMnemonicsDiffer();
     void missingLanguageFile_data();
     void missingLanguageFile();
     void translationPaths_data();
@@ -1276,6 +1280,34 @@ void TestWzdForm::translationPaths()
         QVERIFY2(std::any_of(taken.begin(), taken.end(),
                              [&](const QMetaProperty &p) { return p.read(component).toString() == text; }),
                  qPrintable(path));
+    }
+}
+
+void TestWzdForm::menuMnemonicsDiffer_data()
+{
+    QTest::addColumn<QString>("language"); // the menu item that chooses it
+    for (const char *item : {"MnuFrench", "MnuEnglish", "MnuDeutsch", "mnuItalian", "mnuSpanish"})
+        QTest::newRow(item) << item;
+}
+
+void TestWzdForm::menuMnemonicsDiffer()
+{
+    // Within one menu, every underlined letter leads to one item only.
+    QFETCH(QString, language);
+    start();
+    m_form->findChild<QAction *>(language)->trigger();
+    for (QMenu *menu : m_form->findChildren<QMenu *>()) {
+        QMap<QChar, QString> taken;
+        for (QAction *item : menu->actions()) {
+            const QString text = item->text();
+            const qsizetype mark = text.indexOf(QRegularExpression(QStringLiteral("&[^&]")));
+            if (!item->isVisible() || item->isSeparator() || mark < 0)
+                continue;
+            const QChar letter = text.at(mark + 1).toLower();
+            QVERIFY2(!taken.contains(letter), qPrintable(QStringLiteral("%1: \"%2\" and \"%3\" share %4")
+                                                             .arg(menu->objectName(), taken.value(letter), text, letter)));
+            taken.insert(letter, text);
+        }
     }
 }
 
