@@ -351,7 +351,10 @@ void TWzdForm::information(const QString &text)
 
 QString TWzdForm::openFileWithLastFilter()
 {
-    return m_dialogs->openFile(this, State.LastOpenFilter, QString());
+    // Files to add mostly lie beside their archive.
+    const QString archive = m_za->ZipFileName();
+    const QString start = archive.isEmpty() ? QString() : QFileInfo(archive).absolutePath() + QLatin1Char('/');
+    return m_dialogs->openFile(this, State.LastOpenFilter, start);
 }
 
 bool TWzdForm::addsFolderNames() const

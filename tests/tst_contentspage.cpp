@@ -376,6 +376,7 @@ void TestContentsPage::addFile()
     m_dialogs->answers = {true};
     widget<QPushButton>("Btn3dADD")->click();
 
+    QCOMPARE(m_dialogs->openedAt, QStringList{QFileInfo(archive).absolutePath() + QLatin1Char('/')}); // the archive's folder
     QCOMPARE(m_dialogs->said.value(1),
              QStringLiteral("confirm: ") + english("Msg_AddThisFile") + QStringLiteral("[ ") + added + QStringLiteral(" ]"));
     // With folder names the file keeps its path, without the leading "/".

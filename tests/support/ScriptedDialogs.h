@@ -41,9 +41,10 @@ public:
         said << QStringLiteral("two buttons: ") + question;
         return answer();
     }
-    QString openFile(QWidget *, const QString &, const QString &) override
+    QString openFile(QWidget *, const QString &, const QString &startFile) override
     {
         said << QStringLiteral("open");
+        openedAt << startFile;
         return take(files, QString());
     }
     QString folder(QWidget *, const QString &startFolder) override
@@ -82,6 +83,7 @@ public:
     QList<QUrl> urls;
     std::deque<bool> answers;
     std::deque<QString> files;
+    QStringList openedAt; // where each open dialog started
     std::deque<QString> folders;
     std::deque<QColor> colours;
     // Looks at (and may click in) a dialog the form runs.
