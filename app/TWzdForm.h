@@ -173,6 +173,8 @@ private:
     WizardContext m_context;
     QMovie *m_movie = nullptr;
     bool m_finishRunning = false;
+    // The end button's caption before Finish made it "Quit"; Back gives it back.
+    QString m_captionBeforeFinish;
     QString m_helpFile;                 // in the program's folder
     const QEvent *m_keyEvent = nullptr; // the last key press seen, and where
     QPointer<QWidget> m_keyReceiver;

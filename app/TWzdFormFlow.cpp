@@ -38,6 +38,9 @@ void TWzdForm::WzdPageChanging(TWizDirection direction, int &showPage)
         return;
     }
 
+    // Undone: the end button leaves (Cancel) and finishes again on paEnd.
+    if (State.WizardFinished && !m_captionBeforeFinish.isEmpty())
+        Wzd->SetAbortCaption(m_captionBeforeFinish);
     State.WizardFinished = false;
     EndPage->resetProgressLabels();
     if (shown == paEnd)
@@ -121,6 +124,7 @@ void TWzdForm::DoWhenWzdFinished()
     m_finishRunning = true;
     EndPage->runSteps([this] { GoForExe(); });
     State.WizardFinished = true;
+    m_captionBeforeFinish = Wzd->AbortCaption();
     Wzd->SetAbortCaption(languageMessage(QStringLiteral("Wzd_Quit")));
     m_finishRunning = false;
 }

@@ -980,6 +980,7 @@ void TestWzdForm::backFromEndUndoes()
     widget<QCheckBox>("CbKeepZip")->setChecked(keep);
     const QString prefix = keep ? QDate::currentDate().toString(QStringLiteral("ddMM")) : QString();
     const QString tmp = m_program + QStringLiteral("tmp/");
+    const QString cancel = wizardButton("AbortBtn")->text();
     finish();
     QCOMPARE(m_dialogs->host.shown, QStringList());
     QCOMPARE(widget<ProgressLabel>("DRLabel3")->state(), ProgressLabel::State::Done);
@@ -1000,7 +1001,8 @@ void TestWzdForm::backFromEndUndoes()
     for (const char *name : {"DRLabel1", "DRLabel2", "DRLabel3", "DRLabel4"})
         QCOMPARE(widget<ProgressLabel>(name)->state(), ProgressLabel::State::Idle);
     QCOMPARE(widget<ProgressLabel>("DRLabel3")->text(), english(QStringLiteral("Cap_3dCreate")));
-    QCOMPARE(wizardButton("AbortBtn")->text(), english(QStringLiteral("Wzd_Quit")));
+    // Undone: the end button leaves again, and finishes again on paEnd.
+    QCOMPARE(wizardButton("AbortBtn")->text(), cancel);
     QCOMPARE(bytesOf(m_archive), original);
     if (keep)
         QCOMPARE(QDir(tmp).entryList(QDir::Files), QStringList());
@@ -1011,6 +1013,9 @@ void TestWzdForm::backFromEndUndoes()
     // The run can go on: Finish again, then close.
     pressNext();
     QCOMPARE(page(), TWzdForm::paEnd);
+    QCOMPARE(wizardButton("AbortBtn")->text(),
+             PrivateProfile(TLanguage::BuiltInEnglish())
+                 .readString(QStringLiteral("Translations"), QStringLiteral("WzdForm.Wzd.Readycaption"), QString()));
     m_dialogs->answers = {true};
     pressEnd();
     QCOMPARE(widget<ProgressLabel>("DRLabel3")->text(), english(QStringLiteral("Cap_3dCreateEnd")));
