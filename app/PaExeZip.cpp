@@ -18,7 +18,7 @@
 
 using namespace PageWidgets;
 
-PaExeZip::PaExeZip(WizardContext &context) : WizardPage("paExeZip", nullptr, context)
+PaExeZip::PaExeZip(WizardContext &context) : WizardPage("paExeZip", "Cap_paExeZip", context)
 {
     layout()->addWidget(LbExeZipTop = titleLabel(this, "LbExeZipTop"));
     layout()->addWidget(LbExeZip1 = textLabel(this, "LbExeZip1"));

@@ -226,6 +226,7 @@ void TWzdForm::FormCreate(const QStringList &arguments)
 void TWzdForm::showPageDirectly(Page page)
 {
     NoteBook1->SetPageIndex(page);
+    WzdPageChange(); // its own window title, as after a move
 }
 
 void TWzdForm::closeEvent(QCloseEvent *event)

@@ -107,6 +107,7 @@ const QStringList &MessageKeys()
         QStringLiteral("Cap_paExe"),
         QStringLiteral("Cap_paMsg"),
         QStringLiteral("Cap_paRunAfile"),
+        QStringLiteral("Cap_paExeZip"),
         QStringLiteral("sFileStatus"),
         QStringLiteral("Cap_paFinish"),
         QStringLiteral("Cap_3dCreate"),

@@ -102,8 +102,8 @@ pid=$!
 wid=$(timeout 30 xdotool search --sync --onlyvisible --pid "$pid" | head -n 1) || true
 [ -n "$wid" ] || fail "the wizard's window did not appear"
 
-# A page shown directly keeps the caption of the one before: the first page's.
-want=$(text Cap_paStart)
+# A page shown directly has its own caption, as after a move.
+want=$(text Cap_paExeZip)
 name=
 for _ in $(seq 100); do
     name=$(xdotool getwindowname "$wid" 2>/dev/null || true)

@@ -155,6 +155,7 @@ void TestContentsPage::view()
     QVERIFY(widget<QCheckBox>("CbWzdViewer")->isChecked());
     widget<QPushButton>("BtnView")->click();
     QCOMPARE(m_form->currentPage(), TWzdForm::paView);
+    QCOMPARE(m_form->windowTitle(), english("sFileStatus")); // its own, though shown directly
     QVERIFY(widget<QWidget>("PnAddOrDel")->isVisible());
 }
 

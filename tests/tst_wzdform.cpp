@@ -383,11 +383,11 @@ void TestWzdForm::pageMoves()
     setup(*this);
     if (QTest::currentTestFailed())
         return;
-    // A page shown directly keeps the caption of the page before it.
+    // Every page has its own caption, one shown directly too.
     const QString captionBefore = m_form->windowTitle();
-    static const char *const captions[] = {"Cap_paStart", "Cap_paZip", "Cap_paName", "Cap_paExe",
-                                           "Cap_paMsg",   "Cap_paRunAfile", "", "", "Cap_paFinish"};
-    QCOMPARE(captionBefore, english(QLatin1String(captions[from])));
+    static const char *const captions[] = {"Cap_paStart", "Cap_paZip",      "Cap_paName",   "Cap_paExe",   "Cap_paMsg",
+                                           "Cap_paRunAfile", "sFileStatus", "Cap_paExeZip", "Cap_paFinish"};
+    QCOMPARE(captionBefore, english(QLatin1String(captions[m_form->currentPage()])));
     m_dialogs->said.clear();
     m_dialogs->answers.assign(answers.begin(), answers.end());
 
@@ -1124,6 +1124,7 @@ void TestWzdForm::executableToArchive()
     m_dialogs->files.push_back(exe);
     widget<QPushButton>("BttnBrowse")->click();
     QCOMPARE(page(), TWzdForm::paExeZip);
+    QCOMPARE(m_form->windowTitle(), english(QStringLiteral("Cap_paExeZip"))); // its own, though shown directly
     QCOMPARE(widget<QLineEdit>("EdExeZipFn")->text(), exe);
     QVERIFY(widget<QPushButton>("BtnExeZip")->isEnabled());
     QVERIFY(!widget<QCheckBox>("CbExeZipTrash")->isChecked()); // kept unless asked
