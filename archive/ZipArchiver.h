@@ -305,8 +305,9 @@ private:
     void fillCommonFields(LibraryRequest &request) const;
     void runZipLibrary(bool forDelete, const QString &archive);
     // Adds to an executable that does not exist yet: made with the files
-    // under a temporary name, put at its name only when they are in.
-    void addToNewExecutable();
+    // under a temporary name, put at its name only when they are in. False
+    // when another run made it meanwhile, for the caller to add to.
+    bool addToNewExecutable();
     PendingFile *m_emptySfxStaging = nullptr;
     void answerPasswordRequest(uint8_t *record, const QString &name);
     static uint32_t registerCaller(TZipArchiver *za);

@@ -102,45 +102,38 @@ void TZipArchiver::AddFiles()
     }
     if (ZipBusy)
         return;
-    if (isExe && ArchiveStart == 0 && !QFileInfo::exists(m_zipFileName)) {
-        addToNewExecutable();
+    if (isExe && ArchiveStart == 0 && !QFileInfo::exists(m_zipFileName) && addToNewExecutable())
         return;
-    }
     runZipLibrary(false, m_zipFileName);
     if (ProcessedCount > 0)
         List();
 }
 
-void TZipArchiver::addToNewExecutable()
+bool TZipArchiver::addToNewExecutable()
 {
     // The folder's turn is ours while the executable is made, so that a
     // second run adding to the same new name waits and then adds to it.
-    std::optional<ArchiveLock> turn(std::in_place);
+    ArchiveLock turn;
     std::string lockError;
     const auto keepWaiting = [this](int waitedMs) {
         m_host->processEvents();
         return waitedMs < 120 * 1000 && !CancelRequested;
     };
-    if (!turn->acquire(QFile::encodeName(m_zipFileName).toStdString(), keepWaiting, &lockError)) {
+    if (!turn.acquire(QFile::encodeName(m_zipFileName).toStdString(), keepWaiting, &lockError)) {
         ReportMessage(ZipMessages::OutputCreateFailed, QStringLiteral(" (%1)").arg(QString::fromLocal8Bit(lockError.c_str())));
-        return;
+        return true;
     }
-    if (!turn->missing()) {
-        // Another run made it while we waited: add to that (the library
-        // takes the archive's lock itself).
-        turn.reset();
-        runZipLibrary(false, m_zipFileName);
-        if (ProcessedCount > 0)
-            List();
-        return;
-    }
+    // Another run made it while we waited: the caller adds to that (the
+    // library takes the archive's lock itself; ours ends with this call).
+    if (!turn.missing())
+        return false;
     // The stub with an empty archive, then the files, all under a temporary
     // name: the executable appears only with its files in it, and a failed
     // or killed run leaves nothing at the user's name.
     PendingFile staging(m_zipFileName);
     if (!staging.open()) {
         ReportException(EZipArchiver::CreateWithNumber(ZipMessages::EmptySfxFailed, SfxResult::OutputNotCreated));
-        return;
+        return true;
     }
     CreatingEmptySFX = true;
     m_emptySfxStaging = &staging;
@@ -149,18 +142,19 @@ void TZipArchiver::addToNewExecutable()
     CreatingEmptySFX = false;
     if (result != 0) {
         ReportException(EZipArchiver::CreateWithNumber(ZipMessages::EmptySfxFailed, result));
-        return;
+        return true;
     }
     staging.handOver();
     runZipLibrary(false, staging.device().fileName());
     if (ProcessedCount == 0)
-        return;
+        return true;
     if (!staging.commitAsNew()) {
         ProcessedCount = 0;
         ReportMessage(ZipMessages::OutputCreateFailed, QStringLiteral(" (%1)").arg(SystemError::lastReason()));
-        return;
+        return true;
     }
     List();
+    return true;
 }
 
 void TZipArchiver::DeleteEntries()
