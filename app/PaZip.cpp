@@ -83,16 +83,16 @@ void PaZip::BtnViewClick()
 {
     if (!CbWzdViewer->isChecked()) {
         // Shown by the desktop's program for archives; the wizard waits for it.
-        RunCommand(LbZipFN->fileName(), 1, true);
+        RunCommand(EdZipFn->text(), 1, true);
         return;
     }
     state().ViewerFromZipPage = true;
-    emit viewerWanted(LbZipFN->fileName());
+    emit viewerWanted(EdZipFn->text());
 }
 
 void PaZip::BtnTestClick()
 {
-    za().setZipFileName(LbZipFN->fileName());
+    za().setZipFileName(EdZipFn->text());
     Test();
 }
 

@@ -1,3 +1,5 @@
+// A path label: the path elided in its middle, or the placeholder.
+
 #include "PathLabel.h"
 
 #include <QResizeEvent>
@@ -14,6 +16,12 @@ void PathLabel::setFileName(const QString &path)
     showElided();
 }
 
+void PathLabel::setPlaceholder(const QString &text)
+{
+    m_placeholder = text;
+    showElided();
+}
+
 QSize PathLabel::minimumSizeHint() const
 {
     return QSize(40, QLabel::minimumSizeHint().height());
@@ -27,5 +35,6 @@ void PathLabel::resizeEvent(QResizeEvent *event)
 
 void PathLabel::showElided()
 {
-    setText(fontMetrics().elidedText(m_fileName, Qt::ElideMiddle, qMax(width(), 40)));
+    const QString &shown = m_fileName.isEmpty() ? m_placeholder : m_fileName;
+    setText(fontMetrics().elidedText(shown, Qt::ElideMiddle, qMax(width(), 40)));
 }

@@ -190,15 +190,15 @@ void TWzdForm::openSideMenu(const QPoint &at)
 
 void TWzdForm::FormCreate(const QStringList &arguments)
 {
-    const std::pair<QAction *, const char *> languageItems[] = {
-        {MnuEnglish, "English"}, {MnuFrench, "French"}, {MnuDeutsch, "Deutsch"},
-        {mnuSpanish, "espanol"}, {mnuItalian, "italiano"}, {MnuCustom, "custom"}};
-    for (const auto &[item, name] : languageItems)
-        item->setEnabled(QFileInfo::exists(LanguageFilePath(QLatin1String(name), Paths.folder)));
+    for (const auto &[item, name] : languageMenuItems())
+        item->setEnabled(QFileInfo::exists(LanguageFilePath(name, Paths.folder)));
     const QString languageName =
         m_iniFile->readString(QStringLiteral("general"), QStringLiteral("lang"), QStringLiteral("French"));
     m_lg->FN = LanguageFilePath(languageName, Paths.folder);
     m_lg->Translate();
+    m_languageShown = languageName;
+    // Without its file the built-in English texts are shown.
+    markLanguage(QFileInfo::exists(m_lg->FN) ? languageName : QStringLiteral("English"));
     setWindowTitle(languageMessage(QStringLiteral("Cap_paStart")));
     // Said once; the built-in English texts stand in meanwhile.
     if (!QFileInfo::exists(m_lg->FN))
@@ -291,24 +291,45 @@ void TWzdForm::applyLanguage(const QString &name)
     m_lg->FN = LanguageFilePath(name, Paths.folder);
     // A menu command must not throw into the event loop: a failed step is
     // said, and the steps after it do not run.
+    const auto failed = [this](const QString &message) {
+        m_dialogs->error(this, message);
+        markLanguage(m_languageShown);
+    };
     try {
         m_iniFile->writeString(QStringLiteral("general"), QStringLiteral("lang"), name);
         m_lg->Translate();
+        m_languageShown = name;
         m_lg->WriteRegistryEntries();
         // The menus the file managers show speak the wizard's language too.
         if (StartPage->menuEntriesWanted())
             StartPage->installMenuEntries();
     } catch (const ProfileWriteError &e) {
-        m_dialogs->error(this, e.message());
+        failed(e.message());
         return;
     } catch (const TranslationError &e) {
-        m_dialogs->error(this, e.message());
+        failed(e.message());
         return;
     } catch (const RegistryWriteError &e) {
-        m_dialogs->error(this, e.message());
+        failed(e.message());
         return;
     }
+    markLanguage(name);
+    // The window title is the shown page's caption, in the new language.
+    WzdPageChange();
     chooseHelpFile(name);
+}
+
+std::vector<std::pair<QAction *, QString>> TWzdForm::languageMenuItems() const
+{
+    return {{MnuFrench, QStringLiteral("French")},    {MnuEnglish, QStringLiteral("English")},
+            {MnuDeutsch, QStringLiteral("Deutsch")},  {mnuItalian, QStringLiteral("italiano")},
+            {mnuSpanish, QStringLiteral("espanol")}, {MnuCustom, QStringLiteral("custom")}};
+}
+
+void TWzdForm::markLanguage(const QString &name)
+{
+    for (const auto &[item, itemName] : languageMenuItems())
+        item->setChecked(itemName.compare(name, Qt::CaseInsensitive) == 0);
 }
 
 void TWzdForm::connectPages()
@@ -400,11 +421,8 @@ void TWzdForm::connectHandlers()
     connect(this, &QWidget::customContextMenuRequested, this, &TWzdForm::openSideMenu);
     connect(Image1, &QWidget::customContextMenuRequested, this,
             [this](const QPoint &at) { PopMnuGif->popup(Image1->mapToGlobal(at)); });
-    const std::pair<QAction *, const char *> languages[] = {{MnuFrench, "French"},   {MnuEnglish, "English"},
-                                                            {MnuDeutsch, "Deutsch"}, {mnuItalian, "italiano"},
-                                                            {mnuSpanish, "espanol"}, {MnuCustom, "custom"}};
-    for (const auto &[item, name] : languages)
-        connect(item, &QAction::triggered, this, [this, language = QString::fromLatin1(name)] { applyLanguage(language); });
+    for (const auto &[item, name] : languageMenuItems())
+        connect(item, &QAction::triggered, this, [this, language = name] { applyLanguage(language); });
     // The whole application's keys, the folder boxes' too: an application
     // filter sees each press before the boxes' own filters, so one filter
     // here, never a second on a field (that doubled help and the quit

@@ -24,6 +24,8 @@
 #include <QWidget>
 
 #include <memory>
+#include <utility>
+#include <vector>
 
 class PaEnd;
 class PaExe;
@@ -140,6 +142,10 @@ private:
     void commandPicked(const QString &name) override;
 
     void chooseHelpFile(const QString &languageName);
+    // The language menu's items and the languages they choose; the one
+    // shown is marked.
+    std::vector<std::pair<QAction *, QString>> languageMenuItems() const;
+    void markLanguage(const QString &name);
     void buildWidgets();
     void buildPages();
     void buildMenus();
@@ -175,6 +181,7 @@ private:
     bool m_finishRunning = false;
     // The end button's caption before Finish made it "Quit"; Back gives it back.
     QString m_captionBeforeFinish;
+    QString m_languageShown;            // as named in the settings
     QString m_helpFile;                 // in the program's folder
     const QEvent *m_keyEvent = nullptr; // the last key press seen, and where
     QPointer<QWidget> m_keyReceiver;

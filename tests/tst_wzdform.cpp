@@ -4,6 +4,7 @@
 // use; every question is answered by a script, every engine message recorded.
 
 #include "Fixtures.h"
+#include "PathLabel.h"
 #include "PrivateProfile.h"
 #include "ProgramFolder.h"
 #include "ProgressLabel.h"
@@ -146,6 +147,7 @@ private slots:
     void missingLanguageFile();
     void translationPaths_data();
     void translationPaths();
+    void languageChangeKeepsTheWizard();
 
 private:
     // A form over the test's program folder; settings == nullptr: no
@@ -1345,6 +1347,34 @@ void TestWzdForm::missingLanguageFile()
     QCOMPARE(widget<QLabel>("LbStartTop")->text(), englishText("Translations", "WzdForm.LbStartTop.Caption"));
     QCOMPARE(m_dialogs->said, QStringList{QStringLiteral("error: ") + englishText("Messages", "Msg_LanguageFileMissing")
                                           + m_program + language.toLower() + QStringLiteral(".lgn")});
+}
+
+void TestWzdForm::languageChangeKeepsTheWizard()
+{
+    start();
+    walkTo(Page::paZip);
+    QVERIFY(m_form->MnuEnglish->isChecked());
+    const QString englishTitle = m_form->windowTitle();
+    m_form->MnuFrench->trigger();
+    // The archive stays chosen: the label shows it, Test reads it.
+    auto *label = widget<PathLabel>("LbZipFN");
+    QCOMPARE(label->fileName(), m_archive);
+    QVERIFY(label->toolTip() == m_archive);
+    m_dialogs->said.clear();
+    wizardButton("BtnTest")->click();
+    QVERIFY2(m_dialogs->said.size() == 1
+                 && m_dialogs->said.first().startsWith(QStringLiteral("information: ")
+                                                       + m_form->Lg().ReadMessage(QStringLiteral("Msg_TestOkAndTime"))),
+             qPrintable(m_dialogs->said.join(QLatin1Char('|'))));
+    // The title and the menu follow the language.
+    QCOMPARE(m_form->windowTitle(), m_form->Lg().ReadMessage(QStringLiteral("Cap_paZip")));
+    QVERIFY(m_form->windowTitle() != englishTitle);
+    QVERIFY(m_form->MnuFrench->isChecked());
+    QVERIFY(!m_form->MnuEnglish->isChecked());
+    // With no archive the label says so, in the language shown.
+    widget<QLineEdit>("EdZipFn")->clear();
+    const PrivateProfile french(m_program + QStringLiteral("french.lgn"));
+    QCOMPARE(label->text(), french.readString(QStringLiteral("Translations"), QStringLiteral("WzdForm.LbZipFN.filename"), QString()));
 }
 
 QTEST_MAIN(TestWzdForm)
