@@ -2,12 +2,16 @@
 
 #include "ProgramFolder.h"
 #include "TWzdForm.h"
+#include "VersionInfo.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QIcon>
 #include <QTimer>
 #include <QWindow>
+
+#include <cstdio>
+#include <cstring>
 
 namespace {
 
@@ -27,6 +31,11 @@ protected:
 
 int main(int argc, char *argv[])
 {
+    // Answered before any window, so that it works without a display.
+    if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
+        std::printf("mantole %s\n", qPrintable(ProgramVersion()));
+        return 0;
+    }
     QApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("mantole"));
     // Module initialisation: the program's files are fixed before any window.

@@ -6,6 +6,7 @@
 #include "ListCommand.h"
 #include "SfxCommand.h"
 #include "SystemBytes.h"
+#include "VersionInfo.h"
 
 #include <QCoreApplication>
 #include <QStringList>
@@ -16,7 +17,8 @@ namespace {
 
 void printUsage(FILE *to)
 {
-    std::fprintf(to, "Usage:\n%s%s%s", ListCommand::usage(), SfxCommand::usage(), ExtractCommand::usage());
+    std::fprintf(to, "Usage:\n%s%s%s  mantole-cli --version\n", ListCommand::usage(), SfxCommand::usage(),
+                 ExtractCommand::usage());
 }
 
 // The arguments as given: a file name or a password that is no UTF-8 keeps
@@ -39,6 +41,10 @@ int main(int argc, char *argv[])
     if (args.isEmpty() || args.first() == QLatin1String("--help") || args.first() == QLatin1String("-h")) {
         printUsage(args.isEmpty() ? stderr : stdout);
         return args.isEmpty() ? 2 : 0;
+    }
+    if (args.first() == QLatin1String("--version")) {
+        std::printf("mantole-cli %s\n", qPrintable(ProgramVersion()));
+        return 0;
     }
     const QString command = args.takeFirst();
     Interruption::install();

@@ -94,6 +94,9 @@ const QStringList &WizardPropertyPaths()
         QStringLiteral("About.GroupBox2.caption"),
         QStringLiteral("About.LbAbout1.caption"),
         QStringLiteral("About.label1.caption"),
+        QStringLiteral("About.LbVersion.caption"),
+        QStringLiteral("About.Label12.caption"),
+        QStringLiteral("About.BttnHlp.caption"),
     };
     return paths;
 }

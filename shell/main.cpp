@@ -7,6 +7,7 @@
 
 #include "ProgramFolder.h"
 #include "ShellHandler.h"
+#include "VersionInfo.h"
 
 #include <QApplication>
 #include <QMessageBox>
@@ -15,6 +16,7 @@
 #include <QStandardPaths>
 
 #include <cstdio>
+#include <cstring>
 
 namespace {
 
@@ -53,6 +55,11 @@ private:
 
 int main(int argc, char *argv[])
 {
+    // Answered before any window, so that it works without a display.
+    if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
+        std::printf("mantole-shell %s\n", qPrintable(ProgramVersion()));
+        return 0;
+    }
     QApplication application(argc, argv);
     // The wizard's name, so that its settings in the user's folders are ours.
     QApplication::setApplicationName(QStringLiteral("mantole"));

@@ -1,3 +1,5 @@
+// The About box.
+
 #include "TAbout.h"
 
 #include "VersionInfo.h"
@@ -24,7 +26,7 @@ QLabel *label(QWidget *parent, const char *name, const QString &text = QString()
 TAbout::TAbout(const Texts &texts, QWidget *parent) : QDialog(parent)
 {
     setObjectName(QStringLiteral("About"));
-    setWindowTitle(QStringLiteral("A propos"));
+    setWindowTitle(QStringLiteral("About Mantole"));
     setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
     openUrl = [](const QUrl &url) { QDesktopServices::openUrl(url); };
 
@@ -33,7 +35,10 @@ TAbout::TAbout(const Texts &texts, QWidget *parent) : QDialog(parent)
     big.setBold(true);
     big.setPointSizeF(big.pointSizeF() * 1.6);
     title->setFont(big);
-    Label11 = label(this, "Label11", QStringLiteral("Version : ") + ReadVersionString(TInfo::FileVersion));
+    // The word from the language, the number from the build.
+    LbVersion = label(this, "LbVersion", QStringLiteral("Version"));
+    LbVersion->setWordWrap(false);
+    Label11 = label(this, "Label11", ProgramVersion());
     LbAbout1 = label(this, "LbAbout1");
 
     auto *program = new QGroupBox(this);
@@ -45,9 +50,9 @@ TAbout::TAbout(const Texts &texts, QWidget *parent) : QDialog(parent)
     programLayout->addWidget(Label4);
     programLayout->addWidget(label1);
 
-    auto *thanks = new QGroupBox(QStringLiteral(" Remerciements "), this);
+    auto *thanks = new QGroupBox(QStringLiteral("Translation"), this);
     thanks->setObjectName(QStringLiteral("GroupBox2"));
-    auto *translatorLine = label(thanks, "Label12", QStringLiteral("- Traducteur :"));
+    auto *translatorLine = label(thanks, "Label12", QStringLiteral("- Translator:"));
     translatorLine->setWordWrap(false);
     LbWebTrans = label(thanks, "LbWebTrans", texts.translator);
     LbWebTrans->setToolTip(texts.translatorHint);
@@ -71,7 +76,7 @@ TAbout::TAbout(const Texts &texts, QWidget *parent) : QDialog(parent)
     OKButton = new QPushButton(texts.close, this);
     OKButton->setObjectName(QStringLiteral("OKButton"));
     OKButton->setDefault(true);
-    BttnHlp = new QPushButton(QStringLiteral("AIDE"), this);
+    BttnHlp = new QPushButton(QStringLiteral("Help"), this);
     BttnHlp->setObjectName(QStringLiteral("BttnHlp"));
     connect(OKButton, &QPushButton::clicked, this, &QDialog::accept);
     connect(BttnHlp, &QPushButton::clicked, this, [this] {
@@ -85,7 +90,10 @@ TAbout::TAbout(const Texts &texts, QWidget *parent) : QDialog(parent)
     buttons->addWidget(OKButton);
     auto *layout = new QVBoxLayout(this);
     layout->addWidget(title);
-    layout->addWidget(Label11);
+    auto *version = new QHBoxLayout;
+    version->addWidget(LbVersion);
+    version->addWidget(Label11, 1);
+    layout->addLayout(version);
     layout->addWidget(LbAbout1);
     layout->addWidget(program);
     layout->addWidget(thanks);

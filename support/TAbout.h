@@ -28,6 +28,6 @@ public:
     // Asked by the help button.
     std::function<void()> openHelp;
 
-    QLabel *LbAbout1, *Label4, *LbWeb, *Label11, *label1, *LbWebTrans;
+    QLabel *LbAbout1, *Label4, *LbWeb, *LbVersion, *Label11, *label1, *LbWebTrans;
     QPushButton *OKButton, *BttnHlp;
 };

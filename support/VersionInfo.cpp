@@ -1,10 +1,22 @@
+// The program's version table, its version numbers from the build.
+
 #include "VersionInfo.h"
 
 #include <QHash>
+#include <QStringList>
 
 namespace {
 
 const QString kTranslation = QStringLiteral("040C04E4");
+
+// Four numbers, as a Windows file version has them: "2.0" gives "2.0.0.0".
+QString fileVersion()
+{
+    QStringList parts = ProgramVersion().split(QLatin1Char('.'));
+    while (parts.size() < 4)
+        parts << QStringLiteral("0");
+    return parts.join(QLatin1Char('.'));
+}
 
 // Keyed as a version resource keys its strings.
 const QHash<QString, QString> &versionTable()
@@ -13,11 +25,11 @@ const QHash<QString, QString> &versionTable()
         {QStringLiteral("\\StringFileInfo\\040C04E4\\CompanyName"), QStringLiteral("Mantole")},
         {QStringLiteral("\\StringFileInfo\\040C04E4\\FileDescription"),
          QStringLiteral("Self-extracting executables from ZIP archives")},
-        {QStringLiteral("\\StringFileInfo\\040C04E4\\FileVersion"), QStringLiteral("1.4.0.0")},
+        {QStringLiteral("\\StringFileInfo\\040C04E4\\FileVersion"), fileVersion()},
         {QStringLiteral("\\StringFileInfo\\040C04E4\\InternalName"), QStringLiteral("mantole")},
         {QStringLiteral("\\StringFileInfo\\040C04E4\\OriginalFilename"), QStringLiteral("mantole")},
         {QStringLiteral("\\StringFileInfo\\040C04E4\\ProductName"), QStringLiteral("Mantole")},
-        {QStringLiteral("\\StringFileInfo\\040C04E4\\ProductVersion"), QStringLiteral("1.4")},
+        {QStringLiteral("\\StringFileInfo\\040C04E4\\ProductVersion"), ProgramVersion()},
     };
     return table;
 }
@@ -38,6 +50,11 @@ const char *keyName(TInfo key)
 }
 
 } // namespace
+
+QString ProgramVersion()
+{
+    return QStringLiteral(MANTOLE_VERSION);
+}
 
 QString VersionTranslation()
 {

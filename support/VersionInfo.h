@@ -9,6 +9,8 @@ enum class TInfo {
     ProductVersion
 };
 
+// The program's version, the one its package has: "2.0".
+QString ProgramVersion();
 // The entry of the program's version table, or an empty text.
 QString ReadVersionString(TInfo key);
 // The first translation, as language and code page in upper-case

@@ -6,6 +6,7 @@
 
 #include <QLabel>
 #include <QPushButton>
+#include <QProcess>
 #include <QTest>
 #include <QTimer>
 
@@ -77,16 +78,32 @@ void TestSmallDialogs::answers()
 
 void TestSmallDialogs::versionTable()
 {
+    // One version: the package's, in the table and from every program.
+    const QString version = QStringLiteral(MANTOLE_PROJECT_VERSION);
+    QCOMPARE(ProgramVersion(), version);
+    QCOMPARE(ReadVersionString(TInfo::ProductVersion), version);
+    QVERIFY(ReadVersionString(TInfo::FileVersion).startsWith(version + QLatin1Char('.')));
+    QCOMPARE(ReadVersionString(TInfo::FileVersion).count(QLatin1Char('.')), 3);
     QCOMPARE(VersionTranslation(), QStringLiteral("040C04E4"));
-    QCOMPARE(ReadVersionString(TInfo::FileVersion), QStringLiteral("1.4.0.0"));
     QCOMPARE(ReadVersionString(TInfo::LegalCopyright), QString()); // no such entry
+    for (const QString &program : {QStringLiteral("mantole"), QStringLiteral("mantole-cli"), QStringLiteral("mantole-shell")}) {
+        QProcess run;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.remove(QStringLiteral("DISPLAY")); // answered without a window
+        environment.remove(QStringLiteral("QT_QPA_PLATFORM"));
+        run.setProcessEnvironment(environment);
+        run.start(QStringLiteral(MANTOLE_BIN_DIR "/") + program, {QStringLiteral("--version")});
+        QVERIFY(run.waitForFinished(20000));
+        QCOMPARE(run.exitCode(), 0);
+        QCOMPARE(QString::fromUtf8(run.readAllStandardOutput()), program + QLatin1Char(' ') + version + QLatin1Char('\n'));
+    }
 }
 
 void TestSmallDialogs::aboutBox()
 {
     TAbout about({QStringLiteral("Fermer"), QStringLiteral("Ana"), QStringLiteral("the translator")});
     QCOMPARE(about.OKButton->text(), QStringLiteral("Fermer"));
-    QCOMPARE(about.Label11->text(), QStringLiteral("Version : 1.4.0.0"));
+    QCOMPARE(about.Label11->text(), QStringLiteral(MANTOLE_PROJECT_VERSION));
     QCOMPARE(about.LbWebTrans->text(), QStringLiteral("Ana"));
     QCOMPARE(about.LbWebTrans->toolTip(), QStringLiteral("the translator"));
     QList<QUrl> opened;

@@ -10,6 +10,7 @@
 #include "TLanguage.h"
 #include "TNotebook.h"
 #include "TWzdForm.h"
+#include "VersionInfo.h"
 
 #include <QAction>
 #include <QApplication>
@@ -415,14 +416,17 @@ void TestWindowExtras::aboutBox()
     QFETCH(QString, helpFile);
     start({}, language);
     const PrivateProfile file(m_form->Lg().FN);
-    QString title, close, translator, hint, version, lineOfAbout;
+    QString title, close, translator, hint, version, lineOfAbout, helpCaption, translatorLine;
     m_dialogs->onDialog = [&](QDialog &box) {
         title = box.windowTitle();
         close = box.findChild<QPushButton *>(QStringLiteral("OKButton"))->text();
         auto *credit = box.findChild<QLabel *>(QStringLiteral("LbWebTrans"));
         translator = credit->text();
         hint = credit->toolTip();
-        version = box.findChild<QLabel *>(QStringLiteral("Label11"))->text();
+        version = box.findChild<QLabel *>(QStringLiteral("LbVersion"))->text() + QLatin1Char(' ')
+            + box.findChild<QLabel *>(QStringLiteral("Label11"))->text();
+        helpCaption = box.findChild<QPushButton *>(QStringLiteral("BttnHlp"))->text();
+        translatorLine = box.findChild<QLabel *>(QStringLiteral("Label12"))->text();
         lineOfAbout = box.findChild<QLabel *>(QStringLiteral("LbAbout1"))->text();
         box.findChild<QPushButton *>(QStringLiteral("BttnHlp"))->click();
     };
@@ -435,7 +439,10 @@ void TestWindowExtras::aboutBox()
     QCOMPARE(title, file.readString(QStringLiteral("Translations"), QStringLiteral("About.caption"), QString()));
     QCOMPARE(lineOfAbout, file.readString(QStringLiteral("Translations"), QStringLiteral("About.LbAbout1.caption"), QString()));
     QVERIFY(!close.isEmpty() && !translator.isEmpty() && !title.isEmpty() && !lineOfAbout.isEmpty());
-    QCOMPARE(version, QStringLiteral("Version : 1.4.0.0"));
+    QCOMPARE(version, file.readString(QStringLiteral("Translations"), QStringLiteral("About.LbVersion.caption"), QString())
+                          + QLatin1Char(' ') + ProgramVersion());
+    QCOMPARE(helpCaption, file.readString(QStringLiteral("Translations"), QStringLiteral("About.BttnHlp.caption"), QString()));
+    QCOMPARE(translatorLine, file.readString(QStringLiteral("Translations"), QStringLiteral("About.Label12.caption"), QString()));
     QCOMPARE(m_dialogs->urls, QList<QUrl>{helpPage(qPrintable(helpFile), 200)});
 }
 
