@@ -97,7 +97,7 @@ void ContentsModel::sortRows()
     });
 }
 
-QString StatusRowText(const std::vector<ZipDirEntry> &entries, const QString &filesText, int64_t archiveSize)
+QString StatusRowText(const std::vector<ZipDirEntry> &entries, const StatusRowWords &words, int64_t archiveSize)
 {
     uint64_t compressed = 0, uncompressed = 0;
     for (const ZipDirEntry &e : entries) {
@@ -107,7 +107,6 @@ QString StatusRowText(const std::vector<ZipDirEntry> &entries, const QString &fi
     long ratio = 0;
     if (compressed != 0 && uncompressed != 0)
         ratio = std::lrint((1.0 - static_cast<double>(compressed) / static_cast<double>(uncompressed)) * 100.0);
-    return QString::number(entries.size()) + filesText + QStringLiteral(" / ") + QStringLiteral("Compression :")
-        + QString::number(ratio) + QStringLiteral("%") + QStringLiteral(" / ") + QStringLiteral("Taille archive :")
-        + SizeText(archiveSize);
+    return QString::number(entries.size()) + words.files + QStringLiteral(" / ") + words.compression
+        + QString::number(ratio) + QStringLiteral("% / ") + words.archiveSize + SizeText(archiveSize, words.sizeUnits);
 }

@@ -46,8 +46,15 @@ private:
     Qt::SortOrder m_order = Qt::AscendingOrder;
 };
 
-// "N files / Compression :R% / Taille archive :S": the count, the ratio of
+// The words of the status row, from the language shown.
+struct StatusRowWords {
+    QString files;       // after the count, with its blanks: " files"
+    QString compression; // before the ratio: "Compression: "
+    QString archiveSize; // before the size: "Archive size: "
+    QString sizeUnits;   // as SizeText takes them: "B KB MB GB"
+};
+
+// "N files / Compression: R% / Archive size: S": the count, the ratio of
 // the compressed to the uncompressed sizes (64-bit sums) and the archive's
-// size, as the status row shows them. filesText is the language's word
-// for files, with its blanks.
-QString StatusRowText(const std::vector<ZipDirEntry> &entries, const QString &filesText, int64_t archiveSize);
+// size, as the status row shows them.
+QString StatusRowText(const std::vector<ZipDirEntry> &entries, const StatusRowWords &words, int64_t archiveSize);

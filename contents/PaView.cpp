@@ -124,7 +124,10 @@ void PaView::UpdateGrid(const QString &archive)
 void PaView::FillContentsGrid()
 {
     StatusText = m_za.Count() > 0
-        ? StatusRowText(m_za.Entries(), languageMessage("Cap_StatusExploFiles"), FileSizeOf(m_za.ZipFileName()))
+        ? StatusRowText(m_za.Entries(),
+                        {languageMessage("Cap_StatusExploFiles"), languageMessage("Cap_StatusCompression"),
+                         languageMessage("Cap_StatusArchiveSize"), languageMessage("Cap_SizeUnits")},
+                        FileSizeOf(m_za.ZipFileName()))
         : QString();
     GridModel->reset(&m_za.Entries(), m_heading, StatusText);
     StringGrid1->setCurrentIndex(GridModel->index(0, 0));

@@ -190,7 +190,12 @@ QString TLanguage::BuiltInEnglish()
 
 QString TLanguage::lookup(const QString &section, const QString &key) const
 {
-    return PrivateProfile(textFile()).readString(section, key, key);
+    // A language file written before a text existed gets the English one;
+    // the key itself only when no text has that name.
+    const std::optional<QString> text = PrivateProfile(textFile()).readValue(section, key);
+    if (text)
+        return *text;
+    return PrivateProfile(BuiltInEnglish()).readString(section, key, key);
 }
 
 QString TLanguage::textFile() const

@@ -76,17 +76,26 @@ QString GeneralNumberText(double value, const QString &decimalSeparator)
 
 QString SizeText(int64_t bytes, const QLocale &locale)
 {
+    return SizeText(bytes, QString(), locale);
+}
+
+QString SizeText(int64_t bytes, const QString &units, const QLocale &locale)
+{
+    const QStringList given = units.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    const auto unit = [&given](int index, const char *french) {
+        return QLatin1Char(' ') + (given.size() == 4 ? given[index] : QLatin1String(french));
+    };
     const QString separator = locale.decimalPoint();
     if (bytes < 0)
         return QString();
     if (bytes < 1024)
-        return QString::number(bytes) + QStringLiteral(" b");
+        return QString::number(bytes) + unit(0, "b");
     if (bytes < 1048576)
-        return GeneralNumberText(bytes / 1024.0, separator) + QStringLiteral(" Ko");
+        return GeneralNumberText(bytes / 1024.0, separator) + unit(1, "Ko");
     if (bytes < 1073741824)
-        return GeneralNumberText(bytes / 1048576.0, separator) + QStringLiteral(" Mo");
+        return GeneralNumberText(bytes / 1048576.0, separator) + unit(2, "Mo");
     // Zip64 archives pass 1 GiB: shown in the same way, in gigabytes.
-    return GeneralNumberText(bytes / 1073741824.0, separator) + QStringLiteral(" Go");
+    return GeneralNumberText(bytes / 1073741824.0, separator) + unit(3, "Go");
 }
 
 int64_t FileSizeOf(const QString &path)

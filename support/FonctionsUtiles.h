@@ -14,6 +14,9 @@ QString ElapsedText(uint32_t start, uint32_t stop);
 // "N b" below 1024, then Ko, Mo and Go in a general number format with
 // three significant digits; empty below 0.
 QString SizeText(int64_t bytes, const QLocale &locale = QLocale());
+// The same with the language's units: bytes, kilo-, mega- and gigabytes,
+// separated by blanks ("B KB MB GB"); missing ones are the French units.
+QString SizeText(int64_t bytes, const QString &units, const QLocale &locale = QLocale());
 // The size of the first file matching the path (wildcards allowed); 0 when
 // none does.
 int64_t FileSizeOf(const QString &path);

@@ -89,14 +89,14 @@ void TestContentsModel::statusText_data()
     QTest::addColumn<qint64>("archiveSize");
     QTest::addColumn<QString>("text");
     QTest::newRow("half") << QList<qint64>{1000, 2000, 3000, 6000} << qint64(1023)
-                          << "2 files / Compression :50% / Taille archive :1023 b";
+                          << "2 files / Compression: 50% / Archive size: 1023 B";
     QTest::newRow("all empty") << QList<qint64>{0, 0} << qint64(1024)
-                               << "1 files / Compression :0% / Taille archive :1 Ko";
+                               << "1 files / Compression: 0% / Archive size: 1 KB";
     QTest::newRow("grown: negative") << QList<qint64>{150, 100} << qint64(200)
-                                     << "1 files / Compression :-50% / Taille archive :200 b";
+                                     << "1 files / Compression: -50% / Archive size: 200 B";
     // Past 32 bits, where 32-bit sums would wrap.
     QTest::newRow("Zip64 sizes") << QList<qint64>{qint64(3) << 31, qint64(6) << 31, qint64(3) << 31, qint64(6) << 31}
-                                 << (qint64(6) << 30) << "2 files / Compression :50% / Taille archive :6 Go";
+                                 << (qint64(6) << 30) << "2 files / Compression: 50% / Archive size: 6 GB";
 }
 
 void TestContentsModel::statusText()
@@ -111,7 +111,9 @@ void TestContentsModel::statusText()
         e.UncompressedSize = static_cast<uint64_t>(sizes[i + 1]);
         list.push_back(e);
     }
-    QCOMPARE(StatusRowText(list, QStringLiteral(" files"), archiveSize), text);
+    const StatusRowWords words{QStringLiteral(" files"), QStringLiteral("Compression: "), QStringLiteral("Archive size: "),
+                               QStringLiteral("B KB MB GB")};
+    QCOMPARE(StatusRowText(list, words, archiveSize), text);
 }
 
 QTEST_GUILESS_MAIN(TestContentsModel)

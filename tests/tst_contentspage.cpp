@@ -81,6 +81,7 @@ private slots:
     void gridRows_data();
     void gridRows();
     void headingClicksSort();
+    void statusRowInTheLanguageShown();
     void deleteSelection_data();
     void deleteSelection();
     void pickCommand();
@@ -101,8 +102,8 @@ private:
     // (stored entries, so the ratio is 0, and small files, so bytes).
     QString status(const QString &archive, int files) const
     {
-        return QString::number(files) + english("Cap_StatusExploFiles") + QStringLiteral(" / Compression :0% / Taille archive :")
-            + QString::number(QFileInfo(archive).size()) + QStringLiteral(" b");
+        return QString::number(files) + english("Cap_StatusExploFiles") + QStringLiteral(" / Compression: 0% / Archive size: ")
+            + QString::number(QFileInfo(archive).size()) + QStringLiteral(" B");
     }
     void selectRows(int first, int last);
     void doubleClick(int row);
@@ -216,6 +217,15 @@ void TestContentsPage::gridRows()
     }
 }
 
+void TestContentsPage::statusRowInTheLanguageShown()
+{
+    const QString archive = m_box->work + QStringLiteral("french.zip");
+    QVERIFY(makeArchive(archive, names("a.txt b.txt c.txt")));
+    start(archive, QStringLiteral("French"));
+    view();
+    QCOMPARE(cell(3), QStringLiteral("3 fichiers / Compression : 0% / Taille archive : %1 o").arg(QFileInfo(archive).size()));
+}
+
 void TestContentsPage::headingClicksSort()
 {
     // Directory order differs from either sorted order, and the letter
@@ -250,9 +260,9 @@ void TestContentsPage::deleteSelection_data()
     QTest::newRow("last entry and the status row") << "English" << 2 << 3 << names("a.txt b.txt") << QString();
     QTest::newRow("the first two entries") << "English" << 0 << 1 << names("c.txt") << QString();
     QTest::newRow("only the status row") << "English" << 3 << 3 << all << "Select the files to delete first.";
-    // A language file without the page's own texts falls back on English.
+    // A language file without the page's own texts shows the English ones.
     QTest::newRow("only the status row, text missing from the language")
-        << "custom" << 3 << 3 << all << "Error - no files selected";
+        << "custom" << 3 << 3 << all << "Select the files to delete first.";
 }
 
 void TestContentsPage::deleteSelection()
@@ -386,8 +396,8 @@ void TestContentsPage::addFile()
     QCOMPARE(rows().mid(0, 2), QStringList({QStringLiteral("a.txt"), QString(stored).replace(QLatin1Char('/'), QLatin1Char('\\'))}));
     // The added text is deflated, so only the count and the size are sure.
     const QString statusRow = cell(2);
-    QVERIFY2(statusRow.startsWith(QStringLiteral("2") + english("Cap_StatusExploFiles") + QStringLiteral(" / Compression :"))
-                 && statusRow.endsWith(QStringLiteral(" / Taille archive :%1 b").arg(QFileInfo(archive).size())),
+    QVERIFY2(statusRow.startsWith(QStringLiteral("2") + english("Cap_StatusExploFiles") + QStringLiteral(" / Compression: "))
+                 && statusRow.endsWith(QStringLiteral(" / Archive size: %1 B").arg(QFileInfo(archive).size())),
              qPrintable(statusRow));
 }
 

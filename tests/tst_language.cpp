@@ -281,10 +281,15 @@ void TestLanguage::lookups()
                                                              "[Thanks]\nsHint=\"  merci  \"\n");
     QCOMPARE(language.ReadMessage(QStringLiteral("msg_quitwizard")), QStringLiteral("Quitter ?"));
     QCOMPARE(language.ReadMessage(QStringLiteral("Msg_DatasErr")), QString()); // present but empty
-    QCOMPARE(language.ReadMessage(QStringLiteral("Msg_TypeALine")), QStringLiteral("Msg_TypeALine"));
+    // A text the file lacks is the English one; a name no text has is itself.
+    const PrivateProfile builtIn(TLanguage::BuiltInEnglish());
+    QCOMPARE(language.ReadMessage(QStringLiteral("Msg_TypeALine")),
+             builtIn.readString(QStringLiteral("Messages"), QStringLiteral("Msg_TypeALine"), QString()));
+    QCOMPARE(language.ReadButton(QStringLiteral("sNo")), builtIn.readString(QStringLiteral("Buttons"), QStringLiteral("sNo"), QString()));
+    QVERIFY(language.ReadButton(QStringLiteral("sNo")) != QLatin1String("sNo"));
+    QCOMPARE(language.ReadMessage(QStringLiteral("Msg_NoSuchText")), QStringLiteral("Msg_NoSuchText"));
     QCOMPARE(language.ReadMessage(QStringLiteral("sYes")), QStringLiteral("sYes")); // other section
     QCOMPARE(language.ReadButton(QStringLiteral("sYes")), QStringLiteral("Oui"));
-    QCOMPARE(language.ReadButton(QStringLiteral("sNo")), QStringLiteral("sNo"));
     QCOMPARE(language.ReadThanks(QStringLiteral("sHint")), QStringLiteral("  merci  "));
 }
 
