@@ -19,6 +19,7 @@
 #include "TNotebook.h"
 #include "TitleBand.h"
 #include "WizardTexts.h"
+#include "ZipMessages.h"
 
 #include <QAction>
 #include <QActionGroup>
@@ -59,6 +60,9 @@ TWzdForm::TWzdForm(const ProgramFolder &paths, Dialogs *dialogs, const QStringLi
     m_za->HowToDelete = htdFinal;
     m_za->SFXOverWriteMode = OvrConfirm;
     m_za->setDLLDirectory(paths.folder);
+    // Every engine of this process, the pages' own too, speaks the
+    // language shown.
+    ZipMessages::setTranslation([language = m_lg](int id) { return language->ReadEngineMessage(id); });
     buildWidgets();
     connectHandlers();
     FormCreate(arguments);
@@ -66,6 +70,7 @@ TWzdForm::TWzdForm(const ProgramFolder &paths, Dialogs *dialogs, const QStringLi
 
 TWzdForm::~TWzdForm()
 {
+    ZipMessages::setTranslation({});
     qApp->removeEventFilter(this);
     m_za->UnloadZipLibrary();
 }

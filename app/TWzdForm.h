@@ -13,6 +13,7 @@
 #include "ContentsPageHost.h"
 #include "Dialogs.h"
 #include "ProgramFolder.h"
+#include "SfxConversion.h"
 #include "TWizardFrame.h"
 #include "WizardContext.h"
 #include "WizardPage.h"
@@ -116,6 +117,10 @@ public:
     static int helpTopicOfPage(Page page);
     void showHelp(int topic);
     void ZipToExe();
+    // A conversion with the engine's messages kept for reportFailure,
+    // which says in one box what failed and the system's reason.
+    SfxConversion::Result runConversion(const SfxConversion::Request &request);
+    void reportFailure(const SfxConversion::Result &result, const SfxConversion::Request &request);
     void GoForExe();
     void GoForZip();
     void FormatDateClick();

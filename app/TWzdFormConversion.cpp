@@ -13,6 +13,7 @@
 #include "PaRunFile.h"
 #include "SfxConversion.h"
 #include "TLanguage.h"
+#include "ZipMessages.h"
 #include "ZipToExeOptions.h"
 
 #include <QFileInfo>
@@ -46,38 +47,63 @@ void TWzdForm::ZipToExe()
     request.source = State.SourceFile;
     request.output = State.DestExeFile;
     request.keepSource = NamePage->keepsArchive();
-    const SfxConversion::Result result = SfxConversion(*m_za).run(request);
-    // The engine speaks for its own step; the steps around it say nothing
-    // themselves, and without a word here the last page would show a
-    // failure with no reason.
-    const auto cannotWrite = [this] { m_za->ReportMessage(ZipMessages::OutputWriteFailed, QStringLiteral(" : ") + State.DestExeFile); };
+    const SfxConversion::Result result = runConversion(request);
     switch (result.outcome) {
     case SfxConversion::Outcome::Done:
     case SfxConversion::Outcome::SourceNotErased: // the executable is made all the same
         State.ConvertResult = SfxResult::Ok;
         break;
     case SfxConversion::Outcome::NoWorkingCopy:
-        if (result.engineResult == SfxResult::InputUnusable)
-            m_za->ReportMessage(ZipMessages::InputMissing, QStringLiteral(" : ") + State.SourceFile);
-        else
-            cannotWrite();
-        State.ConvertResult = result.engineResult;
-        break;
-    case SfxConversion::Outcome::NotAnArchive: // the engine said why when it listed it
-        State.ConvertResult = SfxResult::CheckFailed;
-        break;
     case SfxConversion::Outcome::EngineFailed:
         State.ConvertResult = result.engineResult;
         break;
+    case SfxConversion::Outcome::NotAnArchive:
+        State.ConvertResult = SfxResult::CheckFailed;
+        break;
     case SfxConversion::Outcome::NoWorkFolder:
-        cannotWrite();
         State.ConvertResult = SfxResult::OutputNotCreated;
         break;
     default:
-        cannotWrite();
         State.ConvertResult = SfxResult::CopyFailed;
         break;
     }
+    if (State.ConvertResult != SfxResult::Ok)
+        reportFailure(result, request);
+}
+
+SfxConversion::Result TWzdForm::runConversion(const SfxConversion::Request &request)
+{
+    // The engine's words are kept, not shown at once: one box says what
+    // failed and why.
+    m_za->Message.clear();
+    const bool unattended = m_za->Unattended;
+    m_za->Unattended = true;
+    const SfxConversion::Result result = SfxConversion(*m_za).run(request);
+    m_za->Unattended = unattended;
+    return result;
+}
+
+void TWzdForm::reportFailure(const SfxConversion::Result &result, const SfxConversion::Request &request)
+{
+    if (result.outcome == SfxConversion::Outcome::Stopped)
+        return; // the user asked for it
+    const auto naming = [](int id, const QString &path) {
+        return TZipArchiver::ZipLoadStr(id, ZipMessages::missingText(id)) + QStringLiteral(" : ") + path;
+    };
+    QString what;
+    if (result.outcome == SfxConversion::Outcome::NoWorkingCopy && result.engineResult == SfxResult::InputUnusable) {
+        if (!QFileInfo::exists(request.source)) {
+            m_dialogs->error(this, naming(ZipMessages::InputMissing, request.source)); // that is the whole reason
+            return;
+        }
+        what = naming(ZipMessages::ZipOpenFailed, request.source);
+    } else if (!m_za->Message.isEmpty()
+             && (result.outcome == SfxConversion::Outcome::NotAnArchive || result.outcome == SfxConversion::Outcome::EngineFailed))
+        what = m_za->Message; // the engine said what it found
+    else
+        what = naming(ZipMessages::OutputWriteFailed, request.output);
+    const QString why = m_lg->ReadSystemReason(result.systemCode, result.reason);
+    m_dialogs->error(this, why.isEmpty() ? what : what + QLatin1Char('\n') + why);
 }
 
 void TWzdForm::GoForExe()
@@ -138,7 +164,10 @@ void TWzdForm::GoForZip()
     const bool trashed = ExeZipPage->trashesExecutable();
     request.keepSource = !trashed;
     request.sourceToTrash = true;
-    if (SfxConversion(*m_za).run(request).succeeded())
+    const SfxConversion::Result result = runConversion(request);
+    if (!result.succeeded())
+        reportFailure(result, request);
+    else
         m_dialogs->information(this, languageMessage(QStringLiteral("Msg_ExeToZIp")) + QLatin1Char('\n') + archive
                                          + QStringLiteral("\n\n")
                                          + languageMessage(trashed ? QStringLiteral("Msg_ExeTrashed") : QStringLiteral("Msg_ExeKept")));

@@ -29,19 +29,30 @@ QString systemReason(int error)
     return QString::fromLocal8Bit(std::strerror(error));
 }
 
-// The file's data on the disk; the system's reason when it cannot be.
-QString syncData(const QString &path)
+// The file's data on the disk: 0, else the errno of the failure.
+int syncData(const QString &path)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly) || ::fdatasync(file.handle()) != 0)
-        return systemReason(errno);
-    return QString();
+        return errno != 0 ? errno : EIO;
+    return 0;
 }
 
 SfxConversion::Result ended(SfxConversion::Outcome outcome, int engineResult = SfxResult::Ok,
-                            const QString &reason = QString())
+                            const QString &reason = QString(), int systemCode = 0)
 {
-    return {outcome, engineResult, reason};
+    return {outcome, engineResult, reason, systemCode};
+}
+
+// The system's reason for the last failure of the engine's steps.
+SfxConversion::Result endedBySystem(SfxConversion::Outcome outcome, int engineResult)
+{
+    return ended(outcome, engineResult, SystemError::lastReason(), SystemError::lastCode());
+}
+
+SfxConversion::Result endedByErrno(SfxConversion::Outcome outcome, int error)
+{
+    return ended(outcome, SfxResult::Ok, systemReason(error), error);
 }
 
 } // namespace
@@ -62,7 +73,7 @@ SfxConversion::Result SfxConversion::run(const Request &request)
     PendingFile::removeStaleTemporaries(outputFolder);
     WorkFolder work(outputFolder);
     if (!work.isValid())
-        return ended(Outcome::NoWorkFolder, SfxResult::Ok, work.errorString());
+        return ended(Outcome::NoWorkFolder, SfxResult::Ok, work.errorString(), work.errorCode());
 
     // The engine wants its input's extension and names its output after its
     // input, so the input is named after the output.
@@ -85,7 +96,7 @@ SfxConversion::Result SfxConversion::run(const Request &request)
     if (const int copied = linkOrCopy(m_za, request.source, workInput); copied != SfxResult::Ok) {
         if (stopped())
             return ended(Outcome::Stopped);
-        return ended(Outcome::NoWorkingCopy, copied, SystemError::lastReason());
+        return endedBySystem(Outcome::NoWorkingCopy, copied);
     }
     m_za.setZipFileName(workInput);
     if (m_za.ZipFileName().isEmpty())
@@ -102,7 +113,7 @@ SfxConversion::Result SfxConversion::run(const Request &request)
     if (stopped())
         return ended(Outcome::Stopped);
     if (result != SfxResult::Ok)
-        return ended(Outcome::EngineFailed, result, SystemError::lastReason());
+        return endedBySystem(Outcome::EngineFailed, result);
     if (request.check)
         if (QString problem = request.check(); !problem.isEmpty())
             return ended(Outcome::Refused, SfxResult::Ok, problem);
@@ -114,10 +125,10 @@ SfxConversion::Result SfxConversion::run(const Request &request)
     const QString made = m_za.ZipFileName();
     const bool sourceGoes = !request.keepSource && request.source != request.output;
     if (sourceGoes)
-        if (QString why = syncData(made); !why.isEmpty())
-            return ended(Outcome::NotPlaced, SfxResult::Ok, why);
+        if (const int error = syncData(made); error != 0)
+            return endedByErrno(Outcome::NotPlaced, error);
     if (::rename(QFile::encodeName(made).constData(), QFile::encodeName(request.output).constData()) != 0)
-        return ended(Outcome::NotPlaced, SfxResult::Ok, systemReason(errno));
+        return endedByErrno(Outcome::NotPlaced, errno);
     PendingFile::syncFolder(outputFolder);
     if (sourceGoes) {
         // Only the file converted goes: a name that leads elsewhere now (a
@@ -127,9 +138,9 @@ SfxConversion::Result SfxConversion::run(const Request &request)
                          QStringLiteral("another file has taken its name meanwhile"));
         if (request.sourceToTrash) {
             if (!FileDeletion::moveToTrash(request.source))
-                return ended(Outcome::SourceNotErased, SfxResult::Ok, systemReason(errno));
+                return endedByErrno(Outcome::SourceNotErased, errno);
         } else if (::unlink(QFile::encodeName(request.source).constData()) != 0) {
-            return ended(Outcome::SourceNotErased, SfxResult::Ok, systemReason(errno));
+            return endedByErrno(Outcome::SourceNotErased, errno);
         }
         PendingFile::syncFolder(QFileInfo(request.source).path());
     }

@@ -54,6 +54,7 @@ public:
         Outcome outcome = Outcome::Done;
         int engineResult = SfxResult::Ok; // an SfxResult::Code
         QString reason;                   // the system's words, or the check's; may be empty
+        int systemCode = 0;               // the errno behind reason, 0 when none is known
         bool succeeded() const { return outcome == Outcome::Done; }
     };
 

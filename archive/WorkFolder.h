@@ -18,9 +18,11 @@ public:
 
     bool isValid() const { return m_dir.isValid(); }
     QString errorString() const { return m_dir.errorString(); }
+    int errorCode() const { return m_errorCode; } // the errno when not valid
     QString filePath(const QString &name) const { return m_dir.filePath(name); }
 
 private:
     QTemporaryDir m_dir;
     int m_fd = -1;
+    int m_errorCode = 0;
 };

@@ -380,9 +380,16 @@ int TZipArchiver::copyInKernel(BufferedFile &input, QFileDevice &output, int64_t
             return 0;
         const int64_t copied = input.copyTo(output.handle(), wanted);
         if (copied < 0) {
+            const int error = errno;
+            if (error == ENOSPC || error == EDQUOT || error == EFBIG || error == EIO) {
+                SystemError::noteErrno(error); // the disk's fault, not the copy's way
+                return SfxResult::CopyFailed;
+            }
             errno = 0; // the memory copy says its own reason
             return 1; // not between these files: copy through memory instead
         }
+        if (copied == 0)
+            return 0; // end of input
         // Keep the device's idea of its position in step with the kernel's.
         if (copied > 0 && !output.seek(output.pos() + copied))
             return writeFailed(output);
@@ -393,8 +400,8 @@ int TZipArchiver::copyInKernel(BufferedFile &input, QFileDevice &output, int64_t
         m_host->processEvents();
         if (CancelRequested)
             return SfxResult::CopyFailed; // the user stopped it: the caller drops the partial output
-        if (copied < wanted)
-            return 0; // end of input
+        // A short copy is not the end: a filling disk copies what fits,
+        // and the next call says why it stops.
     }
 }
 

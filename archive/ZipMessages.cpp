@@ -110,10 +110,24 @@ const QHash<int, const char16_t *> &messageIndex()
     return index;
 }
 
+ZipMessages::Translation &lentTranslation()
+{
+    static ZipMessages::Translation translation;
+    return translation;
+}
+
 } // namespace
+
+void ZipMessages::setTranslation(Translation translation)
+{
+    lentTranslation() = std::move(translation);
+}
 
 std::optional<QString> ZipMessages::text(int id)
 {
+    if (const Translation &translation = lentTranslation())
+        if (std::optional<QString> translated = translation(id))
+            return translated;
     const char16_t *text = messageIndex().value(id, nullptr);
     if (!text)
         return std::nullopt;

@@ -1,11 +1,13 @@
 #pragma once
-// The engine's numbered message texts (ids 10101 to 11045). They are French
-// and are not translated by the language files.
+// The engine's numbered message texts (ids 10101 to 11045). Its own table
+// is French; a front end that speaks a language lends the texts of that
+// language, which come first.
 
 #include <QList>
 #include <QString>
 #include <QVariant>
 
+#include <functional>
 #include <optional>
 
 class ZipMessages {
@@ -98,8 +100,13 @@ public:
         FirstFileChooseLast = 11045,
     };
 
-    // The id's text, or nullopt when the table has none.
+    // The id's text in the language lent, else the table's; nullopt when
+    // neither has one.
     static std::optional<QString> text(int id);
+    // Lends the texts of a language (an empty function: the table's alone).
+    // The lender keeps what the function uses alive until it lends another.
+    using Translation = std::function<std::optional<QString>(int id)>;
+    static void setTranslation(Translation translation);
     // What is shown for an id without text.
     static QString missingText(int id);
     // Fills %d, %.Nd and %s from args in order; unmatched specifiers stay.

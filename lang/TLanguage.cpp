@@ -8,6 +8,7 @@
 #include <QMetaProperty>
 #include <QWidget>
 
+#include <cerrno>
 #include <optional>
 
 namespace {
@@ -211,6 +212,36 @@ QString TLanguage::ReadMessage(const QString &key) const
 QString TLanguage::ReadButton(const QString &key) const
 {
     return lookup(QStringLiteral("Buttons"), key);
+}
+
+std::optional<QString> TLanguage::ReadEngineMessage(int id) const
+{
+    const QString section = QStringLiteral("Engine"), key = QString::number(id);
+    std::optional<QString> text = PrivateProfile(textFile()).readValue(section, key);
+    if (!text)
+        text = PrivateProfile(BuiltInEnglish()).readValue(section, key);
+    if (text)
+        text->replace(QLatin1String("\\n"), QLatin1String("\n"));
+    return text;
+}
+
+QString TLanguage::ReadSystemReason(int code, const QString &systemWords) const
+{
+    switch (code) {
+    case ENOSPC:
+    case EDQUOT:
+        return ReadMessage(QStringLiteral("Msg_ReasonDiskFull"));
+    case EROFS:
+        return ReadMessage(QStringLiteral("Msg_ReasonReadOnly"));
+    case EACCES:
+    case EPERM:
+        return ReadMessage(QStringLiteral("Msg_ReasonNoAccess"));
+    case ENOENT:
+    case ENOTDIR:
+        return ReadMessage(QStringLiteral("Msg_ReasonNotFound"));
+    default:
+        return systemWords;
+    }
 }
 
 QString TLanguage::ReadThanks(const QString &key) const

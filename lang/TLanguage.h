@@ -13,6 +13,7 @@
 #include <QStringList>
 
 #include <functional>
+#include <optional>
 #include <stdexcept>
 
 class RegistryStore;
@@ -67,6 +68,13 @@ public:
     QString ReadMessage(const QString &key) const;
     QString ReadButton(const QString &key) const;
     QString ReadThanks(const QString &key) const;
+    // The engine's message of that number in this language, else in the
+    // built-in English; nullopt when neither has it. "\n" is a line break.
+    std::optional<QString> ReadEngineMessage(int id) const;
+    // The system's reason for a failure in this language: a full disk, a
+    // read-only disk, a refused access and a missing file have texts of
+    // their own; any other errno gives the system's words.
+    QString ReadSystemReason(int code, const QString &systemWords) const;
 
     // Copies the "reg" section into the key it names below the classes
     // root. Throws RegistryWriteError when a value cannot be written.

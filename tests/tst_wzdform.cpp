@@ -9,6 +9,7 @@
 #include "ProgramFolder.h"
 #include "ProgressLabel.h"
 #include "RegistryStore.h"
+#include "ScratchMount.h"
 #include "ScriptedDialogs.h"
 #include "TLanguage.h"
 #include "TNotebook.h"
@@ -866,34 +867,64 @@ void TestWzdForm::startsNothingAfterAFailure()
     m_dialogs->answers = {true};
     pressEnd();
     QCOMPARE(widget<ProgressLabel>("DRLabel3")->text(), english(QStringLiteral("Cap_3dCreateErr")));
-    QCOMPARE(m_dialogs->said, QStringList{QStringLiteral("confirm: [ ") + exe + QStringLiteral(" ]")
-                                          + english(QStringLiteral("Msg_ZiporExeExist"))});
+    QCOMPARE(m_dialogs->said.value(0), QStringLiteral("confirm: [ ") + exe + QStringLiteral(" ]")
+                                           + english(QStringLiteral("Msg_ZiporExeExist")));
+    QCOMPARE(m_dialogs->said.mid(1), QStringList{QStringLiteral("error: ") + m_form->Lg().ReadEngineMessage(11001).value_or(QString())
+                                                 + QStringLiteral(" : ") + m_archive});
     QCOMPARE(bytesOf(exe), QByteArray("an older one"));
 }
 
 void TestWzdForm::failedCopy_data()
 {
-    QTest::addColumn<QString>("gone"); // what disappears before Finish
-    QTest::addColumn<QString>("said"); // the message's start
-    QTest::newRow("archive") << "archive" << "Le fichier spécifié en entrée n'existe pas : ";
-    QTest::newRow("destination folder") << "destination" << "Erreur d'écriture sur le fichier de sortie : ";
+    QTest::addColumn<QString>("failure");   // what goes wrong between the pages and Finish
+    QTest::addColumn<QString>("message");   // the engine's message, in English
+    QTest::addColumn<QString>("about");     // "archive" or "executable": the file it names
+    QTest::addColumn<QString>("reason");    // the reason's key, or none
+    QTest::newRow("archive gone") << "archive gone" << "11001" << "archive" << "";
+    QTest::newRow("destination folder gone") << "destination gone" << "11010" << "executable" << "Msg_ReasonNotFound";
+    QTest::newRow("read-only disk") << "read-only disk" << "11010" << "executable" << "Msg_ReasonReadOnly";
+    QTest::newRow("full disk") << "full disk" << "11010" << "executable" << "Msg_ReasonDiskFull";
 }
 
+// One box says, in the language shown, what failed and the system's reason:
+// a full disk and a read-only disk are told apart.
 void TestWzdForm::failedCopy()
 {
-    QFETCH(QString, gone);
-    QFETCH(QString, said);
+    QFETCH(QString, failure);
+    QFETCH(QString, message);
+    QFETCH(QString, about);
+    QFETCH(QString, reason);
+    ScratchMount mount;
+    if (failure.endsWith(QLatin1String("disk"))) {
+        if (const QString why = ScratchMount::whyUnavailable(); !why.isEmpty())
+            QSKIP(qPrintable(why));
+        // Room for the stub, not for the executable.
+        const QString options = failure == QLatin1String("read-only disk") ? QStringLiteral("size=1m,ro")
+                                                                           : QStringLiteral("size=200k");
+        QVERIFY2(mount.mount({QStringLiteral("-t"), QStringLiteral("tmpfs"), QStringLiteral("-o"), options},
+                             QStringLiteral("tmpfs"), m_dest),
+                 qPrintable(mount.error()));
+        if (failure == QLatin1String("full disk")) {
+            QVERIFY(Fixtures::write(m_dest + QStringLiteral("filler"), QByteArray(200 * 1024 - 192 * 1024, 'x')));
+        }
+    }
     start();
     walkTo(TWzdForm::paEnd);
-    const QString name = gone == QLatin1String("archive") ? m_archive : m_form->State.DestExeFile;
-    if (gone == QLatin1String("archive"))
+    const QString name = about == QLatin1String("archive") ? m_archive : m_form->State.DestExeFile;
+    if (failure == QLatin1String("archive gone"))
         QVERIFY(QFile::remove(m_archive));
-    else
+    else if (failure == QLatin1String("destination gone"))
         QVERIFY(QDir(m_dest).removeRecursively());
     pressEnd();
     QVERIFY(m_form->State.WizardFinished);
     QCOMPARE(widget<ProgressLabel>("DRLabel3")->text(), english(QStringLiteral("Cap_3dCreateErr")));
-    QCOMPARE(m_dialogs->host.shown, QStringList{said + name});
+    const PrivateProfile builtIn(TLanguage::BuiltInEnglish());
+    QString expected = QStringLiteral("error: ")
+        + builtIn.readString(QStringLiteral("Engine"), message, QString()) + QStringLiteral(" : ") + name;
+    if (!reason.isEmpty())
+        expected += QLatin1Char('\n') + english(reason);
+    QCOMPARE(m_dialogs->said.join(QLatin1Char('|')), expected);
+    QVERIFY(m_dialogs->host.shown.isEmpty());
     QVERIFY(!QFileInfo::exists(m_form->State.DestExeFile));
     // Back has nothing of this run to undo.
     pressBack();
@@ -1142,8 +1173,12 @@ void TestWzdForm::executableToArchive()
     if (converted)
         expected << QStringLiteral("information: ") + english(QStringLiteral("Msg_ExeToZIp")) + QLatin1Char('\n') + zip
                         + QStringLiteral("\n\n") + english(trash ? QStringLiteral("Msg_ExeTrashed") : QStringLiteral("Msg_ExeKept"));
+    if (convert && !selfExtracting) // the engine's reason, in one box
+        expected << QStringLiteral("error: ") + m_form->ZA().Message;
     QCOMPARE(m_dialogs->said, expected);
-    QCOMPARE(m_dialogs->host.shown.isEmpty(), selfExtracting); // the engine says why it failed
+    QCOMPARE(m_dialogs->host.shown.isEmpty(), selfExtracting); // a file that is no archive is said when picked
+    if (convert && !selfExtracting) // in the language shown
+        QCOMPARE(m_dialogs->said.last(), QStringLiteral("error: ") + m_form->Lg().ReadEngineMessage(11036).value_or(QString()));
     // The executable stays unless asked to go, and then goes to the Trash.
     const bool trashed = converted && trash;
     if (trashed)
