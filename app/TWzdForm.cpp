@@ -27,6 +27,8 @@
 #include <QCloseEvent>
 #include <QDir>
 #include <QFileInfo>
+#include <QLibraryInfo>
+#include <QTranslator>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -70,6 +72,8 @@ TWzdForm::TWzdForm(const ProgramFolder &paths, Dialogs *dialogs, const QStringLi
 
 TWzdForm::~TWzdForm()
 {
+    if (m_qtTexts)
+        QCoreApplication::removeTranslator(m_qtTexts.get());
     ZipMessages::setTranslation({});
     qApp->removeEventFilter(this);
     m_za->UnloadZipLibrary();
@@ -202,6 +206,7 @@ void TWzdForm::FormCreate(const QStringList &arguments)
     m_lg->FN = LanguageFilePath(languageName, Paths.folder);
     m_lg->Translate();
     m_languageShown = languageName;
+    loadQtTranslation(languageName);
     // Without its file the built-in English texts are shown.
     markLanguage(QFileInfo::exists(m_lg->FN) ? languageName : QStringLiteral("English"));
     setWindowTitle(languageMessage(QStringLiteral("Cap_paStart")));
@@ -319,6 +324,7 @@ void TWzdForm::applyLanguage(const QString &name)
         return;
     }
     markLanguage(name);
+    loadQtTranslation(name);
     // The window title is the shown page's caption, in the new language.
     WzdPageChange();
     chooseHelpFile(name);
@@ -329,6 +335,24 @@ std::vector<std::pair<QAction *, QString>> TWzdForm::languageMenuItems() const
     return {{MnuFrench, QStringLiteral("French")},    {MnuEnglish, QStringLiteral("English")},
             {MnuDeutsch, QStringLiteral("Deutsch")},  {mnuItalian, QStringLiteral("italiano")},
             {mnuSpanish, QStringLiteral("espanol")}, {MnuCustom, QStringLiteral("custom")}};
+}
+
+void TWzdForm::loadQtTranslation(const QString &languageName)
+{
+    // Qt's own dialogs (files, folders, colours) and standard buttons in the
+    // wizard's language, from Qt's translations where they are installed.
+    if (m_qtTexts) {
+        QCoreApplication::removeTranslator(m_qtTexts.get());
+        m_qtTexts.reset();
+    }
+    const QString code = LanguageCode(languageName);
+    if (code.isEmpty() || code == QLatin1String("en"))
+        return;
+    auto texts = std::make_unique<QTranslator>();
+    if (texts->load(QStringLiteral("qtbase_") + code, QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
+        QCoreApplication::installTranslator(texts.get());
+        m_qtTexts = std::move(texts);
+    }
 }
 
 void TWzdForm::markLanguage(const QString &name)

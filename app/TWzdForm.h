@@ -44,6 +44,7 @@ class QDropEvent;
 class QLabel;
 class QMenu;
 class QMovie;
+class QTranslator;
 class TLanguage;
 class TNotebook;
 class TitleBand;
@@ -151,6 +152,7 @@ private:
     // shown is marked.
     std::vector<std::pair<QAction *, QString>> languageMenuItems() const;
     void markLanguage(const QString &name);
+    void loadQtTranslation(const QString &languageName);
     void buildWidgets();
     void buildPages();
     void buildMenus();
@@ -186,6 +188,7 @@ private:
     bool m_finishRunning = false;
     // The end button's caption before Finish made it "Quit"; Back gives it back.
     QString m_captionBeforeFinish;
+    std::unique_ptr<QTranslator> m_qtTexts; // Qt's own texts in the language shown
     QString m_languageShown;            // as named in the settings
     QString m_helpFile;                 // in the program's folder
     const QEvent *m_keyEvent = nullptr; // the last key press seen, and where

@@ -74,8 +74,9 @@ set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${CPACK_PACKAGE_CONTACT}")
 set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-# Errors of the menus' handler go to a desktop notification when it can.
-set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "libnotify-bin")
+# Errors of the menus' handler go to a desktop notification when it can;
+# Qt's own dialogs speak the wizard's language with Qt's translations.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "libnotify-bin, qt6-translations-l10n")
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_GENERATOR DEB)

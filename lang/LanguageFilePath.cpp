@@ -1,5 +1,7 @@
 #include "LanguageFilePath.h"
 
+#include <utility>
+
 #include "FonctionsUtiles.h"
 
 #include <QCoreApplication>
@@ -17,4 +19,15 @@ QString LanguageFilePath(const QString &languageName, const QString &programFold
         if (c >= 'A' && c <= 'Z')
             c = QChar(c.unicode() + ('a' - 'A'));
     return AddBackslash(programFolder) + fileName + QStringLiteral(".lgn");
+}
+
+QString LanguageCode(const QString &languageName)
+{
+    static const std::pair<const char *, const char *> codes[] = {
+        {"french", "fr"}, {"english", "en"}, {"deutsch", "de"}, {"italiano", "it"}, {"espanol", "es"}};
+    const QString name = languageName.toLower();
+    for (const auto &[known, code] : codes)
+        if (name == QLatin1String(known))
+            return QLatin1String(code);
+    return QString();
 }

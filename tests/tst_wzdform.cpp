@@ -1406,6 +1406,11 @@ void TestWzdForm::languageChangeKeepsTheWizard()
     QVERIFY(m_form->windowTitle() != englishTitle);
     QVERIFY(m_form->MnuFrench->isChecked());
     QVERIFY(!m_form->MnuEnglish->isChecked());
+    // Qt's own dialogs and buttons too, and back.
+    QCOMPARE(QCoreApplication::translate("QPlatformTheme", "Cancel"), QStringLiteral("Annuler"));
+    m_form->MnuEnglish->trigger();
+    QCOMPARE(QCoreApplication::translate("QPlatformTheme", "Cancel"), QStringLiteral("Cancel"));
+    m_form->MnuFrench->trigger();
     // With no archive the label says so, in the language shown.
     widget<QLineEdit>("EdZipFn")->clear();
     const PrivateProfile french(m_program + QStringLiteral("french.lgn"));
