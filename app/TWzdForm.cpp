@@ -230,7 +230,18 @@ void TWzdForm::FormCreate(const QStringList &arguments)
     m_za->Unattended = false;
     m_za->LoadZipLibrary();
     chooseHelpFile(languageName);
-    GestionParametres(arguments);
+    // Taken once the window is on the screen: what they have to say about
+    // a bad file is said over the window, in its language.
+    m_startArguments = arguments;
+}
+
+void TWzdForm::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    if (m_startArgumentsTaken)
+        return;
+    m_startArgumentsTaken = true;
+    GestionParametres(m_startArguments);
 }
 
 void TWzdForm::showPageDirectly(Page page)

@@ -58,7 +58,8 @@ public:
 
     // The form of a program living in paths; dialogs answers its questions
     // (owned by the caller; nullptr: the standard dialogs). FormCreate runs
-    // at once, with arguments standing for the command line.
+    // at once; arguments, standing for the command line, are taken when the
+    // window is first shown.
     explicit TWzdForm(const ProgramFolder &paths, Dialogs *dialogs = nullptr, const QStringList &arguments = {});
     ~TWzdForm() override;
 
@@ -132,6 +133,7 @@ public:
 
 protected:
     void closeEvent(QCloseEvent *event) override;
+    void showEvent(QShowEvent *event) override;
     void dragEnterEvent(QDragEnterEvent *event) override;
     void dropEvent(QDropEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -194,4 +196,6 @@ private:
     const QEvent *m_keyEvent = nullptr; // the last key press seen, and where
     QPointer<QWidget> m_keyReceiver;
     bool m_closing = false;
+    QStringList m_startArguments; // the command line, taken at the first show
+    bool m_startArgumentsTaken = false;
 };

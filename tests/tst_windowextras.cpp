@@ -51,6 +51,7 @@ private slots:
 
     void commandLine_data();
     void commandLine();
+    void badFileOnTheCommandLine();
     void drops_data();
     void drops();
     void folderDroppedOnView();
@@ -195,6 +196,21 @@ void TestWindowExtras::commandLine()
         QCOMPARE(widget<QLineEdit>("EdEXEFn")->text(), QFileInfo(file).completeBaseName());
     // The file is there, so the executable may be turned back at once.
     QCOMPARE(widget<QPushButton>("BtnExeZip")->isEnabled(), executableFilled);
+}
+
+void TestWindowExtras::badFileOnTheCommandLine()
+{
+    // Said over the window once it is there, in the window's language.
+    const QString file = m_box->work + QStringLiteral("broken.zip");
+    QVERIFY(Fixtures::write(file, QByteArray("this is no archive").repeated(40)));
+    QVERIFY(Fixtures::write(m_box->settingsFile(), "[general]\nlang=Deutsch\n"));
+    TWzdForm form(m_box->folder(), m_dialogs.get(), {file});
+    QVERIFY(m_dialogs->host.shown.isEmpty() && m_dialogs->said.isEmpty());
+    form.show();
+    const QString german = PrivateProfile(m_box->program + QStringLiteral("deutsch.lgn"))
+                               .readString(QStringLiteral("Engine"), QStringLiteral("11036"), QString());
+    QVERIFY(!german.isEmpty());
+    QCOMPARE(m_dialogs->host.shown.join(QLatin1Char('|')) + m_dialogs->said.join(QLatin1Char('|')), german);
 }
 
 void TestWindowExtras::drops_data()
