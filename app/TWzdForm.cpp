@@ -28,7 +28,10 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QLibraryInfo>
+#include <QScreen>
 #include <QTranslator>
+
+#include <algorithm>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -235,12 +238,25 @@ void TWzdForm::FormCreate(const QStringList &arguments)
     m_startArguments = arguments;
 }
 
+void TWzdForm::centreOnScreen()
+{
+    // In the middle of the screen it opens on, its top left corner on it
+    // when the screen is smaller than the window.
+    if (!screen())
+        return;
+    const QRect area = screen()->availableGeometry();
+    QRect placed = frameGeometry();
+    placed.moveCenter(area.center());
+    move(std::max(placed.left(), area.left()), std::max(placed.top(), area.top()));
+}
+
 void TWzdForm::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
     if (m_startArgumentsTaken)
         return;
     m_startArgumentsTaken = true;
+    centreOnScreen();
     GestionParametres(m_startArguments);
 }
 

@@ -21,6 +21,7 @@
 #include <QMimeData>
 #include <QProcess>
 #include <QPushButton>
+#include <QScreen>
 #include <QTableView>
 #include <QTest>
 
@@ -52,6 +53,7 @@ private slots:
     void commandLine_data();
     void commandLine();
     void badFileOnTheCommandLine();
+    void centredOnStart();
     void drops_data();
     void drops();
     void folderDroppedOnView();
@@ -211,6 +213,18 @@ void TestWindowExtras::badFileOnTheCommandLine()
                                .readString(QStringLiteral("Engine"), QStringLiteral("11036"), QString());
     QVERIFY(!german.isEmpty());
     QCOMPARE(m_dialogs->host.shown.join(QLatin1Char('|')) + m_dialogs->said.join(QLatin1Char('|')), german);
+}
+
+void TestWindowExtras::centredOnStart()
+{
+    start();
+    const QRect area = m_form->screen()->availableGeometry();
+    const QRect window = m_form->frameGeometry();
+    QVERIFY2(area.contains(window.topLeft()), qPrintable(QStringLiteral("%1,%2").arg(window.left()).arg(window.top())));
+    if (window.width() <= area.width())
+        QVERIFY(qAbs(window.center().x() - area.center().x()) <= 1);
+    if (window.height() <= area.height())
+        QVERIFY(qAbs(window.center().y() - area.center().y()) <= 1);
 }
 
 void TestWindowExtras::drops_data()
