@@ -6,6 +6,12 @@
 
 #include <algorithm>
 
+namespace {
+
+constexpr qint64 kRefreshMs = 50;
+
+} // namespace
+
 LibraryProgress::LibraryProgress(QWidget *parent, TZipArchiver &za, bool cancellable) : m_za(za), m_dialog(parent)
 {
     m_dialog.setWindowModality(Qt::WindowModal);
@@ -22,13 +28,27 @@ LibraryProgress::LibraryProgress(QWidget *parent, TZipArchiver &za, bool cancell
             m_total = size;
             m_done = 0;
             m_dialog.setRange(0, 1000);
+            m_dialog.setValue(0);
+            m_sinceRefresh.start();
         } else if (type == ptNewFile) {
-            m_dialog.setLabelText(name);
+            m_name = name;
         } else if (type == ptUpdate && m_total > 0) {
             m_done += size;
-            m_dialog.setValue(static_cast<int>(std::min<int64_t>(1000, m_done * 1000 / m_total)));
         }
+        if (!m_sinceRefresh.isValid() || m_sinceRefresh.hasExpired(kRefreshMs))
+            refresh();
     };
+}
+
+void LibraryProgress::refresh()
+{
+    m_sinceRefresh.start();
+    m_dialog.setLabelText(m_name);
+    // A modal box lets events through here: its Cancel button answers.
+    if (m_total > 0)
+        m_dialog.setValue(static_cast<int>(std::min<int64_t>(1000, m_done * 1000 / m_total)));
+    else
+        m_dialog.setValue(0);
 }
 
 LibraryProgress::~LibraryProgress()

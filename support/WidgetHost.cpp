@@ -36,5 +36,11 @@ void WidgetHost::setBusy(bool busy)
 
 void WidgetHost::processEvents()
 {
+    // The engine asks after every entry: for an archive of small files a
+    // round of events each time would cost more than the work, so a few
+    // dozen rounds a second, which keeps the window and Cancel answering.
+    if (m_sinceEvents.isValid() && !m_sinceEvents.hasExpired(20))
+        return;
     QCoreApplication::processEvents();
+    m_sinceEvents.start();
 }

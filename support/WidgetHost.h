@@ -4,6 +4,8 @@
 
 #include "ArchiverHost.h"
 
+#include <QElapsedTimer>
+
 class QWidget;
 
 class WidgetHost final : public ArchiverHost {
@@ -17,4 +19,5 @@ public:
 
 private:
     QWidget *m_owner;
+    QElapsedTimer m_sinceEvents;
 };

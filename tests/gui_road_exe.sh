@@ -2,12 +2,13 @@
 # The way back, as a user takes it with the keyboard only: the wizard starts
 # with a self-extracting executable named on the command line (as in
 # "./run.sh app.exe") and opens on the page that turns it back; the convert
-# button's accelerator writes the archive beside it and the information box
-# says so; Return confirms the box, Escape asks whether to quit, and Return
+# button's accelerator writes the archive beside it and the closing box says
+# where; Return confirms the box, Escape asks whether to quit, and Return
 # answers with the first button. Then the files are checked: app.zip is the
-# very archive the executable was made from, and the executable is gone, for
-# good (the conversion replaces it by the archive, as the one made by
-# Finish is replaced when the archive is converted in place).
+# very archive the executable was made from, and the executable stays as it
+# was. Then again in the other four languages, each closing box on a
+# screenshot, once with the Trash box ticked: then the executable is in the
+# Trash, not erased.
 # Runs on the X server in DISPLAY (tests/with-xvfb.sh provides one).
 #   gui_road_exe.sh BIN_DIR [SCREENSHOT_DIR]
 set -euo pipefail
@@ -44,7 +45,8 @@ seq 1 5000 >"$work/src/docs/liste.txt"
 cmp -s "$work/in/app.zip" "$run/app.exe" && fail "the executable is the bare archive"
 cp "$run/app.exe" "$work/app.exe.before"
 
-text() { sed -n "s/^$1=//p" "$prog/french.lgn" | head -n 1; }
+lgn=french.lgn
+text() { sed -n "s/^$1=//p" "$prog/$lgn" | head -n 1; }
 shot() { # name window
     [ -n "$shots" ] && command -v import >/dev/null || return 0
     mkdir -p "$shots"
@@ -162,4 +164,57 @@ trashed=$(find "$work/data" -mindepth 1 -path '*Trash/files/*' 2>/dev/null)
 left=$(find "$prog/tmp" -mindepth 1 2>/dev/null)
 [ -z "$left" ] || fail "working copies left in tmp/: $left"
 
-echo "the way back holds: app.exe gave app.zip and stayed"
+# The same in the other languages, the closing box of each on a screenshot;
+# in one of them the box that sends the executable to the Trash is ticked
+# with its accelerator.
+for language in English Deutsch italiano espanol; do
+    lgn=$(echo "$language" | tr 'A-Z' 'a-z').lgn
+    trash=0
+    [ "$language" = Deutsch ] && trash=1
+    printf '[general]\nlang=%s\n' "$language" >"$prog/MANTOLE.INI"
+    rm -f "$run/app.zip"
+    (cd "$run" && XDG_CONFIG_HOME="$work/config" XDG_CACHE_HOME="$work/cache" XDG_DATA_HOME="$work/data" \
+        exec "$prog/mantole" app.exe) >"$work/mantole.log" 2>&1 &
+    pid=$!
+    wid=$(timeout 30 xdotool search --sync --onlyvisible --pid "$pid" | head -n 1) || true
+    [ -n "$wid" ] || fail "$language: the wizard's window did not appear"
+    want=$(text Cap_paExeZip)
+    for _ in $(seq 100); do
+        [ "$(xdotool getwindowname "$wid" 2>/dev/null || true)" = "$want" ] && break
+        sleep 0.1
+    done
+    [ "$(xdotool getwindowname "$wid")" = "$want" ] || fail "$language: the window does not read '$want'"
+    [ "$trash" = 1 ] && key "$wid" "$(accelerator WzdForm.CbExeZipTrash.caption)"
+    sleep 0.3
+    key "$wid" "$(accelerator WzdForm.BtnExeZip.caption)"
+    box=$(other_window) || fail "$language: no closing box after the convert button"
+    sleep 0.5 # lets the box paint for the screenshot
+    shot "exe-2-information-$language" "$box"
+    key "$box" Return
+    gone "$box" || fail "$language: Return did not close the closing box"
+    key "$wid" Escape
+    question=$(window_named "^$(text sConfirm)\$") || fail "$language: Escape did not ask '$(text sConfirm)'"
+    for _ in $(seq 40); do
+        xdotool search --onlyvisible --pid "$pid" 2>/dev/null | grep -qx "$question" || break
+        key "$question" Return
+        sleep 0.25
+    done
+    for _ in $(seq 100); do
+        kill -0 "$pid" 2>/dev/null || break
+        sleep 0.1
+    done
+    kill -0 "$pid" 2>/dev/null && fail "$language: the wizard is still open after the quit question"
+    wait "$pid" || fail "$language: the wizard exited with an error"
+    pid=
+    cmp "$run/app.zip" "$work/in/app.zip" || fail "$language: app.zip differs from the archive inside app.exe"
+    if [ "$trash" = 1 ]; then
+        [ ! -e "$run/app.exe" ] || fail "$language: app.exe stayed though the Trash box was ticked"
+        cmp -s "$(find "$work/data" -path '*Trash/files/app.exe' | head -n 1)" "$work/app.exe.before" ||
+            fail "$language: app.exe is not in the Trash as it was"
+        cp "$work/app.exe.before" "$run/app.exe"
+    else
+        cmp -s "$run/app.exe" "$work/app.exe.before" || fail "$language: app.exe is gone or changed"
+    fi
+done
+
+echo "the way back holds: app.exe gave app.zip and stayed, or went to the Trash when asked"
