@@ -193,7 +193,11 @@ void PaExe::Bttn3dBrowseDefExtractClick()
             ComboDefDirExtr->setEditText(place);
             ComboDefDirExtr->setFocus();
         });
-    MnuPlaces->popup(Bttn3dBrowseDefExtract->mapToGlobal(QPoint(0, Bttn3dBrowseDefExtract->height())));
+    // Below the button, reaching left over the box, so it stays over the
+    // window it belongs to.
+    const QPoint corner(Bttn3dBrowseDefExtract->width() - MnuPlaces->sizeHint().width(),
+                        Bttn3dBrowseDefExtract->height());
+    MnuPlaces->popup(Bttn3dBrowseDefExtract->mapToGlobal(corner));
 }
 
 void PaExe::showTemporaryItem()
