@@ -382,6 +382,7 @@ void TestPageChecks::placesList()
 
     // "..." opens a list of Windows places named after the executable; no
     // folder dialog of this machine.
+    QVERIFY(!widget<QPushButton>("Bttn3dBrowseDefExtract")->toolTip().isEmpty());
     widget<QPushButton>("Bttn3dBrowseDefExtract")->click();
     auto *menu = widget<QMenu>("MnuPlaces");
     QVERIFY(menu->isVisible());
