@@ -79,6 +79,9 @@ private:
     void start(const QString &wzdLines = QString(), const QString &language = QStringLiteral("English"));
     // paName with the sandbox's archive chosen, as Next from paZip leaves it.
     void openNamePage();
+    // Next on paName: on to paExe when key is empty, else the page stays
+    // and says the key's message, naming what named holds.
+    void nextFromNamePage(const QString &key, const QString &named);
     void showPage(Page page) { m_form->NoteBook1->SetPageIndex(page); }
     Page page() const { return m_form->currentPage(); }
     void pressNext() { widget<QPushButton>("NextBtn")->click(); }
@@ -148,6 +151,21 @@ void TestPageChecks::finishFromHere()
 
 // ---- paName: a name Windows accepts, a folder we can write ----
 
+void TestPageChecks::nextFromNamePage(const QString &key, const QString &named)
+{
+    pressNext();
+    if (key.isEmpty()) {
+        QCOMPARE(m_dialogs->said, QStringList());
+        QCOMPARE(page(), TWzdForm::paExe);
+        return;
+    }
+    QCOMPARE(page(), TWzdForm::paName);
+    QString text = m_form->Lg().ReadMessage(key);
+    if (text.contains(QLatin1String("%1")))
+        text = text.arg(named);
+    QCOMPARE(m_dialogs->said, QStringList{QStringLiteral("error: ") + text});
+}
+
 void TestPageChecks::executableName_data()
 {
     QTest::addColumn<QString>("name");
@@ -184,17 +202,7 @@ void TestPageChecks::executableName()
     openNamePage();
     widget<QCheckBox>("CBDatePrefix")->setChecked(false);
     widget<QLineEdit>("EdEXEFn")->setText(name);
-    pressNext();
-    if (key.isEmpty()) {
-        QCOMPARE(m_dialogs->said, QStringList());
-        QCOMPARE(page(), TWzdForm::paExe);
-        return;
-    }
-    QCOMPARE(page(), TWzdForm::paName);
-    QString text = m_form->Lg().ReadMessage(key);
-    if (text.contains(QLatin1String("%1")))
-        text = text.arg(named);
-    QCOMPARE(m_dialogs->said, QStringList{QStringLiteral("error: ") + text});
+    nextFromNamePage(key, named);
 }
 
 void TestPageChecks::destinationFolder_data()
@@ -226,17 +234,7 @@ void TestPageChecks::destinationFolder()
     start();
     openNamePage();
     widget<QComboBox>("ComboPath")->setEditText(path);
-    pressNext();
-    if (key.isEmpty()) {
-        QCOMPARE(m_dialogs->said, QStringList());
-        QCOMPARE(page(), TWzdForm::paExe);
-        return;
-    }
-    QCOMPARE(page(), TWzdForm::paName);
-    QString text = m_form->Lg().ReadMessage(key);
-    if (text.contains(QLatin1String("%1")))
-        text = text.arg(path);
-    QCOMPARE(m_dialogs->said.value(0), QStringLiteral("error: ") + text);
+    nextFromNamePage(key, path);
 }
 
 // ---- The four texts of the header ----

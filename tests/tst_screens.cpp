@@ -472,9 +472,7 @@ void TestScreens::aboutBox()
 
 void TestScreens::extractionPlaces_data()
 {
-    QTest::addColumn<QString>("language");
-    for (const char *language : kLanguages)
-        QTest::newRow(language) << QString::fromLatin1(language);
+    aboutBox_data(); // one row per language
 }
 
 // paExe with the list of Windows places of its "..." button open.
