@@ -5,9 +5,11 @@
 #include "WizardPage.h"
 
 class AutoCompleteComboBox;
+class TextRoomLabel;
 class QCheckBox;
 class QLabel;
 class QLineEdit;
+class QMenu;
 class QPushButton;
 
 class PaExe : public WizardPage {
@@ -16,6 +18,7 @@ class PaExe : public WizardPage {
 public:
     explicit PaExe(WizardContext &context);
 
+    void checkNext(int &showPage) override;
     void readSettings(const PageSettings &settings) override;
     void writeSettings(PageSettings &settings) const override;
     // The folder box's history, after the settings are read.
@@ -33,12 +36,20 @@ public:
     // The folder proposed: "><" for the temporary folder, whose name the
     // box shows in the current language.
     QString extractionFolder() const;
+    // The common Windows places the "..." button offers, for an executable
+    // of that name: the temporary folder first.
+    QStringList places(const QString &exeName) const;
 
 private:
+    // Opens the list of places below the "..." button.
     void Bttn3dBrowseDefExtractClick();
+    // The temporary folder heads the box's list, in the current language.
+    void showTemporaryItem();
 
     QLabel *LbExeTop, *LbExe1, *LbExe2, *LbExe3;
     AutoCompleteComboBox *ComboDefDirExtr;
     QPushButton *Bttn3dBrowseDefExtract;
+    QMenu *MnuPlaces;
+    TextRoomLabel *LbExtrRoom;
     QCheckBox *CBForceOverWrite, *CBNeverOverWrite, *CbSuccesMsg, *CbAutoRun, *CbAskFiles;
 };

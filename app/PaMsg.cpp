@@ -8,6 +8,8 @@
 #include "PageSettings.h"
 #include "PageWidgets.h"
 #include "ProgramFolder.h"
+#include "TextRoomLabel.h"
+#include "ZipToExeOptions.h"
 
 #include <QCheckBox>
 #include <QFileInfo>
@@ -35,7 +37,9 @@ PaMsg::PaMsg(WizardContext &context) : WizardPage("paMsg", "Cap_paMsg", context)
 {
     layout()->addWidget(LbMsgTop = titleLabel(this, "LbMsgTop"));
     layout()->addWidget(LbMsg1 = textLabel(this, "LbMsg1"));
-    layout()->addWidget(EdTitre = named(new QLineEdit(this), "EdTitre"));
+    EdTitre = named(new QLineEdit(this), "EdTitre");
+    LbTitleRoom = named(new TextRoomLabel(this, lg(), [this] { return EdTitre->text(); }), "LbTitleRoom");
+    layout()->addLayout(row({EdTitre, LbTitleRoom}));
     layout()->addWidget(LbMsg2 = textLabel(this, "LbMsg2"));
     IconEdit = named(new QLineEdit(this), "IconEdit");
     BrowseIco = browseButton(this, "BrowseIco");
@@ -53,7 +57,9 @@ PaMsg::PaMsg(WizardContext &context) : WizardPage("paMsg", "Cap_paMsg", context)
     BtnMsg = button(this, "BtnMsg");
     auto *messageRow = row({CbSFXMsg, BtnMsg}, 0);
     layout()->addLayout(messageRow);
-    layout()->addWidget(EdMsgSfx = named(new QLineEdit(this), "EdMsgSfx"));
+    EdMsgSfx = named(new QLineEdit(this), "EdMsgSfx");
+    LbMsgRoom = named(new TextRoomLabel(this, lg(), [this] { return headerMessage(); }), "LbMsgRoom");
+    layout()->addLayout(row({EdMsgSfx, LbMsgRoom}));
     CbOkEsc = checkBox(this, "CbOkEsc");
     CbOkEsc->setChecked(true);
     CbYesNo = checkBox(this, "CbYesNo");
@@ -69,6 +75,15 @@ PaMsg::PaMsg(WizardContext &context) : WizardPage("paMsg", "Cap_paMsg", context)
     connect(BtnMsg, &QPushButton::clicked, this, &PaMsg::BtnMsgClick);
     connect(BrowseIco, &QPushButton::clicked, this, &PaMsg::BrowseIcoClick);
     connect(IconIndexUD, &QSpinBox::valueChanged, this, &PaMsg::IconIndexChanged);
+    connect(EdTitre, &QLineEdit::textChanged, LbTitleRoom, &TextRoomLabel::refresh);
+    connect(EdMsgSfx, &QLineEdit::textChanged, LbMsgRoom, &TextRoomLabel::refresh);
+}
+
+void PaMsg::checkNext(int &showPage)
+{
+    if (!fitsHeader(LbTitleRoom, EdTitre->text(), EdTitre)
+        || (CbSFXMsg->isChecked() && !fitsHeader(LbMsgRoom, EdMsgSfx->text(), EdMsgSfx)))
+        showPage = paMsg;
 }
 
 void PaMsg::readSettings(const PageSettings &settings)
@@ -119,6 +134,11 @@ QString PaMsg::messageText() const
     return EdMsgSfx->text();
 }
 
+QString PaMsg::headerMessage() const
+{
+    return ZipToExeOptions::headerMessage(EdMsgSfx->text(), CbOkEsc->isChecked(), CbYesNo->isChecked());
+}
+
 void PaMsg::CbSFXMsgClick()
 {
     const bool on = CbSFXMsg->isChecked();
@@ -148,33 +168,75 @@ void PaMsg::BtnMsgClick()
 void PaMsg::BrowseIcoClick()
 {
     const QString chosen = openFileWith(languageMessage("Typ_ExeDllIcoDialog"), IconEdit->text());
-    if (!chosen.isEmpty()) {
-        // A single-icon file has no index to choose.
-        const bool single = QFileInfo(chosen).suffix().toUpper() == QLatin1String("ICO");
-        IconIndexUD->setEnabled(!single);
-        IconEdit->setText(chosen);
-        const QSignalBlocker quiet(IconIndexUD);
-        IconIndexUD->setValue(0);
-    }
-    IconIndexChanged();
+    if (chosen.isEmpty() || !LoadIconFromFile(chosen, 0))
+        return;
+    // A single-icon file has no index to choose.
+    IconIndexUD->setEnabled(IconExtractor::iconCount(chosen) > 1);
+    const QSignalBlocker quietText(IconEdit);
+    const QSignalBlocker quietIndex(IconIndexUD);
+    IconEdit->setText(chosen);
+    IconIndexUD->setValue(0);
 }
 
 void PaMsg::IconIndexChanged()
 {
-    LoadIconFromFile(IconEdit->text(), IconIndexEdit->text().toInt());
+    const int index = IconIndexEdit->text().toInt();
+    QString source = IconEdit->text();
+    if (!source.startsWith(QLatin1Char('/')))
+        source = paths().folder + source; // relative names are the program's
+    // The arrows go round the file's icons: down from the first gives the
+    // last, up from the last the first.
+    const int count = IconExtractor::iconCount(source);
+    if (count > 0 && source == m_iconFile) {
+        const QSignalBlocker quiet(IconIndexUD);
+        if (index == IconIndexUD->maximum() && m_iconIndex == 0)
+            IconIndexUD->setValue(count - 1);
+        else if (index == count && m_iconIndex == count - 1)
+            IconIndexUD->setValue(0);
+    }
+    if (!LoadIconFromFile(IconEdit->text(), IconIndexUD->value())) {
+        const QSignalBlocker quiet(IconIndexUD);
+        IconIndexUD->setValue(m_iconIndex);
+    }
 }
 
-void PaMsg::LoadIconFromFile(const QString &file, int index)
+QString PaMsg::iconProblem(const QString &source, int index, QImage &picture) const
 {
-    const QString fallback = paths().defaultIconFile;
+    const QByteArray icon = IconExtractor::extract(source, index);
+    picture = IconImage::decode(icon, 32);
+    if (!picture.isNull())
+        return QString();
+    const QString name = QFileInfo(source).fileName();
+    const int count = IconExtractor::iconCount(source);
+    if (icon.isEmpty() && count > 0)
+        return languageMessage("Msg_IconIndexPast").arg(name, QString::number(count), QString::number(index));
+    QFile file(source);
+    const QByteArray start = file.open(QIODevice::ReadOnly) ? file.read(4) : QByteArray();
+    // The four bytes every icon file starts with: the rest is cut or wrong.
+    if (!icon.isEmpty() || start == QByteArray("\0\0\1\0", 4))
+        return languageMessage("Msg_IconDamaged").arg(name);
+    return languageMessage("Msg_NotAnIcon").arg(name);
+}
+
+bool PaMsg::LoadIconFromFile(const QString &file, int index)
+{
     QString source = file;
     if (!source.startsWith(QLatin1Char('/')))
         source = paths().folder + source; // relative names are the program's
-    if (!QFileInfo(source).isFile())
-        source = fallback;
-    const QImage picture = IconImage::decode(IconExtractor::extract(source, index), 32);
-    if (picture.isNull())
-        return; // no icon there: the preview stays
+    // Unseen, the icon comes from the settings: one gone since gives the
+    // program's own, as mantole-shell does.
+    const bool chosenNow = isVisible();
+    if (!QFileInfo(source).isFile() && !chosenNow)
+        source = paths().defaultIconFile;
+    QImage picture;
+    if (const QString problem = iconProblem(source, index, picture); !problem.isEmpty()) {
+        if (chosenNow)
+            dialogs().error(window(), problem);
+        return false;
+    }
+    m_iconFile = source;
+    m_iconIndex = index;
     m_iconPicture = picture;
     Image2->setPixmap(QPixmap::fromImage(picture.scaled(32, 32, Qt::KeepAspectRatio, Qt::SmoothTransformation)));
+    return true;
 }

@@ -6,6 +6,7 @@
 
 #include <QImage>
 
+class TextRoomLabel;
 class QCheckBox;
 class QLabel;
 class QLineEdit;
@@ -18,6 +19,7 @@ class PaMsg : public WizardPage {
 public:
     explicit PaMsg(WizardContext &context);
 
+    void checkNext(int &showPage) override;
     void readSettings(const PageSettings &settings) override;
     void writeSettings(PageSettings &settings) const override;
 
@@ -38,14 +40,23 @@ private:
     void CbYesNoClick();
     void BtnMsgClick();
     void BrowseIcoClick();
-    // Loads the icon at index of file into Image2; a file with no icon
-    // there leaves the picture as it was.
-    void LoadIconFromFile(const QString &file, int index);
+    // Loads the icon at index of file into Image2. A file with no icon
+    // there is said, and the icon shown before stays chosen: false then.
+    bool LoadIconFromFile(const QString &file, int index);
+    // Why the icon at index of source cannot be the executable's (empty
+    // when it can), and its picture when it can.
+    QString iconProblem(const QString &source, int index, QImage &picture) const;
+    // The message as the executable's header holds it.
+    QString headerMessage() const;
 
     QLabel *LbMsgTop, *LbMsg1, *LbMsg2, *LbMsg3, *Image2;
     QLineEdit *EdTitre, *IconEdit, *IconIndexEdit, *EdMsgSfx, *edTypeboiteInt;
     QSpinBox *IconIndexUD;
     QPushButton *BrowseIco, *BtnMsg;
     QCheckBox *CbSFXMsg, *CbOkEsc, *CbYesNo;
+    TextRoomLabel *LbTitleRoom, *LbMsgRoom;
     QImage m_iconPicture;
+    // The icon Image2 shows: where a refused choice goes back to.
+    QString m_iconFile;
+    int m_iconIndex = 0;
 };

@@ -15,6 +15,7 @@
 #include "PrivateProfile.h"
 #include "ProgramFolder.h"
 #include "RegistryStore.h"
+#include "WindowsFileName.h"
 #include "WizardState.h"
 
 #include <QCheckBox>
@@ -25,6 +26,8 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
+
+#include <unistd.h>
 
 using namespace PageWidgets;
 
@@ -77,14 +80,56 @@ PaName::PaName(WizardContext &context) : WizardPage("paName", "Cap_paName", cont
 void PaName::checkNext(int &showPage)
 {
     state().ViewerFromZipPage = false;
-    if (EdEXEFn->text().isEmpty() || !QFileInfo(ComboPath->currentText()).isDir()) {
+    if (EdEXEFn->text().isEmpty() || (keepsArchive() && !QFileInfo(ComboPath->currentText()).isDir())) {
         dialogs().error(window(), languageMessage("Msg_NameOrPathErr"));
+        showPage = paName;
+    } else if (const QString problem = nameProblem(); !problem.isEmpty()) {
+        dialogs().error(window(), problem);
+        EdEXEFn->setFocus();
+        showPage = paName;
+    } else if (const QString problem = folderProblem(); !problem.isEmpty()) {
+        dialogs().error(window(), problem);
+        ComboPath->setFocus();
         showPage = paName;
     }
     const QString &browsed = state().BrowsedFolder;
     if (browsed.size() > 3 && !QFileInfo(browsed).isDir()
         && dialogs().errorQuestion(window(), browsed + languageMessage("Msg_AskCreateDir")))
         QDir().mkpath(browsed);
+}
+
+QString PaName::nameProblem() const
+{
+    if (!keepsArchive())
+        return QString(); // the archive's own name, only the extension changes
+    const QString name = EdEXEFn->text();
+    switch (WindowsFileName::check(name)) {
+    case WindowsFileName::Problem::Character: {
+        const QChar c = WindowsFileName::refusedCharacter(name);
+        const QString shown = c.unicode() < 32 ? QStringLiteral("U+%1").arg(c.unicode(), 4, 16, QLatin1Char('0'))
+                                               : QString(c);
+        return languageMessage("Msg_ExeNameCharacter").arg(shown);
+    }
+    case WindowsFileName::Problem::TrailingDotOrBlank:
+        return languageMessage("Msg_ExeNameEnd");
+    case WindowsFileName::Problem::DeviceName:
+        return languageMessage("Msg_ExeNameDevice").arg(name.left(name.indexOf(QLatin1Char('.'))).trimmed());
+    case WindowsFileName::Problem::Empty:
+    case WindowsFileName::Problem::None:
+        break;
+    }
+    return QString();
+}
+
+QString PaName::folderProblem() const
+{
+    if (!keepsArchive())
+        return QString();
+    // access() also sees a read-only mount, which the permission bits hide.
+    const QString folder = ComboPath->currentText();
+    if (::access(QFile::encodeName(folder).constData(), W_OK | X_OK) != 0)
+        return languageMessage("Msg_FolderNotWritable").arg(folder);
+    return QString();
 }
 
 void PaName::readSettings(const PageSettings &settings)
@@ -148,6 +193,7 @@ void PaName::UpdateTop()
     state().SourceFile = m_archive;
     state().WorkZipFile = paths().tmpDir + LbDateZip->text() + EdEXEFn->text() + QStringLiteral(".zip");
     state().DestExeFile = LbFileDest->fileName();
+    state().ExeName = EdEXEFn->text();
 }
 
 void PaName::CbKeepZipClick()

@@ -39,6 +39,10 @@ public:
     void CBDatePrefixClick();
 
 private:
+    // Why the executable's name or folder cannot be used, in the user's
+    // language; empty when they can.
+    QString nameProblem() const;
+    QString folderProblem() const;
     void BrowPathClick();
     void Bttn3DDelComboPathClick();
 

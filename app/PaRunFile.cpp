@@ -6,6 +6,7 @@
 #include "Dialogs.h"
 #include "PageSettings.h"
 #include "PageWidgets.h"
+#include "TextRoomLabel.h"
 #include "WizardState.h"
 
 #include <QCheckBox>
@@ -25,7 +26,8 @@ PaRunFile::PaRunFile(WizardContext &context) : WizardPage("paRunFile", "Cap_paRu
     layout()->addWidget(CbRunAFile = checkBox(this, "CbRunAFile"));
     EDCmdLn = named(new QLineEdit(this), "EDCmdLn");
     BrowseRunFile = browseButton(this, "BrowseRunFile");
-    layout()->addLayout(row({EDCmdLn, BrowseRunFile}));
+    LbCmdRoom = named(new TextRoomLabel(this, lg(), [this] { return EDCmdLn->text(); }), "LbCmdRoom");
+    layout()->addLayout(row({EDCmdLn, BrowseRunFile, LbCmdRoom}));
     for (auto [label, name] : {std::pair{&LbRun3, "LbRun3"}, {&LbRun4, "LbRun4"}, {&LbRun5, "LbRun5"},
                                {&LbRun6, "LbRun6"}, {&LbRun7, "LbRun7"}})
         layout()->addWidget(*label = textLabel(this, name));
@@ -37,7 +39,9 @@ PaRunFile::PaRunFile(WizardContext &context) : WizardPage("paRunFile", "Cap_paRu
 
 void PaRunFile::checkNext(int &showPage)
 {
-    if (!CbRunAFile->isChecked() || !EDCmdLn->text().isEmpty())
+    if (CbRunAFile->isChecked() && !fitsHeader(LbCmdRoom, EDCmdLn->text(), EDCmdLn))
+        showPage = paRunFile;
+    else if (!CbRunAFile->isChecked() || !EDCmdLn->text().isEmpty())
         showPage = paEnd;
     else
         showPage = dialogs().errorQuestion(window(), languageMessage("Msg_TypeALine")) ? paView : paRunFile;
@@ -82,4 +86,5 @@ void PaRunFile::BrowseRunFileClick()
 void PaRunFile::EDCmdLnChange()
 {
     state().CommandToRun = EDCmdLn->text();
+    LbCmdRoom->refresh();
 }

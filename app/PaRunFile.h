@@ -3,6 +3,7 @@
 
 #include "WizardPage.h"
 
+class TextRoomLabel;
 class QCheckBox;
 class QLabel;
 class QLineEdit;
@@ -35,4 +36,5 @@ private:
     QCheckBox *CbRunAFile;
     QLineEdit *EDCmdLn;
     QPushButton *BrowseRunFile;
+    TextRoomLabel *LbCmdRoom;
 };

@@ -22,6 +22,7 @@
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFileInfo>
+#include <QImageReader>
 #include <QMimeData>
 #include <QUrl>
 
@@ -123,14 +124,17 @@ void TWzdForm::AffichageHintClick()
 
 void TWzdForm::LoadGifClick()
 {
-    static const QString filter = QStringLiteral(
-        "Tout (*.gif;*.bmp;*.ico;*.emf;*.wmf)|*.gif;*.bmp;*.ico;*.emf;*.wmf|GIF Image (*.gif)|*.gif|Bitmaps (*.bmp)|*.bmp|"
-        "Icônes (*.ico)|*.ico|MétaFichiers améliorés (*.emf)|*.emf|MetaFichiers (*.wmf)|*.wmf");
-    const QString chosen = m_dialogs->openFile(this, filter, PictureFile);
-    if (!chosen.isEmpty()) {
-        PictureFile = chosen;
-        showSidePicture();
+    const QString chosen = m_dialogs->openFile(this, languageMessage(QStringLiteral("Typ_PictureDialog")), PictureFile);
+    if (chosen.isEmpty())
+        return;
+    // Read whole: a file cut short or only named like a picture is refused
+    // before it replaces the picture shown and the one remembered.
+    if (QImageReader(chosen).read().isNull()) {
+        m_dialogs->error(this, languageMessage(QStringLiteral("Msg_NotAPicture")).arg(QFileInfo(chosen).fileName()));
+        return;
     }
+    PictureFile = chosen;
+    showSidePicture();
     writeAtOnce(*m_dialogs, this, [&] { m_iniFile->writeString(kWzd, QStringLiteral("img"), PictureFile); });
 }
 

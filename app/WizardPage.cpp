@@ -6,6 +6,7 @@
 #include "Dialogs.h"
 #include "PageWidgets.h"
 #include "TLanguage.h"
+#include "TextRoomLabel.h"
 #include "WizardState.h"
 
 #include <QVBoxLayout>
@@ -35,6 +36,18 @@ void WizardPage::writeSettings(PageSettings &) const
 QString WizardPage::languageMessage(const char *key) const
 {
     return m_context.lg.ReadMessage(QLatin1String(key));
+}
+
+bool WizardPage::fitsHeader(const TextRoomLabel *room, const QString &text, QWidget *field)
+{
+    const int left = room->bytesLeft();
+    if (left >= 0)
+        return true;
+    constexpr int kNamed = 40; // enough to recognise the text
+    const QString named = text.size() > kNamed ? text.left(kNamed) + QChar(0x2026) : text;
+    m_context.dialogs.error(window(), languageMessage("Msg_TextTooLong").arg(named, QString::number(-left)));
+    field->setFocus();
+    return false;
 }
 
 QString WizardPage::openFileWith(const QString &filter, const QString &startFile)

@@ -10,6 +10,7 @@
 
 class PageSettings;
 class QVBoxLayout;
+class TextRoomLabel;
 
 class WizardPage : public QWidget {
     Q_OBJECT
@@ -43,6 +44,9 @@ protected:
     const PrivateProfile &ini() const { return m_context.ini; }
     // A message of the current language.
     QString languageMessage(const char *key) const;
+    // A text too long for the executable's header is said, naming it, and
+    // its field takes the focus; false then.
+    bool fitsHeader(const TextRoomLabel *room, const QString &text, QWidget *field);
     // An open dialog whose filter the contents page's add command reuses.
     QString openFileWith(const QString &filter, const QString &startFile);
 

@@ -9,6 +9,8 @@ struct WizardState {
     // The last folder chosen in a folder dialog, by either folder box.
     QString BrowsedFolder;
     QString CommandToRun;
+    // The executable's name as typed on paName, without date or extension.
+    QString ExeName;
     // The filter of the last open dialog: the contents page's add command
     // opens with it.
     QString LastOpenFilter;

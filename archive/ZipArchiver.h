@@ -107,6 +107,10 @@ public:
     QString SFXDefaultDir;
     QString SFXCommandLine;
     QString SFXMessage;
+    // How many bytes of the options header one of the four SFX texts takes,
+    // and the most each may take.
+    static qsizetype sfxTextBytes(const QString &text);
+    static constexpr qsizetype SFXTextLimit = 255;
     QString TempDir;
     CodePageOpts CodePage = cpAuto;
     DeleteOpts HowToDelete = htdAllowUndo;

@@ -77,13 +77,29 @@ bool TZipArchiver::erasingLosesData(const QString &source) const
     return HowToDelete == htdFinal && ::stat(QFile::encodeName(source).constData(), &st) == 0 && st.st_nlink == 1;
 }
 
+namespace {
+
+// The header's texts are UTF-8.
+std::string encodedText(const QString &text)
+{
+    return text.toStdString();
+}
+
+} // namespace
+
+qsizetype TZipArchiver::sfxTextBytes(const QString &text)
+{
+    static_assert(SFXTextLimit == SfxHeader::kMaxText);
+    return static_cast<qsizetype>(encodedText(text).size());
+}
+
 zipformat::SfxHeader TZipArchiver::sfxHeaderFromProperties() const
 {
     SfxHeader h;
-    h.caption = SFXCaption.toStdString();
-    h.defaultDir = SFXDefaultDir.toStdString();
-    h.commandLine = SFXCommandLine.toStdString();
-    h.message = SFXMessage.toStdString();
+    h.caption = encodedText(SFXCaption);
+    h.defaultDir = encodedText(SFXDefaultDir);
+    h.commandLine = encodedText(SFXCommandLine);
+    h.message = encodedText(SFXMessage);
     const auto flagIf = [&h](bool condition, uint8_t flag) {
         if (condition)
             h.flags |= flag;

@@ -23,6 +23,7 @@ const QStringList &WizardPropertyPaths()
         QStringLiteral("WzdForm.CBDatePrefix.caption"),
         QStringLiteral("WzdForm.CbKeepZip.caption"),
         QStringLiteral("WzdForm.Bttn3DDelComboPath.hint"),
+        QStringLiteral("WzdForm.Bttn3dBrowseDefExtract.hint"),
         QStringLiteral("WzdForm.LbExeTop.caption"),
         QStringLiteral("WzdForm.LbExe1.caption"),
         QStringLiteral("WzdForm.LbExe2.caption"),

@@ -90,10 +90,28 @@ Options readOptions(const StubArchive &archive)
     return o;
 }
 
+// The folder with its %NAME% variables replaced by their values here, as
+// the shell does ("%USERPROFILE%\Desktop"); an unknown one stays as written.
+std::wstring expandVariables(const std::wstring &folder)
+{
+    if (folder.find(L'%') == std::wstring::npos)
+        return folder;
+    const DWORD needed = ExpandEnvironmentStringsW(folder.c_str(), nullptr, 0);
+    if (needed == 0)
+        return folder;
+    std::wstring expanded(needed, L'\0');
+    const DWORD written = ExpandEnvironmentStringsW(folder.c_str(), expanded.data(), needed);
+    if (written == 0 || written > needed)
+        return folder;
+    expanded.resize(written - 1); // without the terminating zero
+    return expanded;
+}
+
 // The proposed folder: "><" is a new folder inside the user's temporary
-// folder. Without one, an auto-run package extracts into a new folder
-// named after the executable beside it (never among the files already
-// there); otherwise the executable's own folder is proposed.
+// folder; environment variables are expanded. Without one, an auto-run
+// package extracts into a new folder named after the executable beside it
+// (never among the files already there); otherwise the executable's own
+// folder is proposed.
 std::wstring proposedFolder(App &app)
 {
     const Options &o = app.options;
@@ -109,14 +127,15 @@ std::wstring proposedFolder(App &app)
         app.packageName = name;
         return beside + name;
     }
-    if (o.folder.find(L"><") == std::wstring::npos) {
-        const std::wstring name = lastPart(o.folder);
-        if (!name.empty() && o.folder.find_first_of(L"\\/") != std::wstring::npos)
+    const std::wstring folder = expandVariables(o.folder);
+    if (folder.find(L"><") == std::wstring::npos) {
+        const std::wstring name = lastPart(folder);
+        if (!name.empty() && folder.find_first_of(L"\\/") != std::wstring::npos)
             app.packageName = name;
-        return o.folder;
+        return folder;
     }
     app.tempFolder = makeTempFolder();
-    return replaceAll(o.folder, L"><", app.tempFolder.empty() ? userTempFolder() : app.tempFolder);
+    return replaceAll(folder, L"><", app.tempFolder.empty() ? userTempFolder() : app.tempFolder);
 }
 
 // Whether the files went to the folder made for this run.

@@ -60,16 +60,30 @@ void SaveComboHistory(QComboBox *combo, const QString &settingsFile, const QStri
         if (combo->itemText(i).trimmed().isEmpty())
             combo->removeItem(i);
 
-    ProfileEntries entries;
+    QStringList entries;
     for (int i = 0; i < combo->count(); ++i)
-        entries.append({entryKey(i), combo->itemText(i)});
-    entries.append({kLastKey, combo->currentText()});
-    PrivateProfile(settingsFile).replaceSection(section, entries);
+        entries << combo->itemText(i);
+    SaveHistoryEntries(entries, combo->currentText(), settingsFile, section);
 }
 
-void AddComboHistory(QComboBox *combo)
+void SaveHistoryEntries(const QStringList &entries, const QString &last, const QString &settingsFile,
+                        const QString &section)
 {
-    const QString folder = AddBackslash(combo->currentText());
+    ProfileEntries saved;
+    for (const QString &entry : entries)
+        if (!entry.trimmed().isEmpty())
+            saved.append({entryKey(static_cast<int>(saved.size())), entry});
+    if (saved.isEmpty())
+        return;
+    saved.append({kLastKey, last});
+    PrivateProfile(settingsFile).replaceSection(section, saved);
+}
+
+void AddComboHistory(QComboBox *combo, QChar separator)
+{
+    QString folder = combo->currentText();
+    if (!folder.isEmpty() && !folder.endsWith(separator))
+        folder += separator;
     if (folder.isEmpty())
         return; // an empty entry would only be dropped when saving
     for (int i = 0; i < combo->count(); ++i)

@@ -4,6 +4,7 @@
 // the text the box held when it was saved.
 
 #include <QComboBox>
+#include <QDir>
 #include <QString>
 #include <QStringList>
 
@@ -15,9 +16,13 @@ void LoadComboHistory(QComboBox *combo, const QString &settingsFile, const QStri
 // Rewrites the section from the list (blank entries dropped) and the text.
 // An empty list leaves the section as it is. Throws ProfileWriteError.
 void SaveComboHistory(QComboBox *combo, const QString &settingsFile, const QString &section);
+// The same from entries chosen by the caller and the text to come back as
+// "last". Throws ProfileWriteError.
+void SaveHistoryEntries(const QStringList &entries, const QString &last, const QString &settingsFile,
+                        const QString &section);
 // Adds the text, as a folder ending in the separator, when no entry equals
 // it without regard to case; it then becomes the text.
-void AddComboHistory(QComboBox *combo);
+void AddComboHistory(QComboBox *combo, QChar separator = QDir::separator());
 // Replaces the list with the drive roots and shows the second of them (the
 // first is the system's root), or nothing when there is only one.
 void ResetComboToDrives(QComboBox *combo, const QStringList &roots);

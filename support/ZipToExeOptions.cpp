@@ -10,6 +10,16 @@
 
 #include <QFileInfo>
 
+QString ZipToExeOptions::headerMessage(const QString &message, bool okCancel, bool yesNo)
+{
+    QString mark;
+    if (okCancel)
+        mark = QString(QChar(1));
+    if (yesNo)
+        mark = QString(QChar(2));
+    return mark + message;
+}
+
 void ZipToExeOptions::applyTo(TZipArchiver &za) const
 {
     za.SFXOptions = SFXOpts();
@@ -22,13 +32,8 @@ void ZipToExeOptions::applyTo(TZipArchiver &za) const
     za.SFXMessage.clear();
     if (!successMessage)
         za.SFXOptions.insert(SFXNoSuccessMsg);
-    if (showMessage) {
-        if (okCancel)
-            za.SFXMessage = QString(QChar(1));
-        if (yesNo)
-            za.SFXMessage = QString(QChar(2));
-        za.SFXMessage += message;
-    }
+    if (showMessage)
+        za.SFXMessage = headerMessage(message, okCancel, yesNo);
     za.SFXDefaultDir = defaultDir;
     if (runFile) {
         za.SFXCommandLine = command;

@@ -32,6 +32,10 @@ struct ZipToExeOptions {
     bool hideOverwriteQuestion = false;
     bool checkFreeSpace = false;  // the extractor checks the free space first
 
+    // The message as the executable's header holds it: its buttons' mark
+    // first.
+    static QString headerMessage(const QString &message, bool okCancel, bool yesNo);
+
     // Sets every SFX property of the engine from these options.
     void applyTo(TZipArchiver &za) const;
 

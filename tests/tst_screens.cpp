@@ -25,6 +25,8 @@
 #include <QGroupBox>
 #include <QHeaderView>
 #include <QLabel>
+#include <QMenu>
+#include <QPainter>
 #include <QPushButton>
 #include <QStyle>
 #include <QStyleOptionButton>
@@ -282,6 +284,8 @@ private slots:
     void contentsPage();
     void aboutBox_data();
     void aboutBox();
+    void extractionPlaces_data();
+    void extractionPlaces();
 
 private:
     // A program folder with the language named in its settings, and the
@@ -464,6 +468,50 @@ void TestScreens::aboutBox()
     QVERIFY2(m_dialogs.asked.isEmpty(), qPrintable(m_dialogs.asked.join(QLatin1Char('\n'))));
     problems.removeDuplicates();
     QVERIFY2(problems.isEmpty(), qPrintable(QLatin1Char('\n') + problems.join(QLatin1Char('\n'))));
+}
+
+void TestScreens::extractionPlaces_data()
+{
+    aboutBox_data(); // one row per language
+}
+
+// paExe with the list of Windows places of its "..." button open.
+void TestScreens::extractionPlaces()
+{
+    QFETCH(QString, language);
+    m_dialogs.asked.clear();
+    std::unique_ptr<TWzdForm> form = openForm(language);
+    QVERIFY(form);
+    form->show();
+    QVERIFY(QTest::qWaitForWindowExposed(form.get()));
+    form->NoteBook1->SetPageIndex(TWzdForm::paExe);
+    QWidget *shown = form->NoteBook1->currentWidget();
+    static_cast<void>(QTest::qWaitFor([&] { return form->size() == form->sizeHint() && problemsIn(shown).isEmpty(); }, 2000));
+    auto *button = form->findChild<QPushButton *>(QStringLiteral("Bttn3dBrowseDefExtract"));
+    QVERIFY(button);
+    button->click();
+    auto *menu = form->findChild<QMenu *>(QStringLiteral("MnuPlaces"));
+    QVERIFY(menu);
+    QVERIFY(QTest::qWaitForWindowExposed(menu));
+    QCOMPARE(menu->actions().size(), 5);
+    QCOMPARE(menu->actions().first()->text(), form->Lg().ReadMessage(QStringLiteral("sTempFolder")));
+    // The menu is a window of its own: drawn over the form where it opened,
+    // on a canvas large enough for both.
+    const QRect formPlace(QPoint(0, 0), form->size());
+    const QRect menuPlace(form->mapFromGlobal(menu->pos()), menu->size());
+    const QRect canvas = formPlace.united(menuPlace);
+    QPixmap picture(canvas.size());
+    picture.fill(Qt::white);
+    {
+        QPainter painter(&picture);
+        painter.drawPixmap(formPlace.topLeft() - canvas.topLeft(), form->grab());
+        painter.drawPixmap(menuPlace.topLeft() - canvas.topLeft(), menu->grab());
+    }
+    QVERIFY(picture.save(QStringLiteral(MANTOLE_SCREENS_DIR "/paexe-places-%1.png").arg(language.toLower())));
+    menu->hide();
+    const QStringList problems = problemsIn(shown);
+    QVERIFY2(problems.isEmpty(), qPrintable(QLatin1Char('\n') + problems.join(QLatin1Char('\n'))));
+    QVERIFY2(m_dialogs.asked.isEmpty(), qPrintable(m_dialogs.asked.join(QLatin1Char('\n'))));
 }
 
 QTEST_MAIN(TestScreens)

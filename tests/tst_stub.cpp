@@ -104,6 +104,8 @@ private slots:
     void relativeFolderMadeWithParents_data();
     void relativeFolderMadeWithParents();
     void temporaryFolderRemovedAfterCommand();
+    void proposedFolderExpandsVariables_data();
+    void proposedFolderExpandsVariables();
     void archiveSimplyAppended();
     void shippedStubTakesIcons();
 
@@ -546,6 +548,45 @@ void TestStub::temporaryFolderRemovedAfterCommand()
         folders << path;
     }
     QVERIFY2(folders[0] != folders[1], qPrintable(folders.join(' ')));
+}
+
+void TestStub::proposedFolderExpandsVariables_data()
+{
+    QTest::addColumn<QString>("proposed");
+    QTest::addColumn<QString>("ending"); // of the folder the files went to, as Windows names it
+    QTest::newRow("variable of the test's own") << "%MANTOLE_PLACE%\\pkg" << "\\place\\pkg";
+    QTest::newRow("the user's desktop") << "%USERPROFILE%\\Desktop\\Mantole test" << "\\Desktop\\Mantole test";
+    QTest::newRow("lower-case name") << "%userprofile%\\Documents\\pkg" << "\\Documents\\pkg";
+}
+
+void TestStub::proposedFolderExpandsVariables()
+{
+    // The wizard offers %USERPROFILE% places: the executable extracts
+    // there, not into a folder named after the variable.
+    QFETCH(QString, proposed);
+    QFETCH(QString, ending);
+    const QString place = m_dir->filePath(QStringLiteral("place"));
+    qputenv("MANTOLE_PLACE", windowsPath(place).toLocal8Bit());
+    const QString where = m_dir->filePath(QStringLiteral("where.txt"));
+    QFile::remove(where);
+    const QString exe = makeExe(m_zip, [&](TZipArchiver &za) {
+        za.SFXDefaultDir = proposed;
+        za.SFXCommandLine = QStringLiteral("cmd.exe /c cd > %1").arg(windowsPath(where));
+    });
+    QVERIFY(!exe.isEmpty());
+    const QString work = m_dir->filePath(QStringLiteral("cwd"));
+    QVERIFY(QDir().mkpath(work));
+    const Run r = runStub(exe, {QStringLiteral("-s"), QStringLiteral("-p"), QStringLiteral("pass word")}, work);
+    QVERIFY2(r.exitCode == 0, qPrintable(r.err));
+    QString folder = QString::fromLocal8Bit(Fixtures::readFile(where)).trimmed();
+    while (folder.endsWith('\\'))
+        folder.chop(1);
+    QVERIFY2(folder.endsWith(ending, Qt::CaseInsensitive), qPrintable(folder));
+    QVERIFY2(!folder.contains('%'), qPrintable(folder));
+    const QString unix = runStub(QStringLiteral("winepath"), {QStringLiteral("-u"), folder}).out.trimmed();
+    QVERIFY2(!unix.isEmpty(), qPrintable(folder));
+    const auto removeFolder = qScopeGuard([&] { QDir(unix).removeRecursively(); });
+    compareTrees(m_tree, unix);
 }
 
 void TestStub::archiveSimplyAppended()

@@ -16,6 +16,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDropEvent>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMimeData>
@@ -628,6 +629,11 @@ void TestWindowExtras::unwritableSettings()
     QVERIFY(QDir().mkpath(m_box->settingsFile()));
     start();
     m_dialogs->colours = {QColor(Qt::red)};
+    // A picture, since one that is not is refused before anything is written.
+    QImage picture(8, 8, QImage::Format_RGB32);
+    picture.fill(Qt::green);
+    QVERIFY(picture.save(work("side.png")));
+    m_dialogs->files = {work("side.png")};
     action(item)->trigger();
     QCOMPARE(m_dialogs->said, asked + QStringList{QStringLiteral("error: Ne peut écrire dans %1").arg(m_box->settingsFile())});
 }

@@ -4,6 +4,7 @@
 // use; every question is answered by a script, every engine message recorded.
 
 #include "Fixtures.h"
+#include "IconExtractor.h"
 #include "PathLabel.h"
 #include "PrivateProfile.h"
 #include "ProgramFolder.h"
@@ -1271,10 +1272,12 @@ void TestWzdForm::iconIndexWraps()
     auto *index = widget<QSpinBox>("IconIndexUD");
     auto *edit = widget<QLineEdit>("IconIndexEdit");
     QCOMPARE(edit->text(), QStringLiteral("0"));
+    // Round the library's icons: down from the first is the last one.
     QTest::keyClick(index, Qt::Key_Down);
-    QCOMPARE(edit->text(), QStringLiteral("32767"));
+    QCOMPARE(edit->text(), QString::number(IconExtractor::iconCount(m_program + QStringLiteral("icones.dll")) - 1));
     QTest::keyClick(index, Qt::Key_Up);
     QCOMPARE(edit->text(), QStringLiteral("0"));
+    QCOMPARE(m_dialogs->said, QStringList());
 }
 
 // ---- Every translated text lands on the window ----

@@ -41,9 +41,10 @@ public:
         said << QStringLiteral("two buttons: ") + question;
         return answer();
     }
-    QString openFile(QWidget *, const QString &, const QString &startFile) override
+    QString openFile(QWidget *, const QString &filter, const QString &startFile) override
     {
         said << QStringLiteral("open");
+        filters << filter;
         openedAt << startFile;
         return take(files, QString());
     }
@@ -84,6 +85,7 @@ public:
     std::deque<bool> answers;
     std::deque<QString> files;
     QStringList openedAt; // where each open dialog started
+    QStringList filters;  // the filter of each open dialog
     std::deque<QString> folders;
     std::deque<QColor> colours;
     // Looks at (and may click in) a dialog the form runs.
