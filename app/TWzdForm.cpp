@@ -47,7 +47,8 @@ TWzdForm::TWzdForm(const ProgramFolder &paths, Dialogs *dialogs, const QStringLi
     : Paths(paths),
       m_ownDialogs(dialogs ? nullptr : std::make_unique<Dialogs>()),
       m_dialogs(dialogs ? dialogs : m_ownDialogs.get()),
-      m_za(std::make_unique<TZipArchiver>(m_dialogs->archiverHost(this))),
+      m_host(*m_dialogs->archiverHost(this)),
+      m_za(std::make_unique<TZipArchiver>(&m_host)),
       m_lg(new TLanguage(this)),
       m_iniFile(std::make_unique<PrivateProfile>(paths.iniFileName)),
       m_context{State, Paths, *m_dialogs, *m_lg, *m_za, *m_iniFile}
@@ -59,6 +60,14 @@ TWzdForm::TWzdForm(const ProgramFolder &paths, Dialogs *dialogs, const QStringLi
     m_za->HowToDelete = htdFinal;
     m_za->SFXOverWriteMode = OvrConfirm;
     m_za->setDLLDirectory(paths.folder);
+    // Only Finish's copies are shown; other long work keeps the busy cursor.
+    m_host.onCopyProgress = [this](qint64 done, qint64 total) {
+        if (!m_finishRunning)
+            return;
+        if (m_engineStepRunning)
+            EndPage->extractorWritten();
+        EndPage->showCopyProgress(done, total);
+    };
     buildWidgets();
     connectHandlers();
     FormCreate(arguments);
@@ -258,6 +267,7 @@ void TWzdForm::FormClose()
     }
 }
 
+
 void TWzdForm::changeEvent(QEvent *event)
 {
     if (event->type() == QEvent::WindowTitleChange || event->type() == QEvent::ActivationChange)
@@ -333,6 +343,10 @@ void TWzdForm::connectPages()
             showPageDirectly(paZip);
     });
     connect(ExeZipPage, &PaExeZip::conversionWanted, this, &TWzdForm::GoForZip);
+    connect(EndPage, &PaEnd::showWrittenWanted, this, [this](const QString &path) {
+        if (!m_dialogs->showInFileManager(path))
+            m_dialogs->error(this, languageMessage(QStringLiteral("Msg_ShowExeFailed")) + path);
+    });
 }
 
 void TWzdForm::error(const QString &text)

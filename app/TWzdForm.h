@@ -11,7 +11,9 @@
 // Every widget's object name is the one the language files use.
 
 #include "ContentsPageHost.h"
+#include "CopyProgressHost.h"
 #include "Dialogs.h"
+#include "PaEnd.h"
 #include "ProgramFolder.h"
 #include "TWizardFrame.h"
 #include "WizardContext.h"
@@ -25,7 +27,6 @@
 
 #include <memory>
 
-class PaEnd;
 class PaExe;
 class PaExeZip;
 class PaMsg;
@@ -113,8 +114,11 @@ public:
     QString helpFile() const;
     static int helpTopicOfPage(Page page);
     void showHelp(int topic);
-    void ZipToExe();
-    void GoForExe();
+    // The source listed and found convertible (Finish's first step);
+    // false, the reason said, when it is not.
+    bool sourceConvertible();
+    PaEnd::Outcome ZipToExe();
+    PaEnd::Outcome GoForExe();
     void GoForZip();
     void FormatDateClick();
     void JJMMClick();
@@ -167,12 +171,18 @@ private:
 
     std::unique_ptr<Dialogs> m_ownDialogs;
     Dialogs *m_dialogs;
+    CopyProgressHost m_host;
     std::unique_ptr<TZipArchiver> m_za;
+
     TLanguage *m_lg;
     std::unique_ptr<PrivateProfile> m_iniFile;
     WizardContext m_context;
     QMovie *m_movie = nullptr;
     bool m_finishRunning = false;
+    // Set while the engine's own step runs: its first bytes written mean
+    // the extractor is in the new file.
+    bool m_engineStepRunning = false;
+    bool m_quitRequested = false;
     // The end button's caption before Finish made it "Quit"; Back gives it back.
     QString m_captionBeforeFinish;
     QString m_helpFile;                 // in the program's folder

@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QIcon>
+#include <QPushButton>
 #include <QTimer>
 #include <QWindow>
 
@@ -22,6 +23,19 @@ protected:
         return false;
     }
 };
+
+// MANTOLE_FINISH_AT_START: the wizard goes Next to its last page and
+// presses Finish as soon as it runs, with the pages as the settings and
+// the command line filled them: a whole Finish for scripts and benchmarks.
+void finishAtStart(TWzdForm &form)
+{
+    auto *next = form.findChild<QPushButton *>(QStringLiteral("NextBtn"));
+    auto *end = form.findChild<QPushButton *>(QStringLiteral("AbortBtn"));
+    for (int guard = 0; next && form.currentPage() != TWzdForm::paEnd && guard < 9; ++guard)
+        next->click();
+    if (end && form.currentPage() == TWzdForm::paEnd)
+        end->click();
+}
 
 } // namespace
 
@@ -43,6 +57,8 @@ int main(int argc, char *argv[])
     const QStringList arguments = application.arguments().mid(1);
     TWzdForm form(paths, nullptr, arguments);
     form.show();
+    if (qEnvironmentVariableIsSet("MANTOLE_FINISH_AT_START"))
+        QTimer::singleShot(0, &form, [&form] { finishAtStart(form); });
     QuitWhenShown quitWhenShown;
     if (qEnvironmentVariableIsSet("MANTOLE_EXIT_AFTER_SHOW") && form.windowHandle())
         form.windowHandle()->installEventFilter(&quitWhenShown);

@@ -19,46 +19,6 @@ namespace {
 
 constexpr qint64 kBigEntry = 300LL * 1024 * 1024;
 
-// One stored entry of kBigEntry bytes behind `prefix`, its offsets counted
-// from the start of the file (as in an executable we write). The data is a
-// hole, quick to make: converting never reads an entry's contents.
-bool writeBigArchive(const QString &path, const QByteArray &prefix)
-{
-    QFile f(path);
-    if (!f.open(QIODevice::WriteOnly))
-        return false;
-    const QByteArray name("big.bin");
-    const auto size = static_cast<quint32>(kBigEntry);
-    QByteArray local(30, '\0');
-    Fixtures::putU32(local, 0, 0x04034b50);
-    Fixtures::putU16(local, 4, 10);
-    Fixtures::putU32(local, 10, 0x5A210000); // 2025-01-01
-    Fixtures::putU32(local, 18, size);
-    Fixtures::putU32(local, 22, size);
-    Fixtures::putU16(local, 26, static_cast<quint16>(name.size()));
-    const qint64 localAt = prefix.size();
-    f.write(prefix + local + name);
-    const qint64 directoryAt = f.pos() + kBigEntry;
-    if (!f.resize(directoryAt) || !f.seek(directoryAt))
-        return false;
-    QByteArray central(46, '\0');
-    Fixtures::putU32(central, 0, 0x02014b50);
-    Fixtures::putU16(central, 4, 20);
-    Fixtures::putU16(central, 6, 10);
-    Fixtures::putU32(central, 12, 0x5A210000);
-    Fixtures::putU32(central, 20, size);
-    Fixtures::putU32(central, 24, size);
-    Fixtures::putU16(central, 28, static_cast<quint16>(name.size()));
-    Fixtures::putU32(central, 42, static_cast<quint32>(localAt));
-    QByteArray end(22, '\0');
-    Fixtures::putU32(end, 0, 0x06054b50);
-    Fixtures::putU16(end, 8, 1);
-    Fixtures::putU16(end, 10, 1);
-    Fixtures::putU32(end, 12, static_cast<quint32>(central.size() + name.size()));
-    Fixtures::putU32(end, 16, static_cast<quint32>(directoryAt));
-    return f.write(central + name + end) == central.size() + name.size() + end.size();
-}
-
 QByteArray executablePrefix()
 {
     zipformat::SfxHeader header;
@@ -148,7 +108,7 @@ void TestCliInterrupt::stoppedPartWay()
     QFETCH(qint64, written);
     const QString folder = m_dir->path();
     const QString sourcePath = m_dir->filePath(source);
-    QVERIFY(writeBigArchive(sourcePath, source.endsWith(QLatin1String(".exe")) ? executablePrefix() : QByteArray()));
+    QVERIFY(Fixtures::writeBigArchive(sourcePath, source.endsWith(QLatin1String(".exe")) ? executablePrefix() : QByteArray(), kBigEntry));
     const qint64 sourceSize = QFileInfo(sourcePath).size();
     const QByteArray sourceHead = Fixtures::readFile(sourcePath).left(64 * 1024);
 

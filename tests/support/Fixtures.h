@@ -24,5 +24,10 @@ QString shellBytes(const QByteArray &bytes);
 // saturated and a Zip64 extra field holding only `values` (a whole one
 // holds both sizes, 16 bytes).
 QByteArray withZip64Field(QByteArray zip, const QByteArray &values);
+// One stored entry of entrySize bytes (under 4 GiB) behind `prefix`, its
+// offsets counted from the start of the file (as in an executable we
+// write). The data is a hole, quick to make: converting never reads an
+// entry's contents.
+bool writeBigArchive(const QString &path, const QByteArray &prefix, qint64 entrySize);
 
 } // namespace Fixtures
