@@ -24,6 +24,7 @@
 #include <QActionGroup>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QDialog>
 #include <QDir>
 #include <QFileInfo>
 #include <QHBoxLayout>
@@ -212,7 +213,12 @@ void TWzdForm::FormCreate(const QStringList &arguments)
     // Said once; the built-in English texts stand in meanwhile.
     if (!QFileInfo::exists(m_lg->FN))
         m_dialogs->error(this, languageMessage(QStringLiteral("Msg_LanguageFileMissing")) + m_lg->FN);
+    // A folder of this wizard's own under tmp/, after the folders of
+    // wizards that are gone were cleared: two wizards never meet there.
     QDir().mkpath(Paths.tmpDir);
+    m_tmpFolder = std::make_unique<WizardTmpFolder>(Paths.tmpDir);
+    if (m_tmpFolder->isValid())
+        Paths.tmpDir = m_tmpFolder->path();
     LoadGlobalSet();
     setAcceptDrops(true);
     MsgPage->CbSFXMsgClick();
@@ -258,15 +264,42 @@ void TWzdForm::FormClose()
         m_za->EraseFile(work.path() + QLatin1Char('/') + work.completeBaseName() + QStringLiteral(".*"), htdFinal);
     }
     setAcceptDrops(false);
+    // Stopped by a signal, nobody may be there to answer a box: the reason
+    // goes to the terminal or the session's log instead.
+    const auto tell = [this](const QString &text) {
+        if (m_quitRequested)
+            qWarning("%s", qPrintable(text));
+        else
+            m_dialogs->error(this, text);
+    };
     try {
         SaveGlobalSet();
     } catch (const ProfileWriteError &e) {
-        m_dialogs->error(this, e.message());
+        tell(e.message());
     } catch (const RegistryWriteError &e) {
-        m_dialogs->error(this, e.message());
+        tell(e.message());
     }
 }
 
+void TWzdForm::quitOnSignal()
+{
+    m_quitRequested = true;
+    // An open question is answered as Escape answers it (No, Cancel): the
+    // safe answer, and it must not hold the quit.
+    for (int guard = 0; guard < 8; ++guard) {
+        QWidget *modal = QApplication::activeModalWidget();
+        if (!modal)
+            break;
+        if (auto *dialog = qobject_cast<QDialog *>(modal))
+            dialog->reject();
+        else
+            modal->close();
+    }
+    if (m_finishRunning)
+        EndPage->cancel(); // the window closes once Finish has stopped
+    else
+        close();
+}
 
 void TWzdForm::changeEvent(QEvent *event)
 {

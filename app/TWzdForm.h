@@ -19,6 +19,7 @@
 #include "WizardContext.h"
 #include "WizardPage.h"
 #include "WizardState.h"
+#include "WizardTmpFolder.h"
 #include "ZipArchiver.h"
 
 #include <QDateTime>
@@ -72,6 +73,10 @@ public:
     // True while the Finish sequence runs: moves, the end button and
     // closing wait for it.
     bool finishRunning() const { return m_finishRunning; }
+    // SIGTERM, SIGINT or SIGHUP: as Close, without a question: a running
+    // Finish is cancelled, an open question answered No, the working copies
+    // cleared and the settings written before the window closes.
+    void quitOnSignal();
 
     // ---- The pages ----
     PaStart *StartPage;
@@ -173,7 +178,8 @@ private:
     Dialogs *m_dialogs;
     CopyProgressHost m_host;
     std::unique_ptr<TZipArchiver> m_za;
-
+    // This wizard's own folder under tmp/, where its working copies go.
+    std::unique_ptr<WizardTmpFolder> m_tmpFolder;
     TLanguage *m_lg;
     std::unique_ptr<PrivateProfile> m_iniFile;
     WizardContext m_context;

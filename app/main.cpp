@@ -1,6 +1,7 @@
 // Mantole, the wizard: one window, one run per process.
 
 #include "ProgramFolder.h"
+#include "QuitSignals.h"
 #include "TWzdForm.h"
 
 #include <QApplication>
@@ -55,7 +56,12 @@ int main(int argc, char *argv[])
     QApplication::setWindowIcon(icon);
     QGuiApplication::setDesktopFileName(QStringLiteral("mantole"));
     const QStringList arguments = application.arguments().mid(1);
+    // Stopped by the session, a terminal or kill: as Close. Caught from
+    // before the form is made (and its working folder); one that comes
+    // meanwhile waits for the event loop.
+    QuitSignals quitSignals;
     TWzdForm form(paths, nullptr, arguments);
+    QObject::connect(&quitSignals, &QuitSignals::received, &form, &TWzdForm::quitOnSignal);
     form.show();
     if (qEnvironmentVariableIsSet("MANTOLE_FINISH_AT_START"))
         QTimer::singleShot(0, &form, [&form] { finishAtStart(form); });

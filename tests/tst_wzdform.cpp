@@ -469,7 +469,9 @@ void TestWzdForm::derivedNames()
     QCOMPARE(widget<QCheckBox>("CBDatePrefix")->isEnabled(), !besideArchive);
     QCOMPARE(m_form->State.DestExeFile, folder + prefix + exeName);
     QCOMPARE(m_form->State.SourceFile, m_archive);
-    QCOMPARE(m_form->State.WorkZipFile, m_program + QStringLiteral("tmp/") + prefix + stem + QStringLiteral(".zip"));
+    // In the wizard's own folder under tmp/.
+    QCOMPARE(QFileInfo(QDir::cleanPath(m_form->Paths.tmpDir)).path() + QLatin1Char('/'), m_program + QStringLiteral("tmp/"));
+    QCOMPARE(m_form->State.WorkZipFile, m_form->Paths.tmpDir + prefix + stem + QStringLiteral(".zip"));
 
     // The name typed in shows in the destination at once.
     if (!besideArchive) {
@@ -1157,7 +1159,7 @@ void TestWzdForm::backFromEndUndoes()
     walkTo(TWzdForm::paName);
     widget<QCheckBox>("CbKeepZip")->setChecked(keep);
     const QString prefix = keep ? QDate::currentDate().toString(QStringLiteral("ddMM")) : QString();
-    const QString tmp = m_program + QStringLiteral("tmp/");
+    const QString tmp = m_form->Paths.tmpDir;
     const QString cancel = wizardButton("AbortBtn")->text();
     finish();
     QCOMPARE(m_dialogs->host.shown, QStringList());
