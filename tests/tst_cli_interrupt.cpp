@@ -6,7 +6,6 @@
 #include "SfxHeader.h"
 
 #include <QDir>
-#include <QDirIterator>
 #include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
@@ -26,35 +25,6 @@ QByteArray executablePrefix()
     const std::vector<uint8_t> block = header.write();
     return Fixtures::read(QStringLiteral("stub64.bin"))
         + QByteArray(reinterpret_cast<const char *>(block.data()), static_cast<qsizetype>(block.size()));
-}
-
-// Everything in the folder, hidden names and folders' contents included.
-QStringList everything(const QString &folder)
-{
-    QStringList names;
-    QDirIterator it(folder, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
-                    QDirIterator::Subdirectories);
-    while (it.hasNext())
-        names << QDir(folder).relativeFilePath(it.next());
-    names.sort();
-    return names;
-}
-
-// The size of the output the process is writing in a work folder of ours,
-// or -1. It is found through the process's open files: the output may have
-// no name until it is complete (O_TMPFILE).
-qint64 pendingOutputSize(qint64 pid)
-{
-    qint64 largest = -1;
-    const QString fds = QStringLiteral("/proc/%1/fd").arg(pid);
-    for (const QFileInfo &fd : QDir(fds).entryInfoList(QDir::System | QDir::Files | QDir::NoDotAndDotDot)) {
-        const QString target = fd.symLinkTarget();
-        const QString name = QFileInfo(target).fileName();
-        if (target.contains(QLatin1String("/.mantole-"))
-            && (target.endsWith(QLatin1String(" (deleted)")) || name.startsWith(QLatin1String(".mantole-"))))
-            largest = std::max(largest, QFileInfo(fd.filePath()).size());
-    }
-    return largest;
 }
 
 } // namespace
@@ -120,7 +90,7 @@ void TestCliInterrupt::stoppedPartWay()
     p.setProcessEnvironment(env);
     p.start(QStringLiteral(MANTOLE_CLI), args);
     QVERIFY(p.waitForStarted());
-    QTRY_VERIFY_WITH_TIMEOUT(pendingOutputSize(p.processId()) >= written || p.state() == QProcess::NotRunning, 60000);
+    QTRY_VERIFY_WITH_TIMEOUT(Fixtures::pendingOutputSize(p.processId()) >= written || p.state() == QProcess::NotRunning, 60000);
     QVERIFY2(p.state() == QProcess::Running, p.readAllStandardError().constData());
     ::kill(static_cast<pid_t>(p.processId()), signal);
     QVERIFY(p.waitForFinished(60000));
@@ -133,7 +103,7 @@ void TestCliInterrupt::stoppedPartWay()
         QCOMPARE(p.exitStatus(), QProcess::NormalExit);
         QVERIFY(p.exitCode() != 0);
         QVERIFY2(p.readAllStandardError().contains("stopped"), "says it stopped");
-        QCOMPARE(everything(folder), QStringList{source});
+        QCOMPARE(Fixtures::everything(folder), QStringList{source});
         return;
     }
 
@@ -143,7 +113,7 @@ void TestCliInterrupt::stoppedPartWay()
     again.start(QStringLiteral(MANTOLE_CLI), args);
     QVERIFY(again.waitForFinished(120000));
     QVERIFY2(again.exitCode() == 0, again.readAllStandardError().constData());
-    QCOMPARE(everything(folder), QStringList{output});
+    QCOMPARE(Fixtures::everything(folder), QStringList{output});
 }
 
 void TestCliInterrupt::killedAddIsCleanedByTheNextRun_data()
@@ -178,7 +148,7 @@ void TestCliInterrupt::killedAddIsCleanedByTheNextRun()
     p.start(QStringLiteral(MANTOLE_CLI), {QStringLiteral("add"), archive, QStringLiteral("noise.bin"),
                                           QStringLiteral("--level"), QStringLiteral("1")});
     const auto writing = [&] {
-        return everything(folder).filter(QRegularExpression(QStringLiteral("\\.ziplib-"))).size() > 0;
+        return Fixtures::everything(folder).filter(QRegularExpression(QStringLiteral("\\.ziplib-"))).size() > 0;
     };
     QTRY_VERIFY_WITH_TIMEOUT(writing() || p.state() == QProcess::NotRunning, 30000);
     QVERIFY2(p.state() == QProcess::Running, p.readAllStandardError().constData());
@@ -198,7 +168,7 @@ void TestCliInterrupt::killedAddIsCleanedByTheNextRun()
     QVERIFY2(again.exitCode() == 0, again.readAllStandardError().constData());
     QStringList expected{archive, QStringLiteral("noise.bin"), QStringLiteral("small.txt")};
     expected.sort();
-    QCOMPARE(everything(folder), expected);
+    QCOMPARE(Fixtures::everything(folder), expected);
 }
 
 QTEST_GUILESS_MAIN(TestCliInterrupt)

@@ -7,10 +7,8 @@
 #include "Fixtures.h"
 #include "PrivateProfile.h"
 
-#include <QCryptographicHash>
 #include <QDate>
 #include <QDir>
-#include <QDirIterator>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
@@ -25,25 +23,6 @@
 #include <utime.h>
 
 namespace {
-
-QByteArray digest(const QString &path)
-{
-    QFile f(path);
-    QCryptographicHash hash(QCryptographicHash::Sha256);
-    return f.open(QIODevice::ReadOnly) && hash.addData(&f) ? hash.result() : QByteArray();
-}
-
-// Everything in the folder, hidden names and folders' contents included.
-QStringList everything(const QString &folder)
-{
-    QStringList names;
-    QDirIterator it(folder, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
-                    QDirIterator::Subdirectories);
-    while (it.hasNext())
-        names << QDir(folder).relativeFilePath(it.next());
-    names.sort();
-    return names;
-}
 
 // Waits up to `ms` for `ready`, looking every few milliseconds.
 template <typename Ready>
@@ -166,25 +145,18 @@ void TestWizardProcess::signalEndsAsClose()
         QVERIFY(Fixtures::writeBigArchive(m_archive, QByteArray(), 1536LL * 1024 * 1024));
     else
         QVERIFY(QFile::copy(Fixtures::path(QStringLiteral("plain.zip")), m_archive));
-    const QByteArray archiveBefore = digest(m_archive);
+    const QByteArray archiveBefore = Fixtures::sha256(m_archive);
     startWizard(true);
 
     if (whileWriting) {
         // The engine's output growing in its work folder beside the destination.
-        const bool writing = waitFor(
-            [this] {
-                for (const QString &name : everything(m_dest))
-                    if (name.contains(QLatin1Char('/')) && QFileInfo(m_dest + name).isFile()
-                        && QFileInfo(m_dest + name).size() > 0)
-                        return true;
-                return false;
-            },
-            60000);
+        const qint64 pid = m_wizard->processId();
+        const bool writing = waitFor([pid] { return Fixtures::pendingOutputSize(pid) > 0; }, 60000);
         QVERIFY2(writing, "the executable was never being written");
     } else {
         const bool done = waitFor(
             [this] {
-                for (const QString &name : everything(tmp()))
+                for (const QString &name : Fixtures::everything(tmp()))
                     if (name.endsWith(QLatin1String(".exe")))
                         return true;
                 return false;
@@ -194,12 +166,12 @@ void TestWizardProcess::signalEndsAsClose()
     }
     stopWith(signalNumber);
 
-    QCOMPARE(digest(m_archive), archiveBefore);
+    QCOMPARE(Fixtures::sha256(m_archive), archiveBefore);
     if (whileWriting)
-        QCOMPARE(everything(m_dest), QStringList());
+        QCOMPARE(Fixtures::everything(m_dest), QStringList());
     else // what Finish made is the user's
-        QCOMPARE(everything(m_dest), QStringList{QDate::currentDate().toString(QStringLiteral("ddMM")) + QStringLiteral("photos.exe")});
-    QCOMPARE(everything(tmp()), QStringList());
+        QCOMPARE(Fixtures::everything(m_dest), QStringList{QDate::currentDate().toString(QStringLiteral("ddMM")) + QStringLiteral("photos.exe")});
+    QCOMPARE(Fixtures::everything(tmp()), QStringList());
     const PrivateProfile ini(m_program + QStringLiteral("MANTOLE.INI"));
     QCOMPARE(ini.readString(QStringLiteral("wzd"), QStringLiteral("date"), QString()), QStringLiteral("1"));
 }
@@ -234,7 +206,7 @@ void TestWizardProcess::leftoversOfGoneWizards()
     QStringList left = QDir(tmp()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
     left.removeIf([&](const QString &name) { return name.startsWith(own); });
     QCOMPARE(left.join(QLatin1Char(' ')), QStringLiteral("4002-live 4004-new"));
-    QCOMPARE(everything(tmp() + QStringLiteral("4002-live")),
+    QCOMPARE(Fixtures::everything(tmp() + QStringLiteral("4002-live")),
              (QStringList{QStringLiteral(".lock"), QStringLiteral("1212photos.exe")}));
 
     stopWith(SIGTERM);

@@ -18,9 +18,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDate>
-#include <QCryptographicHash>
 #include <QDir>
-#include <QDirIterator>
 #include <QElapsedTimer>
 #include <QTimer>
 #include <QLabel>
@@ -976,23 +974,8 @@ void TestWzdForm::cancelKeepsEveryFile()
     const QString exe = m_form->State.DestExeFile;
     if (existing)
         QVERIFY(Fixtures::write(exe, "the user's older executable"));
-    const auto digest = [](const QString &path) {
-        QFile f(path);
-        QCryptographicHash hash(QCryptographicHash::Sha256);
-        return f.open(QIODevice::ReadOnly) && hash.addData(&f) ? hash.result() : QByteArray();
-    };
-    const auto listing = [this] {
-        QStringList names;
-        for (const QString &folder : {m_work, m_dest}) {
-            QDirIterator it(folder, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
-                            QDirIterator::Subdirectories);
-            while (it.hasNext())
-                names << it.next();
-        }
-        names.sort();
-        return names;
-    };
-    const QByteArray archiveBefore = digest(m_archive);
+    const auto listing = [this] { return Fixtures::everything(m_work) + Fixtures::everything(m_dest); };
+    const QByteArray archiveBefore = Fixtures::sha256(m_archive);
     const qint64 archiveSize = QFileInfo(m_archive).size();
     const QByteArray exeBefore = bytesOf(exe);
     const QStringList before = listing();
@@ -1032,7 +1015,7 @@ void TestWzdForm::cancelKeepsEveryFile()
     QVERIFY(!stop->isVisible());
     QVERIFY(!widget<QLabel>("LbWritten")->isVisible());
     QCOMPARE(m_dialogs->host.shown, QStringList());
-    QCOMPARE(digest(m_archive), archiveBefore);
+    QCOMPARE(Fixtures::sha256(m_archive), archiveBefore);
     QCOMPARE(bytesOf(exe), exeBefore);
     QCOMPARE(listing(), before);
     QVERIFY(!m_form->State.WizardFinished);
@@ -1047,7 +1030,7 @@ void TestWzdForm::cancelKeepsEveryFile()
     QVERIFY(QFileInfo(exe).size() > archiveSize);
     pressBack();
     QCOMPARE(page(), TWzdForm::paRunFile);
-    QCOMPARE(digest(m_archive), archiveBefore);
+    QCOMPARE(Fixtures::sha256(m_archive), archiveBefore);
 }
 
 // After Finish the page names the file written, whole, and shows it in the

@@ -1,6 +1,12 @@
 #include "Fixtures.h"
 
+#include <QCryptographicHash>
+#include <QDir>
+#include <QDirIterator>
 #include <QFile>
+#include <QFileInfo>
+
+#include <algorithm>
 
 namespace Fixtures {
 
@@ -110,6 +116,38 @@ bool writeBigArchive(const QString &path, const QByteArray &prefix, qint64 entry
     putU32(end, 12, static_cast<quint32>(central.size() + name.size()));
     putU32(end, 16, static_cast<quint32>(directoryAt));
     return f.write(central + name + end) == central.size() + name.size() + end.size();
+}
+
+QStringList everything(const QString &folder)
+{
+    QStringList names;
+    QDirIterator it(folder, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext())
+        names << QDir(folder).relativeFilePath(it.next());
+    names.sort();
+    return names;
+}
+
+qint64 pendingOutputSize(qint64 pid)
+{
+    qint64 largest = -1;
+    const QString fds = QStringLiteral("/proc/%1/fd").arg(pid);
+    for (const QFileInfo &fd : QDir(fds).entryInfoList(QDir::System | QDir::Files | QDir::NoDotAndDotDot)) {
+        const QString target = fd.symLinkTarget();
+        const QString name = QFileInfo(target).fileName();
+        if (target.contains(QLatin1String("/.mantole-"))
+            && (target.endsWith(QLatin1String(" (deleted)")) || name.startsWith(QLatin1String(".mantole-"))))
+            largest = std::max(largest, QFileInfo(fd.filePath()).size());
+    }
+    return largest;
+}
+
+QByteArray sha256(const QString &path)
+{
+    QFile f(path);
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    return f.open(QIODevice::ReadOnly) && hash.addData(&f) ? hash.result() : QByteArray();
 }
 
 } // namespace Fixtures
