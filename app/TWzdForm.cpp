@@ -295,10 +295,12 @@ void TWzdForm::quitOnSignal()
         else
             modal->close();
     }
-    if (m_finishRunning)
+    if (m_finishRunning) {
         EndPage->cancel(); // the window closes once Finish has stopped
-    else
-        close();
+        return;
+    }
+    m_za->CancelRequested = true; // a long add, delete or test stops at its next piece
+    close();
 }
 
 void TWzdForm::changeEvent(QEvent *event)
