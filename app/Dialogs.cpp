@@ -4,6 +4,8 @@
 #include "WidgetHost.h"
 
 #include <QColorDialog>
+#include <QDBusConnection>
+#include <QDBusMessage>
 #include <QDesktopServices>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -89,6 +91,22 @@ QString Dialogs::folder(QWidget *parent, const QString &startFolder)
 bool Dialogs::startFile(const QString &path)
 {
     return QFileInfo::exists(path) && QDesktopServices::openUrl(QUrl::fromLocalFile(path));
+}
+
+bool Dialogs::showInFileManager(const QString &path)
+{
+    if (!QFileInfo::exists(path))
+        return false;
+    // The file managers' common interface selects the file; a desktop
+    // without it still opens the folder.
+    QDBusMessage call = QDBusMessage::createMethodCall(
+        QStringLiteral("org.freedesktop.FileManager1"), QStringLiteral("/org/freedesktop/FileManager1"),
+        QStringLiteral("org.freedesktop.FileManager1"), QStringLiteral("ShowItems"));
+    call << QStringList{QUrl::fromLocalFile(path).toString()} << QString();
+    const QDBusConnection bus = QDBusConnection::sessionBus();
+    if (bus.isConnected() && bus.call(call, QDBus::Block, 5000).type() == QDBusMessage::ReplyMessage)
+        return true;
+    return QDesktopServices::openUrl(QUrl::fromLocalFile(QFileInfo(path).absolutePath()));
 }
 
 bool Dialogs::openUrl(const QUrl &url)

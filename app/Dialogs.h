@@ -45,6 +45,10 @@ public:
     // Opens a file with the desktop's program for its type; false when
     // nothing could be started.
     virtual bool startFile(const QString &path);
+    // Shows a file selected in the desktop's file manager (its folder
+    // opened, where the file manager cannot select); false when nothing
+    // could be shown.
+    virtual bool showInFileManager(const QString &path);
     // Opens a web page, a help page or a mail address with the desktop.
     virtual bool openUrl(const QUrl &url);
     // A colour dialog; an invalid colour when cancelled.

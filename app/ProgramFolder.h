@@ -7,6 +7,8 @@
 // in the user's configuration and cache folders instead: even root must not
 // write settings into a folder the package manager owns. The icon library
 // and the side picture are always read from beside the program.
+// Each wizard keeps its working copies in a locked folder of its own
+// inside tmp/ (WizardTmpFolder).
 
 #include <QString>
 

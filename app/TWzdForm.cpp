@@ -25,6 +25,7 @@
 #include <QActionGroup>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QDialog>
 #include <QDir>
 #include <QFileInfo>
 #include <QLibraryInfo>
@@ -53,7 +54,8 @@ TWzdForm::TWzdForm(const ProgramFolder &paths, Dialogs *dialogs, const QStringLi
     : Paths(paths),
       m_ownDialogs(dialogs ? nullptr : std::make_unique<Dialogs>()),
       m_dialogs(dialogs ? dialogs : m_ownDialogs.get()),
-      m_za(std::make_unique<TZipArchiver>(m_dialogs->archiverHost(this))),
+      m_host(*m_dialogs->archiverHost(this)),
+      m_za(std::make_unique<TZipArchiver>(&m_host)),
       m_lg(new TLanguage(this)),
       m_iniFile(std::make_unique<PrivateProfile>(paths.iniFileName)),
       m_context{State, Paths, *m_dialogs, *m_lg, *m_za, *m_iniFile}
@@ -68,6 +70,14 @@ TWzdForm::TWzdForm(const ProgramFolder &paths, Dialogs *dialogs, const QStringLi
     // Every engine of this process, the pages' own too, speaks the
     // language shown.
     ZipMessages::setTranslation([language = m_lg](int id) { return language->ReadEngineMessage(id); });
+    // Only Finish's copies are shown; other long work keeps the busy cursor.
+    m_host.onCopyProgress = [this](qint64 done, qint64 total) {
+        if (!m_finishRunning)
+            return;
+        if (m_engineStepRunning)
+            EndPage->extractorWritten();
+        EndPage->showCopyProgress(done, total);
+    };
     buildWidgets();
     connectHandlers();
     FormCreate(arguments);
@@ -216,7 +226,12 @@ void TWzdForm::FormCreate(const QStringList &arguments)
     // Said once; the built-in English texts stand in meanwhile.
     if (!QFileInfo::exists(m_lg->FN))
         m_dialogs->error(this, languageMessage(QStringLiteral("Msg_LanguageFileMissing")) + m_lg->FN);
+    // A folder of this wizard's own under tmp/, after the folders of
+    // wizards that are gone were cleared: two wizards never meet there.
     QDir().mkpath(Paths.tmpDir);
+    m_tmpFolder = std::make_unique<WizardTmpFolder>(Paths.tmpDir);
+    if (m_tmpFolder->isValid())
+        Paths.tmpDir = m_tmpFolder->path();
     LoadGlobalSet();
     setAcceptDrops(true);
     MsgPage->CbSFXMsgClick();
@@ -286,13 +301,43 @@ void TWzdForm::FormClose()
         m_za->EraseFile(work.path() + QLatin1Char('/') + work.completeBaseName() + QStringLiteral(".*"), htdFinal);
     }
     setAcceptDrops(false);
+    // Stopped by a signal, nobody may be there to answer a box: the reason
+    // goes to the terminal or the session's log instead.
+    const auto tell = [this](const QString &text) {
+        if (m_quitRequested)
+            qWarning("%s", qPrintable(text));
+        else
+            m_dialogs->error(this, text);
+    };
     try {
         SaveGlobalSet();
     } catch (const ProfileWriteError &e) {
-        m_dialogs->error(this, e.message());
+        tell(e.message());
     } catch (const RegistryWriteError &e) {
-        m_dialogs->error(this, e.message());
+        tell(e.message());
     }
+}
+
+void TWzdForm::quitOnSignal()
+{
+    m_quitRequested = true;
+    // An open question is answered as Escape answers it (No, Cancel): the
+    // safe answer, and it must not hold the quit.
+    for (int guard = 0; guard < 8; ++guard) {
+        QWidget *modal = QApplication::activeModalWidget();
+        if (!modal)
+            break;
+        if (auto *dialog = qobject_cast<QDialog *>(modal))
+            dialog->reject();
+        else
+            modal->close();
+    }
+    if (m_finishRunning) {
+        EndPage->cancel(); // the window closes once Finish has stopped
+        return;
+    }
+    m_za->CancelRequested = true; // a long add, delete or test stops at its next piece
+    close();
 }
 
 void TWzdForm::changeEvent(QEvent *event)
@@ -410,6 +455,10 @@ void TWzdForm::connectPages()
             showPageDirectly(paZip);
     });
     connect(ExeZipPage, &PaExeZip::conversionWanted, this, &TWzdForm::GoForZip);
+    connect(EndPage, &PaEnd::showWrittenWanted, this, [this](const QString &path) {
+        if (!m_dialogs->showInFileManager(path))
+            m_dialogs->error(this, languageMessage(QStringLiteral("Msg_ShowExeFailed")) + path);
+    });
 }
 
 void TWzdForm::error(const QString &text)

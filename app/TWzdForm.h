@@ -11,13 +11,16 @@
 // Every widget's object name is the one the language files use.
 
 #include "ContentsPageHost.h"
+#include "CopyProgressHost.h"
 #include "Dialogs.h"
+#include "PaEnd.h"
 #include "ProgramFolder.h"
 #include "SfxConversion.h"
 #include "TWizardFrame.h"
 #include "WizardContext.h"
 #include "WizardPage.h"
 #include "WizardState.h"
+#include "WizardTmpFolder.h"
 #include "ZipArchiver.h"
 
 #include <QDateTime>
@@ -28,7 +31,6 @@
 #include <utility>
 #include <vector>
 
-class PaEnd;
 class PaExe;
 class PaExeZip;
 class PaMsg;
@@ -76,6 +78,10 @@ public:
     // True while the Finish sequence runs: moves, the end button and
     // closing wait for it.
     bool finishRunning() const { return m_finishRunning; }
+    // SIGTERM, SIGINT or SIGHUP: as Close, without a question: a running
+    // Finish is cancelled, an open question answered No, the working copies
+    // cleared and the settings written before the window closes.
+    void quitOnSignal();
 
     // ---- The pages ----
     PaStart *StartPage;
@@ -118,12 +124,15 @@ public:
     QString helpFile() const;
     static int helpTopicOfPage(Page page);
     void showHelp(int topic);
-    void ZipToExe();
+    // The source listed and found convertible (Finish's first step);
+    // false, the reason said, when it is not.
+    bool sourceConvertible();
+    PaEnd::Outcome ZipToExe();
     // A conversion with the engine's messages kept for reportFailure,
     // which says in one box what failed and the system's reason.
     SfxConversion::Result runConversion(const SfxConversion::Request &request);
     void reportFailure(const SfxConversion::Result &result, const SfxConversion::Request &request);
-    void GoForExe();
+    PaEnd::Outcome GoForExe();
     void GoForZip();
     void FormatDateClick();
     void JJMMClick();
@@ -183,12 +192,19 @@ private:
 
     std::unique_ptr<Dialogs> m_ownDialogs;
     Dialogs *m_dialogs;
+    CopyProgressHost m_host;
     std::unique_ptr<TZipArchiver> m_za;
+    // This wizard's own folder under tmp/, where its working copies go.
+    std::unique_ptr<WizardTmpFolder> m_tmpFolder;
     TLanguage *m_lg;
     std::unique_ptr<PrivateProfile> m_iniFile;
     WizardContext m_context;
     QMovie *m_movie = nullptr;
     bool m_finishRunning = false;
+    // Set while the engine's own step runs: its first bytes written mean
+    // the extractor is in the new file.
+    bool m_engineStepRunning = false;
+    bool m_quitRequested = false;
     // The end button's caption before Finish made it "Quit"; Back gives it back.
     QString m_captionBeforeFinish;
     std::unique_ptr<QTranslator> m_qtTexts; // Qt's own texts in the language shown

@@ -18,7 +18,7 @@
 
 #include <QFileInfo>
 
-void TWzdForm::ZipToExe()
+PaEnd::Outcome TWzdForm::ZipToExe()
 {
     // The same mapping as mantole-shell's, from the pages instead of the
     // saved settings.
@@ -47,8 +47,14 @@ void TWzdForm::ZipToExe()
     request.source = State.SourceFile;
     request.output = State.DestExeFile;
     request.keepSource = NamePage->keepsArchive();
+    request.beforeStep = [this] { m_engineStepRunning = true; };
+    request.stopRequested = [this] { return EndPage->cancelRequested(); };
     const SfxConversion::Result result = runConversion(request);
+    m_engineStepRunning = false;
     switch (result.outcome) {
+    case SfxConversion::Outcome::Stopped: // every file as it was
+        State.ConvertResult = SfxResult::OutputNotCreated;
+        return PaEnd::Outcome::Cancelled;
     case SfxConversion::Outcome::Done:
     case SfxConversion::Outcome::SourceNotErased: // the executable is made all the same
         State.ConvertResult = SfxResult::Ok;
@@ -69,6 +75,7 @@ void TWzdForm::ZipToExe()
     }
     if (State.ConvertResult != SfxResult::Ok)
         reportFailure(result, request);
+    return State.ConvertResult == SfxResult::Ok ? PaEnd::Outcome::Done : PaEnd::Outcome::Failed;
 }
 
 SfxConversion::Result TWzdForm::runConversion(const SfxConversion::Request &request)
@@ -106,45 +113,54 @@ void TWzdForm::reportFailure(const SfxConversion::Result &result, const SfxConve
     m_dialogs->error(this, why.isEmpty() ? what : what + QLatin1Char('\n') + why);
 }
 
-void TWzdForm::GoForExe()
+bool TWzdForm::sourceConvertible()
 {
+    if (!QFileInfo(State.SourceFile).isFile()) {
+        m_za->ReportMessage(ZipMessages::InputMissing, QStringLiteral(" : ") + State.SourceFile);
+        State.ConvertResult = SfxResult::InputUnusable;
+        return false;
+    }
+    // Listed by an engine of its own, which says why when it cannot.
+    TZipArchiver probe(&m_host);
+    probe.setZipFileName(State.SourceFile);
+    if (probe.ZipFileName().isEmpty()) {
+        State.ConvertResult = SfxResult::CheckFailed;
+        return false;
+    }
     // An entry the stub cannot extract makes an executable that fails on
     // the user's machine: refused before anything is written, the entries
     // named (the first few; the box must fit on the screen).
-    {
-        TZipArchiver probe;
-        probe.setZipFileName(State.SourceFile);
-        const std::vector<TZipArchiver::StubRefusal> refused = probe.EntriesTheStubCannotExtract();
-        if (!refused.empty()) {
-            m_dialogs->error(this, languageMessage(QStringLiteral("Msg_StubCannotExtract"))
-                                       + TZipArchiver::StubRefusalLines(refused));
-            State.ConvertResult = SfxResult::OutputNotCreated;
-            return;
-        }
+    const std::vector<TZipArchiver::StubRefusal> refused = probe.EntriesTheStubCannotExtract();
+    if (!refused.empty()) {
+        m_dialogs->error(this, languageMessage(QStringLiteral("Msg_StubCannotExtract"))
+                                   + TZipArchiver::StubRefusalLines(refused));
+        State.ConvertResult = SfxResult::OutputNotCreated;
+        return false;
     }
+    return true;
+}
+
+PaEnd::Outcome TWzdForm::GoForExe()
+{
     if (QFileInfo::exists(State.DestExeFile)
         && !m_dialogs->confirm(this, QStringLiteral("[ ") + State.DestExeFile + QStringLiteral(" ]")
                                          + languageMessage(QStringLiteral("Msg_ZiporExeExist")))) {
         // Nothing was written: the last page must not say it was.
         State.ConvertResult = SfxResult::OutputNotCreated;
-        return;
+        return PaEnd::Outcome::Cancelled;
     }
-    ZipToExe();
-    if (State.ConvertResult == SfxResult::Ok) {
-        const QFileInfo file(State.DestExeFile);
-        m_written = {file.absoluteFilePath(), file.size(), file.lastModified()};
-        // The working folder holds a copy of what was made until Back or
-        // closing clears it, as it always has.
-        if (NamePage->keepsArchive()) {
-            State.WorkZipFile = FilePaths::withExtension(State.WorkZipFile, QStringLiteral(".exe"));
-            SfxConversion::linkOrCopy(*m_za, State.DestExeFile, State.WorkZipFile);
-        }
+    const PaEnd::Outcome outcome = ZipToExe();
+    if (outcome != PaEnd::Outcome::Done)
+        return outcome;
+    const QFileInfo file(State.DestExeFile);
+    m_written = {file.absoluteFilePath(), file.size(), file.lastModified()};
+    // The working folder holds a copy of what was made until Back or
+    // closing clears it, as it always has.
+    if (NamePage->keepsArchive()) {
+        State.WorkZipFile = FilePaths::withExtension(State.WorkZipFile, QStringLiteral(".exe"));
+        SfxConversion::linkOrCopy(*m_za, State.DestExeFile, State.WorkZipFile);
     }
-    // Started through the desktop (Wine, where it is installed); a start
-    // that fails is said, not swallowed. Only what this run made: after a
-    // failure the file there may be an older one.
-    if (State.ConvertResult == SfxResult::Ok && EndPage->startsExecutable() && !m_dialogs->startFile(State.DestExeFile))
-        m_dialogs->error(this, languageMessage(QStringLiteral("Msg_StartFailed")) + State.DestExeFile);
+    return outcome;
 }
 
 void TWzdForm::GoForZip()

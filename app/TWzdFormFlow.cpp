@@ -119,12 +119,25 @@ void TWzdForm::DoWhenWzdFinished()
 {
     if (m_finishRunning)
         return;
-    // The pauses keep the window answering; moves, a second Finish, Escape
-    // and closing wait until the sequence is over.
+    // The pauses and copies keep the window answering; moves, a second
+    // Finish, Escape and closing wait until the sequence is over. Cancel
+    // and a failure leave the run where it was: Back and Finish again.
     m_finishRunning = true;
-    EndPage->runSteps([this] { GoForExe(); });
-    State.WizardFinished = true;
-    m_captionBeforeFinish = Wzd->AbortCaption();
-    Wzd->SetAbortCaption(languageMessage(QStringLiteral("Wzd_Quit")));
+    PaEnd::Work work;
+    work.readArchive = [this] { return sourceConvertible(); };
+    work.convert = [this] { return GoForExe(); };
+    const PaEnd::Outcome outcome = EndPage->runSteps(work);
     m_finishRunning = false;
+    if (outcome == PaEnd::Outcome::Done) {
+        State.WizardFinished = true;
+        m_captionBeforeFinish = Wzd->AbortCaption();
+        Wzd->SetAbortCaption(languageMessage(QStringLiteral("Wzd_Quit")));
+        EndPage->showWritten(State.DestExeFile);
+        // Started through the desktop (Wine, where it is installed); a
+        // start that fails is said, not swallowed. Only what this run made.
+        if (EndPage->startsExecutable() && !m_quitRequested && !m_dialogs->startFile(State.DestExeFile))
+            m_dialogs->error(this, languageMessage(QStringLiteral("Msg_StartFailed")) + State.DestExeFile);
+    }
+    if (m_quitRequested)
+        close();
 }

@@ -1,12 +1,14 @@
 // Mantole, the wizard: one window, one run per process.
 
 #include "ProgramFolder.h"
+#include "QuitSignals.h"
 #include "TWzdForm.h"
 #include "VersionInfo.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QIcon>
+#include <QPushButton>
 #include <QTimer>
 #include <QWindow>
 
@@ -26,6 +28,19 @@ protected:
         return false;
     }
 };
+
+// MANTOLE_FINISH_AT_START: the wizard goes Next to its last page and
+// presses Finish as soon as it runs, with the pages as the settings and
+// the command line filled them: a whole Finish for scripts and benchmarks.
+void finishAtStart(TWzdForm &form)
+{
+    auto *next = form.findChild<QPushButton *>(QStringLiteral("NextBtn"));
+    auto *end = form.findChild<QPushButton *>(QStringLiteral("AbortBtn"));
+    for (int guard = 0; next && form.currentPage() != TWzdForm::paEnd && guard < 9; ++guard)
+        next->click();
+    if (end && form.currentPage() == TWzdForm::paEnd)
+        end->click();
+}
 
 } // namespace
 
@@ -50,8 +65,15 @@ int main(int argc, char *argv[])
     QApplication::setWindowIcon(icon);
     QGuiApplication::setDesktopFileName(QStringLiteral("mantole"));
     const QStringList arguments = application.arguments().mid(1);
+    // Stopped by the session, a terminal or kill: as Close. Caught from
+    // before the form is made (and its working folder); one that comes
+    // meanwhile waits for the event loop.
+    QuitSignals quitSignals;
     TWzdForm form(paths, nullptr, arguments);
+    QObject::connect(&quitSignals, &QuitSignals::received, &form, &TWzdForm::quitOnSignal);
     form.show();
+    if (qEnvironmentVariableIsSet("MANTOLE_FINISH_AT_START"))
+        QTimer::singleShot(0, &form, [&form] { finishAtStart(form); });
     QuitWhenShown quitWhenShown;
     if (qEnvironmentVariableIsSet("MANTOLE_EXIT_AFTER_SHOW") && form.windowHandle())
         form.windowHandle()->installEventFilter(&quitWhenShown);

@@ -154,6 +154,15 @@ const QStringList &MessageKeys()
         QStringLiteral("Msg_OpenZipFirst"),
         QStringLiteral("Msg_NoFilesToDelete"),
         QStringLiteral("Msg_NoFilesSelected"),
+        // Finish: what each step did, the bytes written, Cancel, the file written
+        QStringLiteral("Cap_3dHotErr"),
+        QStringLiteral("Cap_3dWindErr"),
+        QStringLiteral("Cap_3dCancelled"),
+        QStringLiteral("Cap_3dBytes"),
+        QStringLiteral("Cap_3dStop"),
+        QStringLiteral("Cap_3dWritten"),
+        QStringLiteral("Cap_3dShowExe"),
+        QStringLiteral("Msg_ShowExeFailed"),
     };
     return keys;
 }

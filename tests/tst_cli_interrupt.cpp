@@ -6,7 +6,6 @@
 #include "SfxHeader.h"
 
 #include <QDir>
-#include <QDirIterator>
 #include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
@@ -19,46 +18,6 @@ namespace {
 
 constexpr qint64 kBigEntry = 300LL * 1024 * 1024;
 
-// One stored entry of kBigEntry bytes behind `prefix`, its offsets counted
-// from the start of the file (as in an executable we write). The data is a
-// hole, quick to make: converting never reads an entry's contents.
-bool writeBigArchive(const QString &path, const QByteArray &prefix)
-{
-    QFile f(path);
-    if (!f.open(QIODevice::WriteOnly))
-        return false;
-    const QByteArray name("big.bin");
-    const auto size = static_cast<quint32>(kBigEntry);
-    QByteArray local(30, '\0');
-    Fixtures::putU32(local, 0, 0x04034b50);
-    Fixtures::putU16(local, 4, 10);
-    Fixtures::putU32(local, 10, 0x5A210000); // 2025-01-01
-    Fixtures::putU32(local, 18, size);
-    Fixtures::putU32(local, 22, size);
-    Fixtures::putU16(local, 26, static_cast<quint16>(name.size()));
-    const qint64 localAt = prefix.size();
-    f.write(prefix + local + name);
-    const qint64 directoryAt = f.pos() + kBigEntry;
-    if (!f.resize(directoryAt) || !f.seek(directoryAt))
-        return false;
-    QByteArray central(46, '\0');
-    Fixtures::putU32(central, 0, 0x02014b50);
-    Fixtures::putU16(central, 4, 20);
-    Fixtures::putU16(central, 6, 10);
-    Fixtures::putU32(central, 12, 0x5A210000);
-    Fixtures::putU32(central, 20, size);
-    Fixtures::putU32(central, 24, size);
-    Fixtures::putU16(central, 28, static_cast<quint16>(name.size()));
-    Fixtures::putU32(central, 42, static_cast<quint32>(localAt));
-    QByteArray end(22, '\0');
-    Fixtures::putU32(end, 0, 0x06054b50);
-    Fixtures::putU16(end, 8, 1);
-    Fixtures::putU16(end, 10, 1);
-    Fixtures::putU32(end, 12, static_cast<quint32>(central.size() + name.size()));
-    Fixtures::putU32(end, 16, static_cast<quint32>(directoryAt));
-    return f.write(central + name + end) == central.size() + name.size() + end.size();
-}
-
 QByteArray executablePrefix()
 {
     zipformat::SfxHeader header;
@@ -66,35 +25,6 @@ QByteArray executablePrefix()
     const std::vector<uint8_t> block = header.write();
     return Fixtures::read(QStringLiteral("stub64.bin"))
         + QByteArray(reinterpret_cast<const char *>(block.data()), static_cast<qsizetype>(block.size()));
-}
-
-// Everything in the folder, hidden names and folders' contents included.
-QStringList everything(const QString &folder)
-{
-    QStringList names;
-    QDirIterator it(folder, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
-                    QDirIterator::Subdirectories);
-    while (it.hasNext())
-        names << QDir(folder).relativeFilePath(it.next());
-    names.sort();
-    return names;
-}
-
-// The size of the output the process is writing in a work folder of ours,
-// or -1. It is found through the process's open files: the output may have
-// no name until it is complete (O_TMPFILE).
-qint64 pendingOutputSize(qint64 pid)
-{
-    qint64 largest = -1;
-    const QString fds = QStringLiteral("/proc/%1/fd").arg(pid);
-    for (const QFileInfo &fd : QDir(fds).entryInfoList(QDir::System | QDir::Files | QDir::NoDotAndDotDot)) {
-        const QString target = fd.symLinkTarget();
-        const QString name = QFileInfo(target).fileName();
-        if (target.contains(QLatin1String("/.mantole-"))
-            && (target.endsWith(QLatin1String(" (deleted)")) || name.startsWith(QLatin1String(".mantole-"))))
-            largest = std::max(largest, QFileInfo(fd.filePath()).size());
-    }
-    return largest;
 }
 
 } // namespace
@@ -148,7 +78,7 @@ void TestCliInterrupt::stoppedPartWay()
     QFETCH(qint64, written);
     const QString folder = m_dir->path();
     const QString sourcePath = m_dir->filePath(source);
-    QVERIFY(writeBigArchive(sourcePath, source.endsWith(QLatin1String(".exe")) ? executablePrefix() : QByteArray()));
+    QVERIFY(Fixtures::writeBigArchive(sourcePath, source.endsWith(QLatin1String(".exe")) ? executablePrefix() : QByteArray(), kBigEntry));
     const qint64 sourceSize = QFileInfo(sourcePath).size();
     const QByteArray sourceHead = Fixtures::readFile(sourcePath).left(64 * 1024);
 
@@ -160,7 +90,7 @@ void TestCliInterrupt::stoppedPartWay()
     p.setProcessEnvironment(env);
     p.start(QStringLiteral(MANTOLE_CLI), args);
     QVERIFY(p.waitForStarted());
-    QTRY_VERIFY_WITH_TIMEOUT(pendingOutputSize(p.processId()) >= written || p.state() == QProcess::NotRunning, 60000);
+    QTRY_VERIFY_WITH_TIMEOUT(Fixtures::pendingOutputSize(p.processId()) >= written || p.state() == QProcess::NotRunning, 60000);
     QVERIFY2(p.state() == QProcess::Running, p.readAllStandardError().constData());
     ::kill(static_cast<pid_t>(p.processId()), signal);
     QVERIFY(p.waitForFinished(60000));
@@ -173,7 +103,7 @@ void TestCliInterrupt::stoppedPartWay()
         QCOMPARE(p.exitStatus(), QProcess::NormalExit);
         QVERIFY(p.exitCode() != 0);
         QVERIFY2(p.readAllStandardError().contains("stopped"), "says it stopped");
-        QCOMPARE(everything(folder), QStringList{source});
+        QCOMPARE(Fixtures::everything(folder), QStringList{source});
         return;
     }
 
@@ -183,7 +113,7 @@ void TestCliInterrupt::stoppedPartWay()
     again.start(QStringLiteral(MANTOLE_CLI), args);
     QVERIFY(again.waitForFinished(120000));
     QVERIFY2(again.exitCode() == 0, again.readAllStandardError().constData());
-    QCOMPARE(everything(folder), QStringList{output});
+    QCOMPARE(Fixtures::everything(folder), QStringList{output});
 }
 
 void TestCliInterrupt::killedAddIsCleanedByTheNextRun_data()
@@ -218,7 +148,7 @@ void TestCliInterrupt::killedAddIsCleanedByTheNextRun()
     p.start(QStringLiteral(MANTOLE_CLI), {QStringLiteral("add"), archive, QStringLiteral("noise.bin"),
                                           QStringLiteral("--level"), QStringLiteral("1")});
     const auto writing = [&] {
-        return everything(folder).filter(QRegularExpression(QStringLiteral("\\.ziplib-"))).size() > 0;
+        return Fixtures::everything(folder).filter(QRegularExpression(QStringLiteral("\\.ziplib-"))).size() > 0;
     };
     QTRY_VERIFY_WITH_TIMEOUT(writing() || p.state() == QProcess::NotRunning, 30000);
     QVERIFY2(p.state() == QProcess::Running, p.readAllStandardError().constData());
@@ -238,7 +168,7 @@ void TestCliInterrupt::killedAddIsCleanedByTheNextRun()
     QVERIFY2(again.exitCode() == 0, again.readAllStandardError().constData());
     QStringList expected{archive, QStringLiteral("noise.bin"), QStringLiteral("small.txt")};
     expected.sort();
-    QCOMPARE(everything(folder), expected);
+    QCOMPARE(Fixtures::everything(folder), expected);
 }
 
 QTEST_GUILESS_MAIN(TestCliInterrupt)

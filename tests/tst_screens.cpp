@@ -5,6 +5,7 @@
 // metrics are the ones a user gets; the screenshots land in MANTOLE_SCREENS_DIR.
 
 #include "ArchiverHost.h"
+#include "Fixtures.h"
 #include "Dialogs.h"
 #include "PathLabel.h"
 #include "ProgramFolder.h"
@@ -27,6 +28,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QPainter>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QStyle>
 #include <QStyleOptionButton>
@@ -79,8 +81,13 @@ public:
         bool askForDisk(const QString &, bool) override { return false; }
         std::optional<QString> askPassword(const QString &, const QString &) override { return std::nullopt; }
         void setBusy(bool) override {}
-        void processEvents() override {}
+        void processEvents() override
+        {
+            if (onEventRound)
+                onEventRound();
+        }
         QStringList messages;
+        std::function<void()> onEventRound; // what happens while the engine works
     } host;
     QStringList asked;
 };
@@ -286,11 +293,15 @@ private slots:
     void aboutBox();
     void extractionPlaces_data();
     void extractionPlaces();
+    void finishPage_data();
+    void finishPage();
 
 private:
     // A program folder with the language named in its settings, and the
-    // form started on a copy of a small archive.
-    std::unique_ptr<TWzdForm> openForm(const QString &language);
+    // form started on a copy of a small archive (or the one named), with
+    // the lines of section [wzd] added.
+    std::unique_ptr<TWzdForm> openForm(const QString &language, const QString &archive = QString(),
+                                       const QString &wzdLines = QString());
 
     QTemporaryDir m_dir;
     SilentDialogs m_dialogs;
@@ -311,18 +322,21 @@ void TestScreens::initTestCase()
     QDir().mkpath(QStringLiteral(MANTOLE_SCREENS_DIR));
 }
 
-std::unique_ptr<TWzdForm> TestScreens::openForm(const QString &language)
+std::unique_ptr<TWzdForm> TestScreens::openForm(const QString &language, const QString &archive,
+                                                const QString &wzdLines)
 {
     const QString folder = m_dir.filePath(QStringLiteral("prog"));
     QFile ini(folder + QStringLiteral("/MANTOLE.INI"));
     if (!ini.open(QIODevice::WriteOnly | QIODevice::Truncate))
         return nullptr;
-    ini.write(QStringLiteral("[general]\nlang=%1\n[wzd]\ndate=1\n[HistoryCfgDir]\nlast=%2\n")
-                  .arg(language, m_dir.path())
+    ini.write(QStringLiteral("[general]\nlang=%1\n[wzd]\ndate=1\n%3[HistoryCfgDir]\nlast=%2\n")
+                  .arg(language, m_dir.path(), wzdLines)
                   .toUtf8());
     ini.close();
     const ProgramFolder paths = ProgramFolder::forFolder(folder, folder, folder);
-    return std::make_unique<TWzdForm>(paths, &m_dialogs, QStringList{m_dir.filePath(QStringLiteral("photos.zip"))});
+    return std::make_unique<TWzdForm>(
+        paths, &m_dialogs,
+        QStringList{archive.isEmpty() ? m_dir.filePath(QStringLiteral("photos.zip")) : archive});
 }
 
 const char *const kLanguages[] = {"French", "English", "Deutsch", "italiano", "espanol"};
@@ -512,6 +526,63 @@ void TestScreens::extractionPlaces()
     const QStringList problems = problemsIn(shown);
     QVERIFY2(problems.isEmpty(), qPrintable(QLatin1Char('\n') + problems.join(QLatin1Char('\n'))));
     QVERIFY2(m_dialogs.asked.isEmpty(), qPrintable(m_dialogs.asked.join(QLatin1Char('\n'))));
+}
+
+void TestScreens::finishPage_data()
+{
+    QTest::addColumn<QString>("language");
+    for (const char *language : kLanguages)
+        QTest::newRow(language) << QString::fromLatin1(language);
+}
+
+// The last page while the executable is written (the bytes and Cancel) and
+// once it is (the file written and the button that shows it).
+void TestScreens::finishPage()
+{
+    QFETCH(QString, language);
+    m_dialogs.asked.clear();
+    const QString big = m_dir.filePath(QStringLiteral("vacances.zip"));
+    QVERIFY(Fixtures::writeBigArchive(big, QByteArray(), 40LL * 1024 * 1024));
+    std::unique_ptr<TWzdForm> form = openForm(language, big, QStringLiteral("wait12=0\n"));
+    QVERIFY(form);
+    form->show();
+    QVERIFY(QTest::qWaitForWindowExposed(form.get()));
+    auto *next = form->findChild<QPushButton *>(QStringLiteral("NextBtn"));
+    for (int guard = 0; form->currentPage() != TWzdForm::paEnd && guard < 9; ++guard)
+        next->click();
+    QCOMPARE(form->currentPage(), TWzdForm::paEnd);
+    QWidget *page = form->NoteBook1->currentWidget();
+    const QString lower = language.toLower();
+    QStringList problems;
+    const auto shoot = [&](const QString &name) {
+        static_cast<void>(QTest::qWaitFor([&] { return form->size() == form->sizeHint() && problemsIn(page).isEmpty(); }, 2000));
+        if (!form->grab().save(QStringLiteral(MANTOLE_SCREENS_DIR "/%1-%2.png").arg(name, lower)))
+            problems << name + QStringLiteral(": the screenshot was not written");
+        for (const QString &problem : problemsIn(page))
+            problems << name + QStringLiteral(": ") + problem;
+    };
+    auto *bar = form->findChild<QProgressBar *>(QStringLiteral("PbWritten"));
+    auto *stop = form->findChild<QPushButton *>(QStringLiteral("BtStop"));
+    bool shotWhileWriting = false;
+    m_dialogs.host.onEventRound = [&] {
+        if (shotWhileWriting || !bar->isVisible() || bar->value() == 0)
+            return;
+        shotWhileWriting = true;
+        if (!stop->isVisible())
+            problems << QStringLiteral("no Cancel while writing");
+        shoot(QStringLiteral("finish-writing"));
+    };
+    form->findChild<QPushButton *>(QStringLiteral("AbortBtn"))->click();
+    m_dialogs.host.onEventRound = nullptr;
+    QVERIFY(shotWhileWriting);
+    QVERIFY(form->State.WizardFinished);
+    shoot(QStringLiteral("finish-done"));
+    const QString exe = form->State.DestExeFile;
+    form.reset();
+    QVERIFY(QFile::remove(exe));
+    QVERIFY2(m_dialogs.asked.isEmpty(), qPrintable(m_dialogs.asked.join(QLatin1Char('\n'))));
+    problems.removeDuplicates();
+    QVERIFY2(problems.isEmpty(), qPrintable(QLatin1Char('\n') + problems.join(QLatin1Char('\n'))));
 }
 
 QTEST_MAIN(TestScreens)

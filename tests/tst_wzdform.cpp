@@ -22,11 +22,14 @@
 #include <QComboBox>
 #include <QDate>
 #include <QDir>
+#include <QElapsedTimer>
+#include <QTimer>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMap>
 #include <QMenu>
 #include <QMetaProperty>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QSpinBox>
@@ -126,6 +129,9 @@ private slots:
     void startsNothingAfterAFailure();
     void failedCopy_data();
     void failedCopy();
+    void cancelKeepsEveryFile_data();
+    void cancelKeepsEveryFile();
+    void lastPageNamesTheExecutable();
     void entriesTheStubCannotExtract_data();
     void entriesTheStubCannotExtract();
     void endButtonBeforeLastPage_data();
@@ -465,7 +471,9 @@ void TestWzdForm::derivedNames()
     QCOMPARE(widget<QCheckBox>("CBDatePrefix")->isEnabled(), !besideArchive);
     QCOMPARE(m_form->State.DestExeFile, folder + prefix + exeName);
     QCOMPARE(m_form->State.SourceFile, m_archive);
-    QCOMPARE(m_form->State.WorkZipFile, m_program + QStringLiteral("tmp/") + prefix + stem + QStringLiteral(".zip"));
+    // In the wizard's own folder under tmp/.
+    QCOMPARE(QFileInfo(QDir::cleanPath(m_form->Paths.tmpDir)).path() + QLatin1Char('/'), m_program + QStringLiteral("tmp/"));
+    QCOMPARE(m_form->State.WorkZipFile, m_form->Paths.tmpDir + prefix + stem + QStringLiteral(".zip"));
 
     // The name typed in shows in the destination at once.
     if (!besideArchive) {
@@ -833,9 +841,14 @@ void TestWzdForm::existingExecutable()
                                           + english(QStringLiteral("Msg_ZiporExeExist"))});
     QCOMPARE(bytesOf(exe) == "not ours", !replace);
     QCOMPARE(QFileInfo::exists(m_archive), keep || !replace);
-    // Declining writes nothing, and the last page must not say otherwise.
-    QCOMPARE(widget<ProgressLabel>("DRLabel3")->text(),
-             english(replace ? QStringLiteral("Cap_3dCreateEnd") : QStringLiteral("Cap_3dCreateErr")));
+    // Declining writes nothing, and the last page must not say otherwise:
+    // the run stops where the question was asked.
+    if (replace) {
+        QCOMPARE(widget<ProgressLabel>("DRLabel3")->text(), english(QStringLiteral("Cap_3dCreateEnd")));
+    } else {
+        QCOMPARE(widget<ProgressLabel>("DRLabel2")->text(), english(QStringLiteral("Cap_3dCancelled")));
+        QCOMPARE(widget<ProgressLabel>("DRLabel3")->state(), ProgressLabel::State::Idle);
+    }
     pressBack();
     QCOMPARE(bytesOf(exe) == "not ours", !replace);
     QVERIFY(QFileInfo::exists(m_archive));
@@ -867,69 +880,217 @@ void TestWzdForm::startsNothingAfterAFailure()
     QVERIFY(QFile::remove(m_archive));
     m_dialogs->answers = {true};
     pressEnd();
-    QCOMPARE(widget<ProgressLabel>("DRLabel3")->text(), english(QStringLiteral("Cap_3dCreateErr")));
-    QCOMPARE(m_dialogs->said.value(0), QStringLiteral("confirm: [ ") + exe + QStringLiteral(" ]")
-                                           + english(QStringLiteral("Msg_ZiporExeExist")));
-    QCOMPARE(m_dialogs->said.mid(1), QStringList{QStringLiteral("error: ") + m_form->Lg().ReadEngineMessage(11001).value_or(QString())
-                                                 + QStringLiteral(" : ") + m_archive});
+    // The missing archive stops the run at its first step: nothing is
+    // asked about the older file, nothing started.
+    QCOMPARE(widget<ProgressLabel>("DRLabel1")->text(), english(QStringLiteral("Cap_3dHotErr")));
+    QCOMPARE(m_dialogs->said, QStringList());
     QCOMPARE(bytesOf(exe), QByteArray("an older one"));
 }
 
 void TestWzdForm::failedCopy_data()
 {
-    QTest::addColumn<QString>("failure");   // what goes wrong between the pages and Finish
-    QTest::addColumn<QString>("message");   // the engine's message, in English
-    QTest::addColumn<QString>("about");     // "archive" or "executable": the file it names
-    QTest::addColumn<QString>("reason");    // the reason's key, or none
-    QTest::newRow("archive gone") << "archive gone" << "11001" << "archive" << "";
-    QTest::newRow("destination folder gone") << "destination gone" << "11010" << "executable" << "Msg_ReasonNotFound";
-    QTest::newRow("read-only disk") << "read-only disk" << "11010" << "executable" << "Msg_ReasonReadOnly";
-    QTest::newRow("full disk") << "full disk" << "11010" << "executable" << "Msg_ReasonDiskFull";
+    QTest::addColumn<QString>("broken");  // what happens to the files before Finish
+    QTest::addColumn<QString>("line");    // the progress line that says so
+    QTest::addColumn<QString>("failure");
+    QTest::addColumn<int>("message");     // the engine's message naming the file, 0: any
+    QTest::addColumn<QString>("reason");  // the system's reason, in the language shown
+    QTest::newRow("archive deleted") << "archive gone" << "DRLabel1" << "Cap_3dHotErr" << 11001 << "";
+    QTest::newRow("archive cut in half") << "archive cut" << "DRLabel1" << "Cap_3dHotErr" << 0 << "";
+    QTest::newRow("not an archive") << "archive replaced" << "DRLabel1" << "Cap_3dHotErr" << 0 << "";
+    QTest::newRow("destination folder deleted") << "destination gone" << "DRLabel2" << "Cap_3dWindErr" << 11010
+                                                << "Msg_ReasonNotFound";
+    QTest::newRow("read-only disk") << "read-only disk" << "DRLabel2" << "Cap_3dWindErr" << 11010 << "Msg_ReasonReadOnly";
+    QTest::newRow("full disk") << "full disk" << "DRLabel3" << "Cap_3dCreateErr" << 11010 << "Msg_ReasonDiskFull";
 }
 
-// One box says, in the language shown, what failed and the system's reason:
-// a full disk and a read-only disk are told apart.
+// Each line lights only when its work was done: a run that fails says so on
+// the line of the step that failed, lights nothing after it and writes
+// nothing; Finish can be pressed again. One box says, in the language
+// shown, what failed and the system's reason: a full disk and a read-only
+// disk are told apart.
 void TestWzdForm::failedCopy()
 {
+    QFETCH(QString, broken);
+    QFETCH(QString, line);
     QFETCH(QString, failure);
-    QFETCH(QString, message);
-    QFETCH(QString, about);
+    QFETCH(int, message);
     QFETCH(QString, reason);
     ScratchMount mount;
-    if (failure.endsWith(QLatin1String("disk"))) {
+    if (broken.endsWith(QLatin1String("disk"))) {
         if (const QString why = ScratchMount::whyUnavailable(); !why.isEmpty())
             QSKIP(qPrintable(why));
-        // Room for the stub, not for the executable.
-        const QString options = failure == QLatin1String("read-only disk") ? QStringLiteral("size=1m,ro")
-                                                                           : QStringLiteral("size=200k");
+        // A full disk has room for the stub, not for the executable.
+        const QString options = broken == QLatin1String("read-only disk") ? QStringLiteral("size=1m")
+                                                                          : QStringLiteral("size=200k");
         QVERIFY2(mount.mount({QStringLiteral("-t"), QStringLiteral("tmpfs"), QStringLiteral("-o"), options},
                              QStringLiteral("tmpfs"), m_dest),
                  qPrintable(mount.error()));
-        if (failure == QLatin1String("full disk")) {
-            QVERIFY(Fixtures::write(m_dest + QStringLiteral("filler"), QByteArray(200 * 1024 - 192 * 1024, 'x')));
-        }
+        if (broken == QLatin1String("full disk"))
+            QVERIFY(Fixtures::write(m_dest + QStringLiteral("filler"), QByteArray(8 * 1024, 'x')));
     }
     start();
     walkTo(TWzdForm::paEnd);
-    const QString name = about == QLatin1String("archive") ? m_archive : m_form->State.DestExeFile;
-    if (failure == QLatin1String("archive gone"))
+    const QString finishCaption = wizardButton("AbortBtn")->text();
+    const QString name = broken.startsWith(QLatin1String("archive")) ? m_archive : m_form->State.DestExeFile;
+    if (broken == QLatin1String("archive gone"))
         QVERIFY(QFile::remove(m_archive));
-    else if (failure == QLatin1String("destination gone"))
+    else if (broken == QLatin1String("archive cut"))
+        QVERIFY(Fixtures::write(m_archive, bytesOf(m_archive).left(QFileInfo(m_archive).size() / 2)));
+    else if (broken == QLatin1String("archive replaced"))
+        QVERIFY(Fixtures::write(m_archive, QByteArray("just some text, no archive\n").repeated(40)));
+    else if (broken == QLatin1String("destination gone"))
         QVERIFY(QDir(m_dest).removeRecursively());
+    else if (broken == QLatin1String("read-only disk")) { // after paName checked it
+        QString error;
+        QVERIFY2(ScratchMount::run(QStringLiteral("mount"), {QStringLiteral("-o"), QStringLiteral("remount,ro"), m_dest}, &error),
+                 qPrintable(error));
+    }
+    const QByteArray archiveBefore = bytesOf(m_archive);
     pressEnd();
-    QVERIFY(m_form->State.WizardFinished);
-    QCOMPARE(widget<ProgressLabel>("DRLabel3")->text(), english(QStringLiteral("Cap_3dCreateErr")));
-    const PrivateProfile builtIn(TLanguage::BuiltInEnglish());
-    QString expected = QStringLiteral("error: ")
-        + builtIn.readString(QStringLiteral("Engine"), message, QString()) + QStringLiteral(" : ") + name;
-    if (!reason.isEmpty())
-        expected += QLatin1Char('\n') + english(reason);
-    QCOMPARE(m_dialogs->said.join(QLatin1Char('|')), expected);
-    QVERIFY(m_dialogs->host.shown.isEmpty());
+    QVERIFY(!m_form->State.WizardFinished);
+    QVERIFY(m_form->State.ConvertResult != 0);
+    QCOMPARE(widget<ProgressLabel>(qPrintable(line))->text(), english(failure));
+    const QStringList lines{QStringLiteral("DRLabel1"), QStringLiteral("DRLabel2"), QStringLiteral("DRLabel3"),
+                            QStringLiteral("DRLabel4")};
+    for (qsizetype i = lines.indexOf(line) + 1; i < lines.size(); ++i)
+        QCOMPARE(widget<ProgressLabel>(qPrintable(lines[i]))->state(), ProgressLabel::State::Idle);
+    if (line != QLatin1String("DRLabel1"))
+        QCOMPARE(widget<ProgressLabel>("DRLabel1")->text(), english(QStringLiteral("Cap_3dHotEnd")));
+    // Said once, in English here (the engine's own table is French).
+    const QStringList told = m_dialogs->host.shown + m_dialogs->said;
+    QCOMPARE(told.size(), 1);
+    if (message != 0) {
+        const PrivateProfile builtIn(TLanguage::BuiltInEnglish());
+        QString expected = builtIn.readString(QStringLiteral("Engine"), QString::number(message), QString())
+            + QStringLiteral(" : ") + name;
+        if (!reason.isEmpty())
+            expected = QStringLiteral("error: ") + expected + QLatin1Char('\n') + english(reason);
+        QCOMPARE(told.first(), expected);
+    }
     QVERIFY(!QFileInfo::exists(m_form->State.DestExeFile));
-    // Back has nothing of this run to undo.
+    QCOMPARE(bytesOf(m_archive), archiveBefore);
+    QVERIFY(!widget<QLabel>("LbWritten")->isVisible());
+    // The end button still finishes, and Back has nothing of this run to undo.
+    QCOMPARE(wizardButton("AbortBtn")->text(), finishCaption);
     pressBack();
     QCOMPARE(page(), TWzdForm::paRunFile);
+}
+
+void TestWzdForm::cancelKeepsEveryFile_data()
+{
+    QTest::addColumn<bool>("keep");         // a copy kept, or converted in place
+    QTest::addColumn<bool>("existing");     // an older file at the destination, to be replaced
+    QTest::addColumn<QString>("when");      // "pause": in the first step's pause; "copy": while bytes are written
+    QTest::addColumn<QString>("line");      // the line that says it was cancelled
+    QTest::newRow("copy kept, while writing") << true << false << "copy" << "DRLabel3";
+    QTest::newRow("copy kept, replacing, while writing") << true << true << "copy" << "DRLabel3";
+    QTest::newRow("in place, replacing, while writing") << false << true << "copy" << "DRLabel3";
+    QTest::newRow("in place, in the pause") << false << false << "pause" << "DRLabel1";
+}
+
+// Cancel during Finish: every user file as it was, byte for byte, nothing
+// left in the folders, the page says so, and the run goes on (Back, or
+// Finish again).
+void TestWzdForm::cancelKeepsEveryFile()
+{
+    QFETCH(bool, keep);
+    QFETCH(bool, existing);
+    QFETCH(QString, when);
+    QFETCH(QString, line);
+    // Big enough for several pieces of the copy; a hole, so quick to make.
+    QVERIFY(Fixtures::writeBigArchive(m_archive, QByteArray(), 40LL * 1024 * 1024));
+    start();
+    if (when == QLatin1String("pause"))
+        m_form->State.StepDelay = 30000;
+    walkTo(TWzdForm::paName);
+    widget<QCheckBox>("CbKeepZip")->setChecked(keep);
+    walkTo(TWzdForm::paEnd);
+    const QString exe = m_form->State.DestExeFile;
+    if (existing)
+        QVERIFY(Fixtures::write(exe, "the user's older executable"));
+    const auto listing = [this] { return Fixtures::everything(m_work) + Fixtures::everything(m_dest); };
+    const QByteArray archiveBefore = Fixtures::sha256(m_archive);
+    const qint64 archiveSize = QFileInfo(m_archive).size();
+    const QByteArray exeBefore = bytesOf(exe);
+    const QStringList before = listing();
+    const QString finishCaption = wizardButton("AbortBtn")->text();
+
+    auto *stop = widget<QPushButton>("BtStop");
+    auto *bar = widget<QProgressBar>("PbWritten");
+    QString barText;
+    if (when == QLatin1String("pause")) {
+        QTimer::singleShot(50, stop, [stop] {
+            QVERIFY(stop->isVisible());
+            stop->click();
+        });
+    } else {
+        // Pressed once the first bytes are shown; the engine stops at its
+        // next piece.
+        m_dialogs->host.onEventRound = [&] {
+            if (bar->isVisible() && bar->value() > 0 && stop->isEnabled()) {
+                barText = bar->text();
+                QVERIFY(stop->isVisible());
+                stop->click();
+            }
+        };
+    }
+    m_dialogs->answers = {true}; // replace the older file
+    QElapsedTimer timer;
+    timer.start();
+    pressEnd();
+    m_dialogs->host.onEventRound = nullptr;
+    QVERIFY2(timer.elapsed() < 20000, "the pause did not end with Cancel");
+
+    if (when == QLatin1String("copy"))
+        QVERIFY2(QRegularExpression(QStringLiteral("^\\d+\\.\\d MB of 40\\.\\d MB$")).match(barText).hasMatch(),
+                 qPrintable(barText));
+    QCOMPARE(widget<ProgressLabel>(qPrintable(line))->text(), english(QStringLiteral("Cap_3dCancelled")));
+    QCOMPARE(widget<ProgressLabel>("DRLabel4")->state(), ProgressLabel::State::Idle);
+    QVERIFY(!stop->isVisible());
+    QVERIFY(!widget<QLabel>("LbWritten")->isVisible());
+    QCOMPARE(m_dialogs->host.shown, QStringList());
+    QCOMPARE(Fixtures::sha256(m_archive), archiveBefore);
+    QCOMPARE(bytesOf(exe), exeBefore);
+    QCOMPARE(listing(), before);
+    QVERIFY(!m_form->State.WizardFinished);
+    QCOMPARE(wizardButton("AbortBtn")->text(), finishCaption);
+
+    // Finish again goes through; Back then undoes it as ever.
+    m_form->State.StepDelay = 0;
+    m_dialogs->answers = {true};
+    pressEnd();
+    QCOMPARE(widget<ProgressLabel>("DRLabel3")->text(), english(QStringLiteral("Cap_3dCreateEnd")));
+    QVERIFY(m_form->State.WizardFinished);
+    QVERIFY(QFileInfo(exe).size() > archiveSize);
+    pressBack();
+    QCOMPARE(page(), TWzdForm::paRunFile);
+    QCOMPARE(Fixtures::sha256(m_archive), archiveBefore);
+}
+
+// After Finish the page names the file written, whole, and shows it in the
+// file manager on request; Back takes both away.
+void TestWzdForm::lastPageNamesTheExecutable()
+{
+    start();
+    auto *written = widget<QLabel>("LbWritten");
+    auto *show = widget<QPushButton>("BtShowExe");
+    walkTo(TWzdForm::paEnd);
+    QVERIFY(!written->isVisible());
+    QVERIFY(!show->isVisible());
+    finish();
+    const QString exe = m_form->State.DestExeFile;
+    QVERIFY(QFileInfo(exe).isAbsolute());
+    QVERIFY(QFileInfo::exists(exe));
+    QVERIFY(written->isVisible());
+    QCOMPARE(written->text(), english(QStringLiteral("Cap_3dWritten")).arg(exe));
+    QVERIFY(show->isVisible());
+    QCOMPARE(show->text(), english(QStringLiteral("Cap_3dShowExe")));
+    m_dialogs->said.clear();
+    show->click();
+    QCOMPARE(m_dialogs->said, QStringList{QStringLiteral("show: ") + exe});
+    pressBack();
+    QVERIFY(!written->isVisible());
+    QVERIFY(!show->isVisible());
 }
 
 void TestWzdForm::entriesTheStubCannotExtract_data()
@@ -956,11 +1117,13 @@ void TestWzdForm::entriesTheStubCannotExtract()
     };
     const QStringList before = listing();
     pressEnd();
-    QVERIFY(m_form->State.WizardFinished);
+    QVERIFY(!m_form->State.WizardFinished);
     QCOMPARE(m_dialogs->said, QStringList{QStringLiteral("error: ") + english(QStringLiteral("Msg_StubCannotExtract"))
                                           + QStringLiteral("\ndocs\\notes.txt (bzip2 compression)")});
     QVERIFY(m_form->State.ConvertResult != 0);
-    QCOMPARE(widget<ProgressLabel>("DRLabel3")->text(), english(QStringLiteral("Cap_3dCreateErr")));
+    // Found when the archive is checked, before anything is written.
+    QCOMPARE(widget<ProgressLabel>("DRLabel1")->text(), english(QStringLiteral("Cap_3dHotErr")));
+    QCOMPARE(widget<ProgressLabel>("DRLabel3")->state(), ProgressLabel::State::Idle);
     QCOMPARE(listing(), before);
     QCOMPARE(bytesOf(m_archive), Fixtures::read(QStringLiteral("one-bzip2.zip")));
     pressBack();
@@ -1013,7 +1176,7 @@ void TestWzdForm::backFromEndUndoes()
     walkTo(TWzdForm::paName);
     widget<QCheckBox>("CbKeepZip")->setChecked(keep);
     const QString prefix = keep ? QDate::currentDate().toString(QStringLiteral("ddMM")) : QString();
-    const QString tmp = m_program + QStringLiteral("tmp/");
+    const QString tmp = m_form->Paths.tmpDir;
     const QString cancel = wizardButton("AbortBtn")->text();
     finish();
     QCOMPARE(m_dialogs->host.shown, QStringList());

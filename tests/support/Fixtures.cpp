@@ -1,6 +1,12 @@
 #include "Fixtures.h"
 
+#include <QCryptographicHash>
+#include <QDir>
+#include <QDirIterator>
 #include <QFile>
+#include <QFileInfo>
+
+#include <algorithm>
 
 namespace Fixtures {
 
@@ -73,6 +79,75 @@ QByteArray withZip64Field(QByteArray zip, const QByteArray &values)
     zip.insert(central + 46 + nameLength, block);
     putU32(zip, end + block.size() + 12, getU32(zip, end + block.size() + 12) + static_cast<quint32>(block.size()));
     return zip;
+}
+
+bool writeBigArchive(const QString &path, const QByteArray &prefix, qint64 entrySize)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly))
+        return false;
+    const QByteArray name("big.bin");
+    const auto size = static_cast<quint32>(entrySize);
+    QByteArray local(30, '\0');
+    putU32(local, 0, 0x04034b50);
+    putU16(local, 4, 10);
+    putU32(local, 10, 0x5A210000); // 2025-01-01
+    putU32(local, 18, size);
+    putU32(local, 22, size);
+    putU16(local, 26, static_cast<quint16>(name.size()));
+    const qint64 localAt = prefix.size();
+    f.write(prefix + local + name);
+    const qint64 directoryAt = f.pos() + entrySize;
+    if (!f.resize(directoryAt) || !f.seek(directoryAt))
+        return false;
+    QByteArray central(46, '\0');
+    putU32(central, 0, 0x02014b50);
+    putU16(central, 4, 20);
+    putU16(central, 6, 10);
+    putU32(central, 12, 0x5A210000);
+    putU32(central, 20, size);
+    putU32(central, 24, size);
+    putU16(central, 28, static_cast<quint16>(name.size()));
+    putU32(central, 42, static_cast<quint32>(localAt));
+    QByteArray end(22, '\0');
+    putU32(end, 0, 0x06054b50);
+    putU16(end, 8, 1);
+    putU16(end, 10, 1);
+    putU32(end, 12, static_cast<quint32>(central.size() + name.size()));
+    putU32(end, 16, static_cast<quint32>(directoryAt));
+    return f.write(central + name + end) == central.size() + name.size() + end.size();
+}
+
+QStringList everything(const QString &folder)
+{
+    QStringList names;
+    QDirIterator it(folder, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext())
+        names << QDir(folder).relativeFilePath(it.next());
+    names.sort();
+    return names;
+}
+
+qint64 pendingOutputSize(qint64 pid)
+{
+    qint64 largest = -1;
+    const QString fds = QStringLiteral("/proc/%1/fd").arg(pid);
+    for (const QFileInfo &fd : QDir(fds).entryInfoList(QDir::System | QDir::Files | QDir::NoDotAndDotDot)) {
+        const QString target = fd.symLinkTarget();
+        const QString name = QFileInfo(target).fileName();
+        if (target.contains(QLatin1String("/.mantole-"))
+            && (target.endsWith(QLatin1String(" (deleted)")) || name.startsWith(QLatin1String(".mantole-"))))
+            largest = std::max(largest, QFileInfo(fd.filePath()).size());
+    }
+    return largest;
+}
+
+QByteArray sha256(const QString &path)
+{
+    QFile f(path);
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    return f.open(QIODevice::ReadOnly) && hash.addData(&f) ? hash.result() : QByteArray();
 }
 
 } // namespace Fixtures

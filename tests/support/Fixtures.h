@@ -5,6 +5,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 
 namespace Fixtures {
 
@@ -24,5 +25,19 @@ QString shellBytes(const QByteArray &bytes);
 // saturated and a Zip64 extra field holding only `values` (a whole one
 // holds both sizes, 16 bytes).
 QByteArray withZip64Field(QByteArray zip, const QByteArray &values);
+// One stored entry of entrySize bytes (under 4 GiB) behind `prefix`, its
+// offsets counted from the start of the file (as in an executable we
+// write). The data is a hole, quick to make: converting never reads an
+// entry's contents.
+bool writeBigArchive(const QString &path, const QByteArray &prefix, qint64 entrySize);
+// Everything in the folder, hidden names and folders' contents included,
+// relative to it and sorted.
+QStringList everything(const QString &folder);
+// The size of the output process `pid` is writing in a work folder of ours,
+// or -1. It is found through the process's open files: the output may have
+// no name until it is complete (O_TMPFILE).
+qint64 pendingOutputSize(qint64 pid);
+// The file's SHA-256; empty when it cannot be read.
+QByteArray sha256(const QString &path);
 
 } // namespace Fixtures

@@ -1,7 +1,7 @@
 #pragma once
 // Dialogs for the form suites: every modal question is answered from a
 // script and written down; links, help pages and started files are
-// recorded instead of opened; the About box is handed to a callback
+// recorded instead of opened or shown; the About box is handed to a callback
 // instead of being run. An unscripted question gets No, an unscripted open
 // dialog Cancel, an unscripted colour dialog Cancel.
 
@@ -56,6 +56,11 @@ public:
     bool startFile(const QString &path) override
     {
         said << QStringLiteral("start: ") + path;
+        return true;
+    }
+    bool showInFileManager(const QString &path) override
+    {
+        said << QStringLiteral("show: ") + path;
         return true;
     }
     bool openUrl(const QUrl &url) override
