@@ -6,6 +6,7 @@
 
 #include "ArgumentUse.h"
 #include "FonctionsUtiles.h"
+#include "PaEnd.h"
 #include "PaExeZip.h"
 #include "PaName.h"
 #include "PaView.h"
@@ -97,8 +98,11 @@ void TWzdForm::dropFiles(const QStringList &files)
 void TWzdForm::FormKeyDown(int key)
 {
     // Escape always means leave: on the last page before Finish it asks, as
-    // on every other page, rather than press Finish.
-    if (key == Qt::Key_Escape && Wzd->IsLastPage() && !State.WizardFinished && !finishRunning())
+    // on every other page, rather than press Finish; while Finish runs it
+    // stops it, every file as it was.
+    if (key == Qt::Key_Escape && finishRunning())
+        EndPage->cancel();
+    else if (key == Qt::Key_Escape && Wzd->IsLastPage() && !State.WizardFinished)
         askToQuit();
     else if (key == Qt::Key_Escape)
         WzdEndClick();

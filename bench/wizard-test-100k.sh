@@ -10,7 +10,7 @@ entries=${1:-100000}
 runs=${2:-3}
 scripts/ensure-packages.sh bench
 cmake -S . -B build-bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DMANTOLE_TESTS=OFF -DMANTOLE_BENCH=ON >/dev/null
-cmake --build build-bench --target bench_wizard_test mantole-cli | tail -1
+cmake --build build-bench --target bench_wizard_test mantole-cli | tail -3
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 archive="$work/entries-$entries.zip"

@@ -982,10 +982,12 @@ void TestWzdForm::cancelKeepsEveryFile_data()
     QTest::addColumn<bool>("existing");     // an older file at the destination, to be replaced
     QTest::addColumn<QString>("when");      // "pause": in the first step's pause; "copy": while bytes are written
     QTest::addColumn<QString>("line");      // the line that says it was cancelled
-    QTest::newRow("copy kept, while writing") << true << false << "copy" << "DRLabel3";
-    QTest::newRow("copy kept, replacing, while writing") << true << true << "copy" << "DRLabel3";
-    QTest::newRow("in place, replacing, while writing") << false << true << "copy" << "DRLabel3";
-    QTest::newRow("in place, in the pause") << false << false << "pause" << "DRLabel1";
+    QTest::addColumn<bool>("escape");       // Escape rather than the Cancel button
+    QTest::newRow("copy kept, while writing") << true << false << "copy" << "DRLabel3" << false;
+    QTest::newRow("copy kept, replacing, while writing") << true << true << "copy" << "DRLabel3" << false;
+    QTest::newRow("in place, replacing, while writing") << false << true << "copy" << "DRLabel3" << false;
+    QTest::newRow("in place, in the pause") << false << false << "pause" << "DRLabel1" << false;
+    QTest::newRow("Escape while writing") << true << true << "copy" << "DRLabel3" << true;
 }
 
 // Cancel during Finish: every user file as it was, byte for byte, nothing
@@ -997,6 +999,7 @@ void TestWzdForm::cancelKeepsEveryFile()
     QFETCH(bool, existing);
     QFETCH(QString, when);
     QFETCH(QString, line);
+    QFETCH(bool, escape);
     // Big enough for several pieces of the copy; a hole, so quick to make.
     QVERIFY(Fixtures::writeBigArchive(m_archive, QByteArray(), 40LL * 1024 * 1024));
     start();
@@ -1030,7 +1033,10 @@ void TestWzdForm::cancelKeepsEveryFile()
             if (bar->isVisible() && bar->value() > 0 && stop->isEnabled()) {
                 barText = bar->text();
                 QVERIFY(stop->isVisible());
-                stop->click();
+                if (escape)
+                    QTest::keyClick(wizardButton("AbortBtn"), Qt::Key_Escape);
+                else
+                    stop->click();
             }
         };
     }
