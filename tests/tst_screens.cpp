@@ -373,6 +373,7 @@ void TestScreens::pages()
     const QString lower = language.toLower();
     for (int page = 0; page < form->NoteBook1->PageCount(); ++page) {
         form->NoteBook1->SetPageIndex(page);
+        form->WzdPageChange(); // each page with its own title, as after Next
         // Layouts settle through posted events, over several rounds when the
         // window must grow and the X server answers; a page that is still
         // wrong once they are over is wrong for good.
@@ -499,6 +500,7 @@ void TestScreens::extractionPlaces()
     form->show();
     QVERIFY(QTest::qWaitForWindowExposed(form.get()));
     form->NoteBook1->SetPageIndex(TWzdForm::paExe);
+    form->WzdPageChange(); // its own title, as after Next
     QWidget *shown = form->NoteBook1->currentWidget();
     static_cast<void>(QTest::qWaitFor([&] { return form->size() == form->sizeHint() && problemsIn(shown).isEmpty(); }, 2000));
     auto *button = form->findChild<QPushButton *>(QStringLiteral("Bttn3dBrowseDefExtract"));
