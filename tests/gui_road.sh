@@ -9,20 +9,8 @@
 #   gui_road.sh BIN_DIR
 set -euo pipefail
 bin=$1
-skip() { echo "SKIP: $1"; exit 77; }
-fail() { echo "FAIL: $1"; [ -f "${work:-}/mantole.log" ] && sed 's/^/  mantole: /' "$work/mantole.log"; exit 1; }
-for tool in xdotool zip python3; do
-    command -v "$tool" >/dev/null || skip "$tool is not installed; ./test.sh installs it"
-done
-[ -n "${DISPLAY:-}" ] || skip "no X display; run through tests/with-xvfb.sh"
-
-work=$(mktemp -d)
-pid=
-cleanup() {
-    [ -n "$pid" ] && kill "$pid" 2>/dev/null || true
-    rm -rf "$work"
-}
-trap cleanup EXIT
+source "$(dirname "$0")/gui_road_common.sh"
+need xdotool zip python3
 
 # A program folder of the test's own, so MANTOLE.INI and tmp/ land in it.
 prog=$work/prog out=$work/out
@@ -68,7 +56,7 @@ n0=$folder
 last=$folder
 EOF
 
-text() { sed -n "s/^$1=//p" "$prog/french.lgn" | head -n 1; }
+lgn=french.lgn
 day_before=$(date +%d%m)
 (cd "$work" && XDG_CONFIG_HOME="$work/config" XDG_CACHE_HOME="$work/cache" \
     exec "$prog/mantole" "$work/in/photos.zip") >"$work/mantole.log" 2>&1 &

@@ -13,20 +13,8 @@
 #   gui_road_exe.sh BIN_DIR [SCREENSHOT_DIR]
 set -euo pipefail
 bin=$1 shots=${2:-}
-skip() { echo "SKIP: $1"; exit 77; }
-fail() { echo "FAIL: $1"; [ -f "${work:-}/mantole.log" ] && sed 's/^/  mantole: /' "$work/mantole.log"; exit 1; }
-for tool in xdotool zip; do
-    command -v "$tool" >/dev/null || skip "$tool is not installed; ./test.sh installs it"
-done
-[ -n "${DISPLAY:-}" ] || skip "no X display; run through tests/with-xvfb.sh"
-
-work=$(mktemp -d)
-pid=
-cleanup() {
-    [ -n "$pid" ] && kill "$pid" 2>/dev/null || true
-    rm -rf "$work"
-}
-trap cleanup EXIT
+source "$(dirname "$0")/gui_road_common.sh"
+need xdotool zip
 
 # A program folder of the test's own, so MANTOLE.INI and tmp/ land in it.
 prog=$work/prog run=$work/run
@@ -46,57 +34,11 @@ cmp -s "$work/in/app.zip" "$run/app.exe" && fail "the executable is the bare arc
 cp "$run/app.exe" "$work/app.exe.before"
 
 lgn=french.lgn
-text() { sed -n "s/^$1=//p" "$prog/$lgn" | head -n 1; }
 shot() { # name window
     [ -n "$shots" ] && command -v import >/dev/null || return 0
     mkdir -p "$shots"
     import -window "$2" "$shots/$1.png" 2>/dev/null || echo "note: no screenshot $1"
 }
-# The one visible window of the program whose name matches the pattern.
-window_named() { # pattern
-    local found
-    for _ in $(seq 100); do
-        found=$(xdotool search --all --onlyvisible --pid "$pid" --name "$1" 2>/dev/null | head -n 1) || true
-        [ -n "$found" ] && { echo "$found"; return 0; }
-        sleep 0.1
-    done
-    return 1
-}
-# A visible window of the program other than the wizard's.
-other_window() {
-    local w
-    for _ in $(seq 100); do
-        for w in $(xdotool search --onlyvisible --pid "$pid" 2>/dev/null); do
-            [ "$w" != "$wid" ] && { echo "$w"; return 0; }
-        done
-        sleep 0.1
-    done
-    return 1
-}
-gone() { # window
-    for _ in $(seq 100); do
-        xdotool getwindowname "$1" >/dev/null 2>&1 || return 0
-        xdotool search --onlyvisible --pid "$pid" 2>/dev/null | grep -qx "$1" || return 0
-        sleep 0.1
-    done
-    return 1
-}
-key() { # window keys...
-    local w=$1
-    shift
-    xdotool windowfocus --sync "$w" 2>/dev/null || true
-    xdotool key --clearmodifiers "$@"
-}
-# Alt and the letter marked with "&" in a caption of the language file.
-accelerator() { # key of the caption
-    local caption letter
-    caption=$(text "$1")
-    letter=${caption#*&}
-    letter=${letter:0:1}
-    [ -n "$letter" ] && [ "$caption" != "$letter" ] || fail "'$caption' ($1) has no accelerator"
-    echo "alt+${letter,,}"
-}
-
 # The name as typed in a terminal, relative to the folder the program starts in.
 (cd "$run" && XDG_CONFIG_HOME="$work/config" XDG_CACHE_HOME="$work/cache" XDG_DATA_HOME="$work/data" \
     exec "$prog/mantole" app.exe) >"$work/mantole.log" 2>&1 &
@@ -131,26 +73,9 @@ key "$wid" Escape
 question=$(window_named "^$(text sConfirm)\$") || fail "Escape did not ask the quit question '$(text sConfirm)'"
 sleep 0.5 # lets the question paint for the screenshot
 shot exe-3-quit "$question"
-# A key that comes before the question takes the focus is lost: Return
-# again while that question is up. Its first button closes the window.
-for _ in $(seq 40); do
-    xdotool search --onlyvisible --pid "$pid" 2>/dev/null | grep -qx "$question" || break
-    key "$question" Return
-    sleep 0.25
-done
-for _ in $(seq 100); do
-    kill -0 "$pid" 2>/dev/null || break
-    sleep 0.1
-done
-if kill -0 "$pid" 2>/dev/null; then
-    again=$(xdotool search --all --onlyvisible --pid "$pid" --name "^$(text sConfirm)\$" 2>/dev/null) || true
-    [ -n "$again" ] && fail "the quit question was asked again after its first button"
-    fail "the wizard is still open after the first button of the quit question"
-fi
-status=0
-wait "$pid" || status=$?
-pid=
-[ "$status" -eq 0 ] || fail "the wizard exited with status $status"
+# Its first button closes the window, and the question is not asked again.
+answer "$question" Return || fail "the quit question stayed up after Return"
+ended "the first button of the quit question"
 
 # The archive beside the executable, byte for byte the one it was made from.
 [ -f "$run/app.zip" ] || fail "no app.zip beside app.exe; the folder holds: $(ls -A "$run")"
@@ -194,18 +119,8 @@ for language in English Deutsch italiano espanol; do
     gone "$box" || fail "$language: Return did not close the closing box"
     key "$wid" Escape
     question=$(window_named "^$(text sConfirm)\$") || fail "$language: Escape did not ask '$(text sConfirm)'"
-    for _ in $(seq 40); do
-        xdotool search --onlyvisible --pid "$pid" 2>/dev/null | grep -qx "$question" || break
-        key "$question" Return
-        sleep 0.25
-    done
-    for _ in $(seq 100); do
-        kill -0 "$pid" 2>/dev/null || break
-        sleep 0.1
-    done
-    kill -0 "$pid" 2>/dev/null && fail "$language: the wizard is still open after the quit question"
-    wait "$pid" || fail "$language: the wizard exited with an error"
-    pid=
+    answer "$question" Return || fail "$language: the quit question stayed up after Return"
+    ended "the quit question in $language"
     cmp "$run/app.zip" "$work/in/app.zip" || fail "$language: app.zip differs from the archive inside app.exe"
     if [ "$trash" = 1 ]; then
         [ ! -e "$run/app.exe" ] || fail "$language: app.exe stayed though the Trash box was ticked"

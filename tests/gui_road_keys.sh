@@ -10,20 +10,8 @@
 #   gui_road_keys.sh BIN_DIR
 set -euo pipefail
 bin=$1
-skip() { echo "SKIP: $1"; exit 77; }
-fail() { echo "FAIL: $1"; [ -f "${work:-}/mantole.log" ] && sed 's/^/  mantole: /' "$work/mantole.log"; exit 1; }
-for tool in xdotool zip; do
-    command -v "$tool" >/dev/null || skip "$tool is not installed; ./test.sh installs it"
-done
-[ -n "${DISPLAY:-}" ] || skip "no X display; run through tests/with-xvfb.sh"
-
-work=$(mktemp -d)
-pid=
-cleanup() {
-    [ -n "$pid" ] && kill "$pid" 2>/dev/null || true
-    rm -rf "$work"
-}
-trap cleanup EXIT
+source "$(dirname "$0")/gui_road_common.sh"
+need xdotool zip
 
 prog=$work/prog out=$work/out
 mkdir -p "$prog" "$out" "$work/src" "$work/in" "$work/config" "$work/cache"
@@ -42,7 +30,6 @@ last=$out
 EOF
 
 lgn=english.lgn
-text() { sed -n "s/^$1=//p" "$prog/$lgn" | head -n 1; }
 (cd "$work" && XDG_CONFIG_HOME="$work/config" XDG_CACHE_HOME="$work/cache" \
     exec "$prog/mantole" "$work/in/photos.zip") >"$work/mantole.log" 2>&1 &
 pid=$!
@@ -59,30 +46,7 @@ expect_title() { # key of the page's caption
     done
     fail "expected the window titled '$want' ($lgn), it reads '$name'"
 }
-key() { # window keys...
-    local w=$1
-    shift
-    xdotool windowfocus --sync "$w" 2>/dev/null || true
-    xdotool key --clearmodifiers "$@"
-}
-accelerator() { # key of the caption
-    local caption letter
-    caption=$(text "$1")
-    letter=${caption#*&}
-    letter=${letter:0:1}
-    [ -n "$letter" ] && [ "$caption" != "$letter" ] || fail "'$caption' ($1) has no accelerator"
-    echo "alt+${letter,,}"
-}
-question() { # the quit question's window
-    local found
-    for _ in $(seq 100); do
-        found=$(xdotool search --all --onlyvisible --pid "$pid" --name "^$(text sConfirm)\$" 2>/dev/null | head -n 1) || true
-        [ -n "$found" ] && { echo "$found"; return 0; }
-        sleep 0.1
-    done
-    return 1
-}
-still_up() { xdotool search --onlyvisible --pid "$pid" 2>/dev/null | grep -qx "$1"; }
+question() { window_named "^$(text sConfirm)\$"; }
 
 expect_title Cap_paStart
 for page in Cap_paZip Cap_paName Cap_paExe Cap_paMsg Cap_paRunAfile Cap_paFinish; do
@@ -93,12 +57,7 @@ done
 # Escape on the last page asks; No keeps the wizard there, nothing written.
 key "$wid" Escape
 box=$(question) || fail "Escape on the last page did not ask '$(text sConfirm)'"
-for _ in $(seq 40); do
-    still_up "$box" || break
-    key "$box" "$(accelerator sNo)"
-    sleep 0.25
-done
-still_up "$box" && fail "the quit question stayed up after No"
+answer "$box" "$(accelerator sNo)" || fail "the quit question stayed up after No"
 kill -0 "$pid" 2>/dev/null || fail "No closed the wizard"
 expect_title Cap_paFinish
 [ -z "$(ls -A "$out")" ] || fail "Escape wrote something: $(ls -A "$out")"
@@ -116,20 +75,8 @@ expect_title Cap_paFinish
 # Escape asks again, in French; the first button closes the window.
 key "$wid" Escape
 box=$(question) || fail "after the language change Escape did not ask '$(text sConfirm)'"
-for _ in $(seq 40); do
-    still_up "$box" || break
-    key "$box" Return
-    sleep 0.25
-done
-for _ in $(seq 100); do
-    kill -0 "$pid" 2>/dev/null || break
-    sleep 0.1
-done
-kill -0 "$pid" 2>/dev/null && fail "the wizard is still open after the first button of the quit question"
-status=0
-wait "$pid" || status=$?
-pid=
-[ "$status" -eq 0 ] || fail "the wizard exited with status $status"
+answer "$box" Return || fail "the quit question stayed up after Return"
+ended "the first button of the quit question"
 
 [ -z "$(ls -A "$out")" ] || fail "leaving wrote something: $(ls -A "$out")"
 cmp -s "$work/in/photos.zip" "$work/source.zip" || fail "the archive was changed"
