@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
-# The extractor stub's windows under Xvfb and wine64, in English and in
+# The extractor stub's windows under Xvfb and Wine, in English and in
 # French: each window is driven with the keyboard, what it did is checked on
 # disk, and a screenshot of each lands in SHOTS (stub-LANG-NAME.png) for a
 # person to look at.
-#   stub_windows.sh MANTOLE_CLI STUB64 WINEPREFIX SHOTS
+#   stub_windows.sh MANTOLE_CLI STUB WINEPREFIX SHOTS
 set -euo pipefail
 cli=$(realpath "$1") stub=$(realpath "$2") prefix=$(realpath "$3") shots=$(realpath -m "$4")
 for tool in Xvfb xdotool import wine python3 zip; do
@@ -32,6 +32,8 @@ trap cleanup EXIT
 # A Wine server left running by tests without a display would swallow our windows.
 wineserver -k 2>/dev/null || true
 wineserver -w 2>/dev/null || true
+. "$(dirname "$0")/stub_under_test.sh"
+stub=$(stub_under_test "$stub")
 
 Xvfb -displayfd 3 -screen 0 1024x768x24 3>"$work/display" >/dev/null 2>&1 &
 xvfb=$!

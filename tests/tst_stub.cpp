@@ -1,6 +1,7 @@
-// The extractor stub, run for real under wine64: executables written by the
-// engine from archives made by Info-ZIP zip extract, test and list as they
-// should, and refuse what they must.
+// The extractor stub, run for real under Wine (the shipped 32-bit one where
+// Wine runs it): executables written by the engine from archives made by
+// Info-ZIP zip extract, test and list as they should, and refuse what they
+// must.
 
 #include "../stub/CommandExpansion.h"
 #include "Fixtures.h"
@@ -22,7 +23,6 @@
 
 namespace {
 
-const QString kStub64 = QStringLiteral(MANTOLE_BIN_DIR "/SfxStub64.bin");
 const QString kStub32 = QStringLiteral(MANTOLE_BIN_DIR "/SfxStub.bin");
 
 using Run = WineRun;
@@ -147,7 +147,7 @@ QString TestStub::makeExe(const QString &zipPath, const std::function<void(TZipA
     ScriptedHost host;
     TZipArchiver za(&host);
     za.HowToDelete = htdFinal;
-    za.SFXPath = kStub64;
+    za.SFXPath = stubUnderTest();
     if (options)
         options(za);
     const QString work = m_dir->filePath(QStringLiteral("work.zip"));
@@ -593,7 +593,7 @@ void TestStub::archiveSimplyAppended()
 {
     // No options header, offsets relative to the archive's own start.
     const QString exe = m_dir->filePath(QStringLiteral("appended.exe"));
-    QVERIFY(Fixtures::write(exe, Fixtures::readFile(kStub64) + Fixtures::readFile(m_zip)));
+    QVERIFY(Fixtures::write(exe, Fixtures::readFile(stubUnderTest()) + Fixtures::readFile(m_zip)));
     const QString out = m_dir->filePath(QStringLiteral("out"));
     const Run r = runStub(exe, {QStringLiteral("-s"), QStringLiteral("-d"), windowsPath(out), QStringLiteral("-p"),
                                 QStringLiteral("pass word")});
