@@ -104,6 +104,7 @@ private slots:
     void relativeFolderMadeWithParents_data();
     void relativeFolderMadeWithParents();
     void temporaryFolderRemovedAfterCommand();
+    void temporaryFolderLeavesNothing();
     void proposedFolderExpandsVariables_data();
     void proposedFolderExpandsVariables();
     void archiveSimplyAppended();
@@ -548,6 +549,28 @@ void TestStub::temporaryFolderRemovedAfterCommand()
         folders << path;
     }
     QVERIFY2(folders[0] != folders[1], qPrintable(folders.join(' ')));
+}
+
+void TestStub::temporaryFolderLeavesNothing()
+{
+    // The folder made for the run goes too, not only the files in it, even
+    // though the command's console lingers a moment in it after the command
+    // has ended.
+    const Run echo = runStub(QStringLiteral("cmd.exe"), {QStringLiteral("/c"), QStringLiteral("echo %TEMP%")});
+    const QString tempFolder = runStub(QStringLiteral("winepath"), {QStringLiteral("-u"), echo.out.trimmed()}).out.trimmed();
+    QVERIFY2(QFileInfo(tempFolder).isDir(), qPrintable(echo.out));
+    const auto ours = [&tempFolder] {
+        return QDir(tempFolder).entryList({QStringLiteral("sfx*")}, QDir::Dirs | QDir::NoDotAndDotDot);
+    };
+    const QStringList before = ours();
+    const QString exe = makeExe(m_zip, [](TZipArchiver &za) {
+        za.SFXDefaultDir = QStringLiteral("><");
+        za.SFXCommandLine = QStringLiteral("cmd.exe /c exit 4");
+    });
+    QVERIFY(!exe.isEmpty());
+    const Run r = runStub(exe, {QStringLiteral("-s"), QStringLiteral("-p"), QStringLiteral("pass word")});
+    QCOMPARE(r.exitCode, 4);
+    QCOMPARE(ours(), before);
 }
 
 void TestStub::proposedFolderExpandsVariables_data()
