@@ -85,6 +85,8 @@ private slots:
     void extractsEverything();
     void overwriteModes_data();
     void overwriteModes();
+    void failedReplacementKeepsTheFile_data();
+    void failedReplacementKeepsTheFile();
     void listsAndTests();
     void refusesEntriesOutsideTheFolder();
     void damagedArchive_data();
@@ -206,6 +208,44 @@ void TestStub::overwriteModes()
     QCOMPARE(Fixtures::readFile(out + QStringLiteral("/empty.txt")),
              replaced ? QByteArray() : QByteArray("not empty any more"));
     QCOMPARE(Fixtures::readFile(out + QStringLiteral("/text.txt")), Fixtures::readFile(m_tree + QStringLiteral("/text.txt")));
+}
+
+void TestStub::failedReplacementKeepsTheFile_data()
+{
+    // The archive's copy of random.bin is damaged or not; the file on disk
+    // is the user's own, made read-only or not.
+    QTest::addColumn<bool>("damaged");
+    QTest::addColumn<bool>("readOnly");
+    QTest::newRow("damaged copy: the file on disk stays") << true << false;
+    QTest::newRow("sound copy: replaced") << false << false;
+    QTest::newRow("sound copy over a read-only file: replaced") << false << true;
+}
+
+void TestStub::failedReplacementKeepsTheFile()
+{
+    QFETCH(bool, damaged);
+    QFETCH(bool, readOnly);
+    const QString exe = makeExe(m_zip, [](TZipArchiver &za) { za.SFXOverWriteMode = OvrAlways; });
+    QVERIFY(!exe.isEmpty());
+    if (damaged) {
+        QByteArray bytes = Fixtures::readFile(exe);
+        const qsizetype where = bytes.indexOf(QByteArray("random.bin")) + 200;
+        bytes[where] = static_cast<char>(bytes[where] ^ 0x55);
+        QVERIFY(Fixtures::write(exe, bytes));
+    }
+    const QString out = m_dir->filePath(QStringLiteral("out"));
+    const QByteArray own = pseudoRandom(3 * 1024 * 1024, 11);
+    writeFile(out + QStringLiteral("/random.bin"), own);
+    if (readOnly)
+        QVERIFY(QFile::setPermissions(out + QStringLiteral("/random.bin"), QFile::ReadOwner | QFile::ReadOther));
+    const Run r = runStub(exe, {QStringLiteral("-s"), QStringLiteral("-y"), QStringLiteral("-d"), windowsPath(out),
+                                QStringLiteral("-p"), QStringLiteral("pass word")});
+    QCOMPARE(r.exitCode, damaged ? 1 : 0);
+    QVERIFY(Fixtures::readFile(out + QStringLiteral("/random.bin"))
+            == (damaged ? own : Fixtures::readFile(m_tree + QStringLiteral("/random.bin"))));
+    QCOMPARE(Fixtures::readFile(out + QStringLiteral("/text.txt")), Fixtures::readFile(m_tree + QStringLiteral("/text.txt")));
+    // No replacement left half-written beside it.
+    QCOMPARE(QDir(out).entryList({QStringLiteral("*.tmp")}, QDir::Files | QDir::Hidden), QStringList());
 }
 
 void TestStub::listsAndTests()
