@@ -19,11 +19,13 @@ cleanup() {
     rm -rf "$work"
 }
 trap cleanup EXIT
+# Chosen before the Wine server is started afresh below, so that the
+# windows never run in the one the choice started.
+. "$(dirname "$0")/stub_under_test.sh"
+stub=$(stub_under_test "$stub")
 # A Wine server left running by tests without a display would swallow our windows.
 wineserver -k 2>/dev/null || true
 wineserver -w 2>/dev/null || true
-. "$(dirname "$0")/stub_under_test.sh"
-stub=$(stub_under_test "$stub")
 
 title="Mantole smoke test"
 mkdir "$work/target"
