@@ -7,6 +7,7 @@
 #include "AesBackend.h"
 #include "EntryDecoder.h"
 #include "StubFiles.h"
+#include "StubStrings.h"
 
 #include <set>
 
@@ -104,6 +105,38 @@ bool emptyAgain(HANDLE out)
 {
     LARGE_INTEGER zero {};
     return out == INVALID_HANDLE_VALUE || (SetFilePointerEx(out, zero, nullptr, FILE_BEGIN) && SetEndOfFile(out));
+}
+
+// A new file beside `path` for its replacement to be written into, so that
+// the file there stays whole until the replacement is complete and sound.
+HANDLE createReplacement(const std::wstring &path, std::wstring &replacement)
+{
+    const std::wstring stem = path.substr(0, path.rfind(L'\\') + 1) + L"~sfx" + stubstrings::hex(GetCurrentProcessId())
+        + L"-";
+    for (uint32_t attempt = 0; attempt < 1000; ++attempt) {
+        replacement = stem + stubstrings::hex(attempt) + L".tmp";
+        const HANDLE out = CreateFileW(replacement.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                                       FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (out != INVALID_HANDLE_VALUE || (GetLastError() != ERROR_FILE_EXISTS && GetLastError() != ERROR_ALREADY_EXISTS))
+            return out;
+    }
+    return INVALID_HANDLE_VALUE;
+}
+
+// Moves the complete replacement over the file; a read-only file is
+// replaced too, as it was when written over directly.
+bool putReplacement(const std::wstring &replacement, const std::wstring &path)
+{
+    const DWORD attributes = GetFileAttributesW(path.c_str());
+    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY))
+        SetFileAttributesW(path.c_str(), attributes & ~DWORD(FILE_ATTRIBUTE_READONLY));
+    if (MoveFileExW(replacement.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING))
+        return true;
+    const DWORD error = GetLastError();
+    if (attributes != INVALID_FILE_ATTRIBUTES)
+        SetFileAttributesW(path.c_str(), attributes);
+    SetLastError(error);
+    return false;
 }
 
 // How the window words what the decoder found (a stopped sink says why itself).
@@ -386,11 +419,15 @@ Extractor::Outcome Extractor::extractEntry(const StubEntry &entry, bool testOnly
             return fail(writeProblem());
         }
     }
+    // An existing file is replaced through a new file beside it, moved over
+    // it only once complete and sound: a failure or a cancel leaves it as it
+    // was.
+    std::wstring replacement;
     const auto discard = [&]() {
         if (out != INVALID_HANDLE_VALUE) {
             CloseHandle(out);
-            DeleteFileW(path.c_str());
-            if (!m_created.empty() && m_created.back() == path)
+            DeleteFileW((replacement.empty() ? path : replacement).c_str());
+            if (replacement.empty() && !m_created.empty() && m_created.back() == path)
                 m_created.pop_back();
         }
     };
@@ -399,8 +436,7 @@ Extractor::Outcome Extractor::extractEntry(const StubEntry &entry, bool testOnly
     for (;;) {
         Problem problem = startData(entry);
         if (problem == Problem::None && !testOnly && out == INVALID_HANDLE_VALUE) {
-            SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_NORMAL);
-            out = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+            out = createReplacement(path, replacement);
             if (out == INVALID_HANDLE_VALUE)
                 return fail(writeProblem());
         }
@@ -410,6 +446,11 @@ Extractor::Outcome Extractor::extractEntry(const StubEntry &entry, bool testOnly
                 SetFileTime(out, nullptr, nullptr, &utc);
             if (out != INVALID_HANDLE_VALUE)
                 CloseHandle(out);
+            if (!replacement.empty() && !putReplacement(replacement, path)) {
+                const Problem refused = writeProblem();
+                DeleteFileW(replacement.c_str());
+                return fail(refused);
+            }
             return Outcome::Done;
         }
         m_done = doneBefore;

@@ -341,7 +341,9 @@ int showHelp(const App &app)
     return kSuccess;
 }
 
-int afterExtraction(App &app)
+// Tells of the success and runs the command; commandRan says whether it
+// was started (none given, declined and failing to start leave it false).
+int afterExtraction(App &app, bool &commandRan)
 {
     const bool silent = app.switches.silent;
     if (!silent && !app.options.has(SfxHeader::NoSuccessMsg))
@@ -355,6 +357,7 @@ int afterExtraction(App &app)
         return kSuccess;
     // Files in the temporary folder are removed once the command has ended.
     const int code = runCommand(command, app.chosen.folder, silent || inTempFolder(app));
+    commandRan = code >= 0;
     if (code < 0) {
         tell(app, say(Text::CommandFailed, {command}));
         return kError;
@@ -429,15 +432,20 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int)
     else
         code = showMainWindow(app, extract);
     app.state.window = nullptr;
+    bool commandRan = false;
     if (code == kSuccess && !app.state.handedOver)
-        code = afterExtraction(app);
+        code = afterExtraction(app, commandRan);
     if (!app.tempFolder.empty()) {
-        // The temporary folder goes once its command has ended, or when the
-        // extraction did not succeed; files extracted there with no command
-        // to run stay for the user. A folder chosen instead leaves it empty.
+        // The temporary folder goes, itself included, once its command has
+        // ended, or when the extraction did not succeed (the run started
+        // again with administrator rights ran the command itself); files
+        // extracted there with no command run (none, or declined) stay for
+        // the user, as the success message said. A folder chosen instead
+        // leaves it empty. Our own current folder must not hold it.
         SetCurrentDirectoryW(userTempFolder().c_str());
-        if (inTempFolder(app) && (code != kSuccess || !app.chosen.command.empty()))
-            removeTree(app.tempFolder);
+        const bool commandDone = commandRan || (app.state.handedOver && !app.chosen.command.empty());
+        if (inTempFolder(app) && (code != kSuccess || commandDone))
+            removeTreeOnceFree(app.tempFolder);
         else
             RemoveDirectoryW(app.tempFolder.c_str());
     }

@@ -32,7 +32,7 @@ std::wstring makeTempFolder()
     return std::wstring();
 }
 
-void removeTree(const std::wstring &folder)
+bool removeTree(const std::wstring &folder)
 {
     const std::wstring base = withBackslash(folder);
     WIN32_FIND_DATAW found;
@@ -53,5 +53,11 @@ void removeTree(const std::wstring &folder)
         } while (FindNextFileW(search, &found));
         FindClose(search);
     }
-    RemoveDirectoryW(folder.c_str());
+    return RemoveDirectoryW(folder.c_str()) || GetFileAttributesW(folder.c_str()) == INVALID_FILE_ATTRIBUTES;
+}
+
+void removeTreeOnceFree(const std::wstring &folder)
+{
+    for (int attempt = 0; attempt < 50 && !removeTree(folder); ++attempt)
+        Sleep(100);
 }

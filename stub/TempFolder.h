@@ -11,5 +11,10 @@ std::wstring userTempFolder();
 std::wstring makeTempFolder();
 
 // Removes the folder and everything inside it; a link to a folder is
-// removed, never what it points to.
-void removeTree(const std::wstring &folder);
+// removed, never what it points to. True when the folder is gone.
+bool removeTree(const std::wstring &folder);
+
+// Removes the folder as removeTree does, trying again for a few seconds
+// while a program that has just ended (or the console it leaves behind a
+// moment longer) still holds it as its current folder.
+void removeTreeOnceFree(const std::wstring &folder);

@@ -1,11 +1,11 @@
 #!/usr/bin/env bash
-# Smoke test of the extractor stub's window under Xvfb and wine64: the
+# Smoke test of the extractor stub's window under Xvfb and Wine: the
 # message box, the main window, the browse dialog and an extraction, with a
 # screenshot of each in SHOTS. Fails when a window does not appear.
-#   stub_gui_smoke.sh MANTOLE_CLI STUB64 ARCHIVE WINEPREFIX SHOTS
+#   stub_gui_smoke.sh MANTOLE_CLI STUB ARCHIVE WINEPREFIX SHOTS
 set -euo pipefail
 cli=$1 stub=$2 archive=$3 prefix=$4 shots=$5
-for tool in Xvfb xdotool import wine; do
+for tool in Xvfb xdotool import wine zip; do
     command -v "$tool" >/dev/null || { echo "SKIP: $tool is not installed; ./test.sh installs it"; exit 77; }
 done
 [ -f "$prefix/system.reg" ] || { echo "SKIP: no Wine prefix"; exit 77; }
@@ -19,6 +19,10 @@ cleanup() {
     rm -rf "$work"
 }
 trap cleanup EXIT
+# Chosen before the Wine server is started afresh below, so that the
+# windows never run in the one the choice started.
+. "$(dirname "$0")/stub_under_test.sh"
+stub=$(stub_under_test "$stub")
 # A Wine server left running by tests without a display would swallow our windows.
 wineserver -k 2>/dev/null || true
 wineserver -w 2>/dev/null || true

@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
-# The extractor stub's windows under Xvfb and wine64, in English and in
+# The extractor stub's windows under Xvfb and Wine, in English and in
 # French: each window is driven with the keyboard, what it did is checked on
 # disk, and a screenshot of each lands in SHOTS (stub-LANG-NAME.png) for a
 # person to look at.
-#   stub_windows.sh MANTOLE_CLI STUB64 WINEPREFIX SHOTS
+#   stub_windows.sh MANTOLE_CLI STUB WINEPREFIX SHOTS
 set -euo pipefail
 cli=$(realpath "$1") stub=$(realpath "$2") prefix=$(realpath "$3") shots=$(realpath -m "$4")
 for tool in Xvfb xdotool import wine python3 zip; do
@@ -29,6 +29,10 @@ cleanup() {
     rm -rf "$work"
 }
 trap cleanup EXIT
+# Chosen before the Wine server is started afresh below, so that the
+# windows never run in the one the choice started.
+. "$(dirname "$0")/stub_under_test.sh"
+stub=$(stub_under_test "$stub")
 # A Wine server left running by tests without a display would swallow our windows.
 wineserver -k 2>/dev/null || true
 wineserver -w 2>/dev/null || true
@@ -87,7 +91,8 @@ ends_with() { # code, what
     shot "not-ended"
     fail "$2 (the executable did not end)"
 }
-temp_folders() { find "$prefix/drive_c/users" -maxdepth 6 -type d -name 'sfx*' 2>/dev/null | wc -l; }
+temp_folder_list() { find "$prefix/drive_c/users" -maxdepth 6 -type d -name 'sfx*' 2>/dev/null | sort; }
+temp_folders() { temp_folder_list | wc -l; }
 make_exe() { # zip, exe, options...
     local zip=$1 exe=$2
     shift 2
@@ -95,7 +100,8 @@ make_exe() { # zip, exe, options...
 }
 
 # The archives: a few small files; 20,000 entries in 200 folders; 40 entries
-# whose data is damaged; one that says it holds far more than any disk.
+# whose data is damaged; one that says it holds far more than any disk; one
+# large file.
 python3 - "$work" <<'PY'
 import struct, sys, zipfile, zlib
 work = sys.argv[1]
@@ -129,6 +135,11 @@ central = struct.pack("<IHHHHHHIIIHHHHHII", 0x02014B50, 45, 45, 0, 0, 0, 0x21, c
                       len(name), len(extra), 0, 0, 0, 0, 0) + name + extra
 end = struct.pack("<IHHHHIIH", 0x06054B50, 0, 0, 1, 1, len(central), len(local), 0)
 open(f"{work}/huge.zip", "wb").write(local + central + end)
+# One large file, 1 GiB of zeros: seconds of writing to cancel in.
+with zipfile.ZipFile(f"{work}/large.zip", "w", zipfile.ZIP_DEFLATED) as z:
+    with z.open("large.dat", "w", force_zip64=True) as f:
+        for _ in range(1024):
+            f.write(bytes(1 << 20))
 PY
 
 run_language() {
@@ -214,6 +225,26 @@ run_language() {
     key Return
     ends_with 2 "stopping auto-run is not a cancel"
     [ ! -e "$w/auto/Big Setup" ] || fail "stopping auto-run left its folder"
+
+    # Stopping while a file that was there is being replaced keeps that
+    # file as it was, and nothing half-written beside it.
+    mkdir -p "$w/replace"
+    echo "the user's own large file" >"$w/replace/large.dat"
+    make_exe "$work/large.zip" "$w/replace.exe" --title "Replace $lang" --folder "$(winpath "$w/replace")" \
+        --overwrite always --autorun
+    start "$w/replace.exe"
+    wait_for "Replace $lang" "the progress window" 1 0
+    key Escape
+    wait_for "Replace $lang" "the question whether to stop" 2
+    key "$yes"
+    closed "the question whether to stop"
+    wait_for "Replace $lang" "the message that the files were removed" 2
+    shot cancelled-replacing
+    key Return
+    ends_with 2 "stopping a replacement is not a cancel"
+    [ "$(cat "$w/replace/large.dat" 2>/dev/null)" = "the user's own large file" ] ||
+        fail "stopping the replacement did not keep the file that was there"
+    [ "$(ls -A "$w/replace")" = large.dat ] || fail "stopping the replacement left $(ls -A "$w/replace")"
 
     # Auto-run with no proposed folder extracts into a new folder named
     # after the executable beside it, and the success message names it.
@@ -304,6 +335,31 @@ run_language() {
     key Escape
     ends_with 2 "Escape in the window is not a cancel"
     [ "$(temp_folders)" = "$before" ] || fail "the temporary folder was left"
+
+    # The command asked about first: No keeps the files where the run put
+    # them; Yes runs it, and then the folder goes, itself included.
+    make_exe "$work/small.zip" "$w/command.exe" --title "Command $lang" --temp-folder --command "cmd.exe /c exit 0" \
+        --ask-command --no-success
+    local answer folders
+    for answer in n "$yes"; do
+        folders=$(temp_folder_list)
+        start "$w/command.exe"
+        wait_for "Command $lang" "the window"
+        key Return
+        closed "the window"
+        wait_for "Command $lang" "the question whether to run the command"
+        [ "$answer" = n ] && shot run-command
+        key "$answer"
+        ends_with 0 "answering the question about the command is not a success"
+        local made
+        made=$(comm -13 <(echo "$folders") <(temp_folder_list))
+        if [ "$answer" = n ]; then
+            [ -f "$made/docs/notes.txt" ] || fail "declining the command removed the files"
+            rm -rf "$made"
+        else
+            [ -z "$made" ] || fail "the temporary folder was left after the command"
+        fi
+    done
 
     # The help, in a message box when there is no console: started by
     # Wine's start, it has none.

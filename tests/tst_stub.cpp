@@ -1,6 +1,7 @@
-// The extractor stub, run for real under wine64: executables written by the
-// engine from archives made by Info-ZIP zip extract, test and list as they
-// should, and refuse what they must.
+// The extractor stub, run for real under Wine (the shipped 32-bit one where
+// Wine runs it): executables written by the engine from archives made by
+// Info-ZIP zip extract, test and list as they should, and refuse what they
+// must.
 
 #include "../stub/CommandExpansion.h"
 #include "Fixtures.h"
@@ -22,7 +23,6 @@
 
 namespace {
 
-const QString kStub64 = QStringLiteral(MANTOLE_BIN_DIR "/SfxStub64.bin");
 const QString kStub32 = QStringLiteral(MANTOLE_BIN_DIR "/SfxStub.bin");
 
 using Run = WineRun;
@@ -85,6 +85,8 @@ private slots:
     void extractsEverything();
     void overwriteModes_data();
     void overwriteModes();
+    void failedReplacementKeepsTheFile_data();
+    void failedReplacementKeepsTheFile();
     void listsAndTests();
     void refusesEntriesOutsideTheFolder();
     void damagedArchive_data();
@@ -104,6 +106,7 @@ private slots:
     void relativeFolderMadeWithParents_data();
     void relativeFolderMadeWithParents();
     void temporaryFolderRemovedAfterCommand();
+    void temporaryFolderLeavesNothing();
     void proposedFolderExpandsVariables_data();
     void proposedFolderExpandsVariables();
     void archiveSimplyAppended();
@@ -147,7 +150,7 @@ QString TestStub::makeExe(const QString &zipPath, const std::function<void(TZipA
     ScriptedHost host;
     TZipArchiver za(&host);
     za.HowToDelete = htdFinal;
-    za.SFXPath = kStub64;
+    za.SFXPath = stubUnderTest();
     if (options)
         options(za);
     const QString work = m_dir->filePath(QStringLiteral("work.zip"));
@@ -205,6 +208,44 @@ void TestStub::overwriteModes()
     QCOMPARE(Fixtures::readFile(out + QStringLiteral("/empty.txt")),
              replaced ? QByteArray() : QByteArray("not empty any more"));
     QCOMPARE(Fixtures::readFile(out + QStringLiteral("/text.txt")), Fixtures::readFile(m_tree + QStringLiteral("/text.txt")));
+}
+
+void TestStub::failedReplacementKeepsTheFile_data()
+{
+    // The archive's copy of random.bin is damaged or not; the file on disk
+    // is the user's own, made read-only or not.
+    QTest::addColumn<bool>("damaged");
+    QTest::addColumn<bool>("readOnly");
+    QTest::newRow("damaged copy: the file on disk stays") << true << false;
+    QTest::newRow("sound copy: replaced") << false << false;
+    QTest::newRow("sound copy over a read-only file: replaced") << false << true;
+}
+
+void TestStub::failedReplacementKeepsTheFile()
+{
+    QFETCH(bool, damaged);
+    QFETCH(bool, readOnly);
+    const QString exe = makeExe(m_zip, [](TZipArchiver &za) { za.SFXOverWriteMode = OvrAlways; });
+    QVERIFY(!exe.isEmpty());
+    if (damaged) {
+        QByteArray bytes = Fixtures::readFile(exe);
+        const qsizetype where = bytes.indexOf(QByteArray("random.bin")) + 200;
+        bytes[where] = static_cast<char>(bytes[where] ^ 0x55);
+        QVERIFY(Fixtures::write(exe, bytes));
+    }
+    const QString out = m_dir->filePath(QStringLiteral("out"));
+    const QByteArray own = pseudoRandom(3 * 1024 * 1024, 11);
+    writeFile(out + QStringLiteral("/random.bin"), own);
+    if (readOnly)
+        QVERIFY(QFile::setPermissions(out + QStringLiteral("/random.bin"), QFile::ReadOwner | QFile::ReadOther));
+    const Run r = runStub(exe, {QStringLiteral("-s"), QStringLiteral("-y"), QStringLiteral("-d"), windowsPath(out),
+                                QStringLiteral("-p"), QStringLiteral("pass word")});
+    QCOMPARE(r.exitCode, damaged ? 1 : 0);
+    QVERIFY(Fixtures::readFile(out + QStringLiteral("/random.bin"))
+            == (damaged ? own : Fixtures::readFile(m_tree + QStringLiteral("/random.bin"))));
+    QCOMPARE(Fixtures::readFile(out + QStringLiteral("/text.txt")), Fixtures::readFile(m_tree + QStringLiteral("/text.txt")));
+    // No replacement left half-written beside it.
+    QCOMPARE(QDir(out).entryList({QStringLiteral("*.tmp")}, QDir::Files | QDir::Hidden), QStringList());
 }
 
 void TestStub::listsAndTests()
@@ -550,6 +591,28 @@ void TestStub::temporaryFolderRemovedAfterCommand()
     QVERIFY2(folders[0] != folders[1], qPrintable(folders.join(' ')));
 }
 
+void TestStub::temporaryFolderLeavesNothing()
+{
+    // The folder made for the run goes too, not only the files in it, even
+    // though the command's console lingers a moment in it after the command
+    // has ended.
+    const Run echo = runStub(QStringLiteral("cmd.exe"), {QStringLiteral("/c"), QStringLiteral("echo %TEMP%")});
+    const QString tempFolder = runStub(QStringLiteral("winepath"), {QStringLiteral("-u"), echo.out.trimmed()}).out.trimmed();
+    QVERIFY2(QFileInfo(tempFolder).isDir(), qPrintable(echo.out));
+    const auto ours = [&tempFolder] {
+        return QDir(tempFolder).entryList({QStringLiteral("sfx*")}, QDir::Dirs | QDir::NoDotAndDotDot);
+    };
+    const QStringList before = ours();
+    const QString exe = makeExe(m_zip, [](TZipArchiver &za) {
+        za.SFXDefaultDir = QStringLiteral("><");
+        za.SFXCommandLine = QStringLiteral("cmd.exe /c exit 4");
+    });
+    QVERIFY(!exe.isEmpty());
+    const Run r = runStub(exe, {QStringLiteral("-s"), QStringLiteral("-p"), QStringLiteral("pass word")});
+    QCOMPARE(r.exitCode, 4);
+    QCOMPARE(ours(), before);
+}
+
 void TestStub::proposedFolderExpandsVariables_data()
 {
     QTest::addColumn<QString>("proposed");
@@ -593,7 +656,7 @@ void TestStub::archiveSimplyAppended()
 {
     // No options header, offsets relative to the archive's own start.
     const QString exe = m_dir->filePath(QStringLiteral("appended.exe"));
-    QVERIFY(Fixtures::write(exe, Fixtures::readFile(kStub64) + Fixtures::readFile(m_zip)));
+    QVERIFY(Fixtures::write(exe, Fixtures::readFile(stubUnderTest()) + Fixtures::readFile(m_zip)));
     const QString out = m_dir->filePath(QStringLiteral("out"));
     const Run r = runStub(exe, {QStringLiteral("-s"), QStringLiteral("-d"), windowsPath(out), QStringLiteral("-p"),
                                 QStringLiteral("pass word")});

@@ -1,5 +1,5 @@
 // The extractor stub's own texts and what it tells outside its windows, run
-// under wine64 with no display: the help and messages on the console in the
+// under Wine with no display: the help and messages on the console in the
 // user's language, the one-line refusal of a folder it may not write into,
 // the switches that carry the user's choices into a run started again with
 // administrator rights, where an auto-run package extracts, passwords
@@ -114,7 +114,7 @@ QString TestStubWindows::makeExe(const QString &name, const QStringList &options
 {
     const QString exe = m_dir->filePath(name);
     const QString error = cli(QStringList{QStringLiteral("to-exe"), m_zip, QStringLiteral("--stub"),
-                                          QStringLiteral(MANTOLE_BIN_DIR "/SfxStub64.bin"), QStringLiteral("--output"),
+                                          stubUnderTest(), QStringLiteral("--output"),
                                           exe} + options);
     return error.isEmpty() ? exe : QString();
 }
