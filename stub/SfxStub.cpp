@@ -376,8 +376,13 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int)
         app.switches.password = decodeText(readFileBytes(app.switches.passwordFile), true, CP_ACP);
         DeleteFileW(app.switches.passwordFile.c_str());
     }
+    // A script reads a console, a file or a pipe and must never wait on a
+    // window: silent runs, and -l/-t with somewhere to write, ask nothing.
+    if ((app.switches.list || app.switches.test) && hasConsole())
+        app.switches.silent = true;
     if (!app.switches.bad.empty()) {
-        app.switches.silent = hasConsole(); // else a box: started from a shortcut, nobody reads a console
+        // Not silent and nowhere to write: started from a shortcut, a box.
+        app.switches.silent = app.switches.silent || hasConsole();
         tell(app, say(Text::UnknownSwitch, {app.switches.bad}));
         return kError;
     }
