@@ -359,7 +359,8 @@ int SfxCommand::runToExe(const QStringList &args)
         if (const QString refused = stubRefusals(archive); !refused.isEmpty())
             return fail("to-exe", QStringLiteral("the executable could not extract these entries of %1 "
                                                  "(it takes stored and deflated entries, with or without "
-                                                 "the traditional ZIP password); --force writes it anyway:%2")
+                                                 "the traditional ZIP password or WinZip AES encryption); "
+                                                 "--force writes it anyway:%2")
                                       .arg(archive, refused));
 
     TerminalHost host;

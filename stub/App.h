@@ -41,6 +41,7 @@ struct RunState {
     bool cancel = false;       // the user asked to stop; confirmed between two pieces of data
     bool backToChoice = false; // the extraction did not start: the window lets the user choose again
     bool handedOver = false;   // the run started again with administrator rights did everything
+    bool wrongPasswordRefused = false; // the user cancelled the question that followed a wrong password
     std::wstring shownEntry;
 };
 

@@ -215,9 +215,8 @@ std::wstring Extractor::safeRelativePath(const std::wstring &name)
                 part.pop_back();
             if (part.empty() || isDeviceName(part))
                 return std::wstring();
-            for (wchar_t c : part)
-                if (c < 32 || c == 0x7F || c == L'<' || c == L'>' || c == L'"' || c == L'|' || c == L'?' || c == L'*')
-                    return std::wstring();
+            if (characterNotAllowed(part) != 0)
+                return std::wstring();
             if (!out.empty())
                 out += L'\\';
             out += part;
@@ -225,6 +224,15 @@ std::wstring Extractor::safeRelativePath(const std::wstring &name)
         start = end + 1;
     }
     return out;
+}
+
+wchar_t Extractor::characterNotAllowed(const std::wstring &name)
+{
+    for (wchar_t c : name)
+        if (c < 32 || c == 0x7F || c == L'<' || c == L'>' || c == L'"' || c == L'|' || c == L'?' || c == L'*'
+            || c == L':')
+            return c;
+    return 0;
 }
 
 bool Extractor::makeFolders(const std::wstring &relative, bool includingLast)
@@ -286,6 +294,19 @@ bool Extractor::tellProgress(const StubEntry &entry, bool now)
     m_work->lastProgress = tick;
     m_work->progressShown = true;
     return progress(m_done, m_total, entry.name);
+}
+
+void Extractor::removeEmptyFolders()
+{
+    std::vector<std::wstring> kept;
+    for (auto it = m_created.rbegin(); it != m_created.rend(); ++it) {
+        const DWORD attributes = GetFileAttributesW(it->c_str());
+        const bool folder = attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
+        if (!folder || !RemoveDirectoryW(it->c_str())) // a folder with anything in it stays
+            kept.push_back(std::move(*it));
+    }
+    m_created.assign(kept.rbegin(), kept.rend());
+    m_work->folders.clear();
 }
 
 ExtractResult Extractor::run(const std::vector<bool> &selected, bool testOnly)
@@ -359,7 +380,8 @@ Extractor::Outcome Extractor::extractEntry(const StubEntry &entry, bool testOnly
 {
     const std::wstring relative = safeRelativePath(entry.name);
     if (relative.empty()) {
-        result.problems.push_back({Problem::OutsideFolder, entry.name});
+        const bool refused = characterNotAllowed(entry.name) != 0;
+        result.problems.push_back({refused ? Problem::NameNotAllowed : Problem::OutsideFolder, entry.name});
         return Outcome::Failed;
     }
     if (entry.isFolder()) {

@@ -29,6 +29,7 @@ struct OverwriteQuestion {
 enum class Problem {
     None,
     OutsideFolder,  // the name would land outside the folder
+    NameNotAllowed, // the name holds a character Windows refuses
     CannotCreateFolder,
     CannotWrite,
     AccessDenied,   // no right to write into the folder
@@ -85,9 +86,17 @@ public:
     // them from a plain path; a part made only of them is refused.
     static std::wstring safeRelativePath(const std::wstring &name);
 
+    // The first character of the name Windows refuses in a file name
+    // (? * < > | : " or a control character), 0 when there is none.
+    static wchar_t characterNotAllowed(const std::wstring &name);
+
     // Removes the files and folders this run created (never one that was
     // there before), deepest first; returns how many were removed.
     int removeCreated();
+
+    // Removes the folders this run created that are still empty, deepest
+    // first, so a run that wrote nothing leaves nothing behind.
+    void removeEmptyFolders();
 
 private:
     enum class Outcome { Done, Skipped, Failed, Cancelled };

@@ -15,6 +15,7 @@ Text problemText(Problem problem)
 {
     switch (problem) {
     case Problem::OutsideFolder: return Text::ProblemOutsideFolder;
+    case Problem::NameNotAllowed: return Text::ProblemNameNotAllowed;
     case Problem::CannotCreateFolder: return Text::ProblemCannotCreateFolder;
     case Problem::CannotWrite: return Text::ProblemCannotWrite;
     case Problem::AccessDenied: return Text::ProblemAccessDenied;
@@ -29,6 +30,26 @@ Text problemText(Problem problem)
     case Problem::None: break;
     }
     return Text::ProblemCancelled;
+}
+
+// The character Windows refuses in the name, as the user can see it: in
+// quotes, or by its code when it prints as nothing.
+std::wstring refusedCharacter(const std::wstring &name)
+{
+    const wchar_t c = Extractor::characterNotAllowed(name);
+    if (c >= 32 && c != 0x7F)
+        return std::wstring(L"\"") + c + L"\"";
+    wchar_t code[8];
+    wsprintfW(code, L"U+%04X", static_cast<unsigned>(c));
+    return code;
+}
+
+// Why the entry failed, in the user's language.
+std::wstring reason(const ExtractProblem &p)
+{
+    if (p.problem == Problem::NameNotAllowed)
+        return say(Text::ProblemNameNotAllowed, {refusedCharacter(p.name)});
+    return text(problemText(p.problem));
 }
 
 // A name short enough for the summary: its end, which tells the file.
@@ -54,9 +75,9 @@ void reportProblems(const App &app, const ExtractResult &result, bool testing)
             known = known || k == p.problem;
         if (!known) {
             kinds.push_back(p.problem);
-            why += (why.empty() ? L"" : L"; ") + std::wstring(text(problemText(p.problem)));
+            why += (why.empty() ? L"" : L"; ") + reason(p);
         }
-        list += say(Text::ProblemLine, {text(problemText(p.problem)), p.name}) + L"\r\n";
+        list += say(Text::ProblemLine, {reason(p), p.name}) + L"\r\n";
     }
     if (failed > 3)
         first += L", ...";

@@ -194,10 +194,15 @@ void connectQuestions(App &app, Extractor &extractor)
     extractor.askOverwrite = [&app](const OverwriteQuestion &question) {
         return askOverwrite(app.state.window, question);
     };
+    // The password held when asked is the one that failed; none means it
+    // was only missing.
     extractor.askPassword = [&app](const std::wstring &entry, std::string &password) {
         std::wstring typed;
-        if (!askPassword(app.state.window, entry, typed))
+        const bool lastWasWrong = !password.empty();
+        if (!askPassword(app.state.window, entry, lastWasWrong, typed)) {
+            app.state.wrongPasswordRefused = lastWasWrong;
             return false;
+        }
         password = toUtf8(typed);
         return true;
     };
@@ -267,10 +272,15 @@ int extract(App &app)
     }
     if (result.cancelled) {
         const int removed = extractor.removeCreated();
-        tell(app, say(Text::CancelledRemoved, {decimal(static_cast<uint64_t>(removed))}), MB_ICONINFORMATION);
+        const std::wstring count = decimal(static_cast<uint64_t>(removed));
+        if (app.state.wrongPasswordRefused)
+            tell(app, say(Text::CancelledWrongPassword, {count}), MB_ICONWARNING);
+        else
+            tell(app, say(Text::CancelledRemoved, {count}), MB_ICONINFORMATION);
         return kCancelled;
     }
     if (!result.problems.empty()) {
+        extractor.removeEmptyFolders();
         reportProblems(app, result, false);
         return kError;
     }
@@ -315,8 +325,11 @@ int testContents(App &app)
     Extractor extractor(app.archive, std::wstring(), Overwrite::Never, toUtf8(app.switches.password));
     connectQuestions(app, extractor);
     const ExtractResult result = extractor.run({}, true);
-    if (result.cancelled)
+    if (result.cancelled) {
+        if (app.state.wrongPasswordRefused)
+            tell(app, text(Text::TestWrongPassword), MB_ICONWARNING);
         return kCancelled;
+    }
     if (!result.problems.empty()) {
         reportProblems(app, result, true);
         return kError;
@@ -379,8 +392,13 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int)
         app.switches.password = decodeText(readFileBytes(app.switches.passwordFile), true, CP_ACP);
         DeleteFileW(app.switches.passwordFile.c_str());
     }
+    // A script reads a console, a file or a pipe and must never wait on a
+    // window: silent runs, and -l/-t with somewhere to write, ask nothing.
+    if ((app.switches.list || app.switches.test) && hasConsole())
+        app.switches.silent = true;
     if (!app.switches.bad.empty()) {
-        app.switches.silent = hasConsole(); // else a box: started from a shortcut, nobody reads a console
+        // Not silent and nowhere to write: started from a shortcut, a box.
+        app.switches.silent = app.switches.silent || hasConsole();
         tell(app, say(Text::UnknownSwitch, {app.switches.bad}));
         return kError;
     }

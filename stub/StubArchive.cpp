@@ -4,6 +4,7 @@
 #include "StubArchive.h"
 
 #include "CentralDirectoryReader.h"
+#include "StubTexts.h"
 
 #include <cstring>
 
@@ -88,16 +89,16 @@ bool StubArchive::readImageLayout()
     // signature (the certificate table, given by file offset) ends the file.
     uint8_t dos[64];
     if (!readAt(0, dos, sizeof dos) || dos[0] != 'M' || dos[1] != 'Z')
-        return fail(L"This program is damaged: it is no Windows executable.");
+        return fail(text(Text::ArchiveNotExecutable));
     const uint32_t pe = ByteCursor::loadU32(dos + 60);
     uint8_t head[24];
     if (!readAt(pe, head, sizeof head) || ByteCursor::loadU32(head) != 0x00004550)
-        return fail(L"This program is damaged: it is no Windows executable.");
+        return fail(text(Text::ArchiveNotExecutable));
     const uint16_t sections = ByteCursor::loadU16(head + 6);
     const uint16_t optionalSize = ByteCursor::loadU16(head + 20);
     std::vector<uint8_t> optional(optionalSize);
     if (!readAt(pe + 24, optional.data(), optional.size()))
-        return fail(L"This program is damaged.");
+        return fail(text(Text::ArchiveProgramDamaged));
     const uint16_t magic = optional.size() >= 2 ? ByteCursor::loadU16(optional.data()) : 0;
     const size_t directories = magic == 0x20B ? 112 : 96;
     const size_t security = directories + 8 * 4;
@@ -111,7 +112,7 @@ bool StubArchive::readImageLayout()
     for (uint16_t i = 0; i < sections; ++i) {
         uint8_t section[40];
         if (!readAt(pe + 24 + optionalSize + 40ull * i, section, sizeof section))
-            return fail(L"This program is damaged.");
+            return fail(text(Text::ArchiveProgramDamaged));
         const uint64_t end = uint64_t(ByteCursor::loadU32(section + 20)) + ByteCursor::loadU32(section + 16);
         if (end > m_imageEnd)
             m_imageEnd = end;
@@ -124,10 +125,10 @@ bool StubArchive::open(const std::wstring &path)
     m_file = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
                          FILE_ATTRIBUTE_NORMAL, nullptr);
     if (m_file == INVALID_HANDLE_VALUE)
-        return fail(L"This program cannot read its own file.");
+        return fail(text(Text::ArchiveCannotReadOwn));
     LARGE_INTEGER size;
     if (!GetFileSizeEx(m_file, &size))
-        return fail(L"This program cannot read its own file.");
+        return fail(text(Text::ArchiveCannotReadOwn));
     m_size = static_cast<uint64_t>(size.QuadPart);
     if (!readImageLayout())
         return false;
@@ -137,9 +138,9 @@ bool StubArchive::open(const std::wstring &path)
     switch (readCentralDirectory(read, m_dataEnd, &directory)) {
     case DirectoryError::None: break;
     case DirectoryError::NoEndRecord:
-    case DirectoryError::CannotRead: return fail(L"This program holds no archive, or its archive is damaged.");
-    case DirectoryError::NotOnThisDisk: return fail(L"This program's archive is damaged: its directory cannot be found.");
-    case DirectoryError::DamagedEntry: return fail(L"This program's archive is damaged: a directory entry is broken.");
+    case DirectoryError::CannotRead: return fail(text(Text::ArchiveNoArchive));
+    case DirectoryError::NotOnThisDisk: return fail(text(Text::ArchiveNoDirectory));
+    case DirectoryError::DamagedEntry: return fail(text(Text::ArchiveBrokenEntry));
     }
     m_entries.reserve(directory.entries.size());
     for (const DirectoryEntry &d : directory.entries)

@@ -283,6 +283,58 @@ const char *const kTexts[][5] = {
      "Memoria insuficiente"},
     // ProblemCancelled
     {"Cancelled", "Annulé", "Abgebrochen", "Annullato", "Cancelado"},
+    // PasswordWrongFor
+    {"The password was wrong. Type the password for %1:",
+     "Le mot de passe était incorrect. Tapez le mot de passe de %1 :",
+     "Das Kennwort war falsch. Geben Sie das Kennwort für %1 ein:",
+     "La password era errata. Digitare la password per %1:",
+     "La contraseña era incorrecta. Escriba la contraseña de %1:"},
+    // CancelledWrongPassword
+    {"Wrong password: extraction stopped. The files and folders it had created (%1) were removed.",
+     "Mot de passe incorrect : extraction arrêtée. Les fichiers et dossiers qu'elle avait créés (%1) ont été "
+     "supprimés.",
+     "Falsches Kennwort: Entpacken abgebrochen. Die dabei angelegten Dateien und Ordner (%1) wurden entfernt.",
+     "Password errata: estrazione interrotta. I file e le cartelle che aveva creato (%1) sono stati rimossi.",
+     "Contraseña incorrecta: extracción detenida. Se eliminaron los archivos y carpetas que había creado (%1)."},
+    // TestWrongPassword
+    {"Wrong password: the test was stopped.", "Mot de passe incorrect : le test a été arrêté.",
+     "Falsches Kennwort: Der Test wurde abgebrochen.", "Password errata: il test è stato interrotto.",
+     "Contraseña incorrecta: la prueba se detuvo."},
+    // ProblemNameNotAllowed
+    {"Name not allowed on Windows (it holds %1)", "Nom interdit sous Windows (il contient %1)",
+     "Unter Windows nicht erlaubter Name (enthält %1)", "Nome non consentito in Windows (contiene %1)",
+     "Nombre no permitido en Windows (contiene %1)"},
+    // ArchiveNotExecutable
+    {"This program is damaged: it is no Windows executable.",
+     "Ce programme est endommagé : ce n'est pas un exécutable Windows.",
+     "Dieses Programm ist beschädigt: Es ist keine Windows-Programmdatei.",
+     "Questo programma è danneggiato: non è un eseguibile Windows.",
+     "Este programa está dañado: no es un ejecutable de Windows."},
+    // ArchiveProgramDamaged
+    {"This program is damaged.", "Ce programme est endommagé.", "Dieses Programm ist beschädigt.",
+     "Questo programma è danneggiato.", "Este programa está dañado."},
+    // ArchiveCannotReadOwn
+    {"This program cannot read its own file.", "Ce programme ne peut pas lire son propre fichier.",
+     "Dieses Programm kann seine eigene Datei nicht lesen.", "Questo programma non riesce a leggere il proprio file.",
+     "Este programa no puede leer su propio archivo."},
+    // ArchiveNoArchive
+    {"This program holds no archive, or its archive is damaged.",
+     "Ce programme ne contient pas d'archive, ou son archive est endommagée.",
+     "Dieses Programm enthält kein Archiv, oder sein Archiv ist beschädigt.",
+     "Questo programma non contiene alcun archivio, oppure il suo archivio è danneggiato.",
+     "Este programa no contiene ningún archivo comprimido, o el que contiene está dañado."},
+    // ArchiveNoDirectory
+    {"This program's archive is damaged: its directory cannot be found.",
+     "L'archive de ce programme est endommagée : son répertoire est introuvable.",
+     "Das Archiv dieses Programms ist beschädigt: Sein Verzeichnis ist nicht auffindbar.",
+     "L'archivio di questo programma è danneggiato: la sua directory non si trova.",
+     "El archivo comprimido de este programa está dañado: no se encuentra su directorio."},
+    // ArchiveBrokenEntry
+    {"This program's archive is damaged: a directory entry is broken.",
+     "L'archive de ce programme est endommagée : une entrée du répertoire est abîmée.",
+     "Das Archiv dieses Programms ist beschädigt: Ein Verzeichniseintrag ist fehlerhaft.",
+     "L'archivio di questo programma è danneggiato: una voce della directory è rovinata.",
+     "El archivo comprimido de este programa está dañado: una entrada del directorio está rota."},
 };
 static_assert(sizeof kTexts / sizeof kTexts[0] == static_cast<size_t>(Text::Count), "one row per text");
 

@@ -75,6 +75,16 @@ enum class Text {
     ProblemUnsupported,
     ProblemOutOfMemory,
     ProblemCancelled,
+    PasswordWrongFor,  // %1 the entry
+    CancelledWrongPassword, // %1 count
+    TestWrongPassword,
+    ProblemNameNotAllowed, // %1 the character
+    ArchiveNotExecutable,
+    ArchiveProgramDamaged,
+    ArchiveCannotReadOwn,
+    ArchiveNoArchive,
+    ArchiveNoDirectory,
+    ArchiveBrokenEntry,
     Count
 };
 

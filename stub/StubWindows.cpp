@@ -112,6 +112,7 @@ INT_PTR CALLBACK overwriteProc(HWND dialog, UINT message, WPARAM wParam, LPARAM 
 
 struct PasswordRequest {
     std::wstring entry;
+    bool lastWasWrong;
     std::wstring password;
 };
 
@@ -122,7 +123,9 @@ INT_PTR CALLBACK passwordProc(HWND dialog, UINT message, WPARAM wParam, LPARAM l
         const auto *request = reinterpret_cast<PasswordRequest *>(lParam);
         SetWindowTextW(dialog, text(Text::PasswordCaption));
         setTexts(dialog, {{IDOK, Text::Ok}, {IDCANCEL, Text::Cancel}});
-        SetDlgItemTextW(dialog, IDC_PASSWORD_TEXT, say(Text::PasswordFor, {request->entry}).c_str());
+        fitText(dialog, IDC_PASSWORD_TEXT,
+                say(request->lastWasWrong ? Text::PasswordWrongFor : Text::PasswordFor, {request->entry}), 0);
+        recentre(dialog);
         return TRUE;
     }
     if (message == WM_COMMAND && (LOWORD(wParam) == IDOK || LOWORD(wParam) == IDCANCEL)) {
@@ -218,9 +221,9 @@ OverwriteAnswer askOverwrite(HWND owner, const OverwriteQuestion &question)
     }
 }
 
-bool askPassword(HWND owner, const std::wstring &entry, std::wstring &password)
+bool askPassword(HWND owner, const std::wstring &entry, bool lastWasWrong, std::wstring &password)
 {
-    PasswordRequest request{entry, std::wstring()};
+    PasswordRequest request{entry, lastWasWrong, std::wstring()};
     if (DialogBoxParamW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(IDD_PASSWORD), owner, passwordProc,
                         reinterpret_cast<LPARAM>(&request)) != IDOK)
         return false;

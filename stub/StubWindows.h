@@ -28,8 +28,9 @@ std::wstring dateText(const FILETIME &utc);
 
 OverwriteAnswer askOverwrite(HWND owner, const OverwriteQuestion &question);
 
-// Asks for the password of an entry; false when the user cancels.
-bool askPassword(HWND owner, const std::wstring &entry, std::wstring &password);
+// Asks for the password of an entry, saying the last one was wrong when it
+// was; false when the user cancels.
+bool askPassword(HWND owner, const std::wstring &entry, bool lastWasWrong, std::wstring &password);
 
 // One window whatever the number of failures: the summary, and the full
 // list in a field that scrolls.

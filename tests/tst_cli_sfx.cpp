@@ -348,6 +348,8 @@ void TestCliSfx::entriesTheStubCannotExtract()
     QCOMPARE(r.exitCode, 1);
     QVERIFY2(err.startsWith(QStringLiteral("mantole-cli to-exe: ")), r.err.constData());
     QVERIFY2(err.contains(zip) && err.contains(QStringLiteral("--force")), r.err.constData());
+    // What the stub does take, AES included, so the user knows what to convert to.
+    QVERIFY2(err.contains(QStringLiteral("traditional ZIP password or WinZip AES")), r.err.constData());
     const QStringList said = err.split(QLatin1Char('\n'));
     for (const QString &line : refused)
         QVERIFY2(said.contains(line), qPrintable(line + QStringLiteral(" missing from:\n") + err));

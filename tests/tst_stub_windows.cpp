@@ -3,7 +3,8 @@
 // user's language, the one-line refusal of a folder it may not write into,
 // the switches that carry the user's choices into a run started again with
 // administrator rights, where an auto-run package extracts, passwords
-// stored in a Windows code page and entry names with control characters.
+// stored in a Windows code page, entry names Windows refuses, texts in the
+// user's language and a failed password that leaves no folder behind.
 // The windows themselves are driven under Xvfb by stub_windows.sh.
 
 #include "../stub/FolderChoice.h"
@@ -12,6 +13,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -71,10 +73,19 @@ private slots:
     void passwordInOtherCodePages_data();
     void passwordInOtherCodePages();
     void controlCharactersRefused();
+    void namesNotAllowedOnWindows_data();
+    void namesNotAllowedOnWindows();
+    void unreadablePackageInTheUserLanguage_data();
+    void unreadablePackageInTheUserLanguage();
+    void failedPasswordLeavesNoFolder_data();
+    void failedPasswordLeavesNoFolder();
 
 private:
     // An executable of the archive written by mantole-cli with `options`.
     QString makeExe(const QString &name, const QStringList &options = {});
+    // Replaces the archive by one python's zipfile writes from `script`,
+    // which gets the ZipFile as z.
+    void writeArchive(const QString &script);
 
     std::unique_ptr<QTemporaryDir> m_dir;
     QString m_zip;
@@ -117,6 +128,18 @@ QString TestStubWindows::makeExe(const QString &name, const QStringList &options
                                           stubUnderTest(), QStringLiteral("--output"),
                                           exe} + options);
     return error.isEmpty() ? exe : QString();
+}
+
+void TestStubWindows::writeArchive(const QString &script)
+{
+    QVERIFY(QFile::remove(m_zip));
+    QProcess python;
+    python.start(QStringLiteral("python3"),
+                 {QStringLiteral("-c"),
+                  QStringLiteral("import sys, zipfile\nz = zipfile.ZipFile(sys.argv[1], 'w')\n") + script
+                      + QStringLiteral("\nz.close()"),
+                  m_zip});
+    QVERIFY(python.waitForFinished() && python.exitCode() == 0);
 }
 
 void TestStubWindows::helpOnTheConsole_data()
@@ -374,6 +397,113 @@ void TestStubWindows::controlCharactersRefused()
     const Run r = runWine({exe, QStringLiteral("-s"), QStringLiteral("-d"), windowsPath(out)});
     QCOMPARE(r.exitCode, 1);
     QCOMPARE(QDir(out).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList{QStringLiteral("ok.txt")});
+}
+
+void TestStubWindows::namesNotAllowedOnWindows_data()
+{
+    QTest::addColumn<QString>("locale");
+    QTest::addColumn<QString>("name"); // a Python string literal
+    QTest::addColumn<QString>("said");
+    QTest::newRow("question mark") << "en_US.UTF-8" << "'why?.txt'" << "Name not allowed on Windows (it holds \"?\")";
+    QTest::newRow("star") << "en_US.UTF-8" << "'all*.txt'" << "Name not allowed on Windows (it holds \"*\")";
+    QTest::newRow("less than") << "en_US.UTF-8" << "'a<b.txt'" << "Name not allowed on Windows (it holds \"<\")";
+    QTest::newRow("greater than") << "en_US.UTF-8" << "'docs/a>b.txt'"
+                                  << "Name not allowed on Windows (it holds \">\")";
+    QTest::newRow("bar") << "en_US.UTF-8" << "'a|b.txt'" << "Name not allowed on Windows (it holds \"|\")";
+    QTest::newRow("colon") << "en_US.UTF-8" << "'time 10:30.txt'"
+                           << "Name not allowed on Windows (it holds \":\")";
+    QTest::newRow("control character") << "en_US.UTF-8" << "'bell\\x07.txt'"
+                                       << "Name not allowed on Windows (it holds U+0007)";
+    QTest::newRow("French") << "fr_FR.UTF-8" << "'why?.txt'" << "Nom interdit sous Windows (il contient \"?\")";
+    QTest::newRow("German") << "de_DE.UTF-8" << "'a|b.txt'"
+                            << "Unter Windows nicht erlaubter Name (enthält \"|\")";
+}
+
+void TestStubWindows::namesNotAllowedOnWindows()
+{
+    // The name is refused for its character, which the report names; it
+    // would not have left the folder.
+    QFETCH(QString, locale);
+    QFETCH(QString, name);
+    QFETCH(QString, said);
+    writeArchive(QStringLiteral("z.writestr(%1, 'x')\nz.writestr('ok.txt', 'x')").arg(name));
+    const QString exe = makeExe(QStringLiteral("names.exe"), {QStringLiteral("--force")});
+    QVERIFY(!exe.isEmpty());
+    const QString out = m_dir->filePath(QStringLiteral("out"));
+    const Run r = runWine({exe, QStringLiteral("-s"), QStringLiteral("-d"), windowsPath(out)}, locale);
+    QCOMPARE(r.exitCode, 1);
+    QVERIFY2(r.err.contains(said), qPrintable(r.err));
+    for (const char *outside : {"outside the folder", "sortirait du dossier", "außerhalb des Ordners"})
+        QVERIFY2(!r.err.contains(QLatin1String(outside)), qPrintable(r.err));
+    QVERIFY(QFile::exists(out + QStringLiteral("/ok.txt")));
+}
+
+void TestStubWindows::unreadablePackageInTheUserLanguage_data()
+{
+    QTest::addColumn<QString>("locale");
+    QTest::addColumn<QString>("said");
+    QTest::newRow("English") << "en_US.UTF-8"
+                             << "The archive cannot be read: This program holds no archive, or its archive is damaged.";
+    QTest::newRow("French") << "fr_FR.UTF-8"
+                            << "L'archive ne peut pas être lue : Ce programme ne contient pas d'archive, ou son "
+                               "archive est endommagée.";
+    QTest::newRow("German") << "de_DE.UTF-8"
+                            << "Das Archiv kann nicht gelesen werden: Dieses Programm enthält kein Archiv, oder sein "
+                               "Archiv ist beschädigt.";
+    QTest::newRow("Italian") << "it_IT.UTF-8"
+                             << "Impossibile leggere l'archivio: Questo programma non contiene alcun archivio";
+    QTest::newRow("Spanish") << "es_ES.UTF-8"
+                             << "No se puede leer el archivo comprimido: Este programa no contiene ningún archivo "
+                                "comprimido";
+}
+
+void TestStubWindows::unreadablePackageInTheUserLanguage()
+{
+    // The stub alone, with no archive after it: the reason inside the
+    // sentence is in the sentence's language.
+    QFETCH(QString, locale);
+    QFETCH(QString, said);
+    const QString exe = m_dir->filePath(QStringLiteral("empty.exe"));
+    QVERIFY(QFile::copy(QStringLiteral(MANTOLE_BIN_DIR "/SfxStub64.bin"), exe));
+    const Run r = runWine({exe, QStringLiteral("-l")}, locale);
+    QCOMPARE(r.exitCode, 1);
+    QVERIFY2(r.err.contains(said), qPrintable(r.err));
+}
+
+void TestStubWindows::failedPasswordLeavesNoFolder_data()
+{
+    QTest::addColumn<QStringList>("password");
+    QTest::newRow("wrong password") << QStringList{QStringLiteral("-p"), QStringLiteral("wrong")};
+    QTest::newRow("no password") << QStringList{};
+}
+
+void TestStubWindows::failedPasswordLeavesNoFolder()
+{
+    // Every entry is encrypted: a silent run that extracts nothing removes
+    // the folders it made, the target and its new parents included.
+    QFETCH(QStringList, password);
+    QVERIFY(QFile::remove(m_zip));
+    QProcess zip;
+    zip.setWorkingDirectory(m_dir->filePath(QStringLiteral("tree")));
+    zip.start(QStringLiteral("zip"), {QStringLiteral("-q"), QStringLiteral("-r"), QStringLiteral("-P"),
+                                      QStringLiteral("right"), m_zip, QStringLiteral("docs"),
+                                      QStringLiteral("readme.txt")});
+    QVERIFY(zip.waitForFinished());
+    QCOMPARE(zip.exitCode(), 0);
+    const QString exe = makeExe(QStringLiteral("locked.exe"));
+    QVERIFY(!exe.isEmpty());
+    const QString out = m_dir->filePath(QStringLiteral("out"));
+    const Run r = runWine(QStringList{exe, QStringLiteral("-s"), QStringLiteral("-d"),
+                                      windowsPath(out + QStringLiteral("/new/target"))}
+                          + password);
+    QCOMPARE(r.exitCode, 1);
+    QVERIFY2(!QFileInfo::exists(out), qPrintable(QDir(out).entryList().join(' ')));
+    // The same package extracts with the right password.
+    const Run right = runWine({exe, QStringLiteral("-s"), QStringLiteral("-d"),
+                               windowsPath(out + QStringLiteral("/new/target")), QStringLiteral("-p"),
+                               QStringLiteral("right")});
+    QCOMPARE(right.exitCode, 0);
+    QVERIFY(QFile::exists(out + QStringLiteral("/new/target/docs/notes.txt")));
 }
 
 QTEST_GUILESS_MAIN(TestStubWindows)

@@ -919,9 +919,14 @@ void TestWzdForm::failedCopy()
     if (broken.endsWith(QLatin1String("disk"))) {
         if (const QString why = ScratchMount::whyUnavailable(); !why.isEmpty())
             QSKIP(qPrintable(why));
-        // A full disk has room for the stub, not for the executable.
-        const QString options = broken == QLatin1String("read-only disk") ? QStringLiteral("size=1m")
-                                                                          : QStringLiteral("size=200k");
+        // A full disk has room for the stub, not for the executable: the
+        // stub's pages, the filler's and one to spare, sized from the stub
+        // as built so that a larger stub does not fail the earlier step.
+        const qint64 page = 4096;
+        const qint64 stubPages = (QFileInfo(QStringLiteral(MANTOLE_BIN_DIR "/SfxStub.bin")).size() + page - 1) / page;
+        const QString options = broken == QLatin1String("read-only disk")
+            ? QStringLiteral("size=1m")
+            : QStringLiteral("size=%1").arg((stubPages + 3) * page);
         QVERIFY2(mount.mount({QStringLiteral("-t"), QStringLiteral("tmpfs"), QStringLiteral("-o"), options},
                              QStringLiteral("tmpfs"), m_dest),
                  qPrintable(mount.error()));
