@@ -302,7 +302,7 @@ void TWzdForm::FormClose()
     }
     setAcceptDrops(false);
     // Stopped by a signal, nobody may be there to answer a box: the reason
-    // goes to the terminal or the session's log instead.
+    // goes to the terminal or the desktop's log instead.
     const auto tell = [this](const QString &text) {
         if (m_quitRequested)
             qWarning("%s", qPrintable(text));

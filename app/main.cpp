@@ -65,7 +65,7 @@ int main(int argc, char *argv[])
     QApplication::setWindowIcon(icon);
     QGuiApplication::setDesktopFileName(QStringLiteral("mantole"));
     const QStringList arguments = application.arguments().mid(1);
-    // Stopped by the session, a terminal or kill: as Close. Caught from
+    // Stopped by logging out, a closed terminal or kill: as Close. Caught from
     // before the form is made (and its working folder); one that comes
     // meanwhile waits for the event loop.
     QuitSignals quitSignals;
