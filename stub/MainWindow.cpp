@@ -5,6 +5,7 @@
 #include "MainWindow.h"
 
 #include "ExitCode.h"
+#include "FileSelection.h"
 #include "FolderChoice.h"
 #include "SfxHeader.h"
 #include "StubFiles.h"
@@ -62,21 +63,23 @@ void initFileList(HWND dialog, App &app)
     ListView_SetItemCountEx(list, static_cast<int>(selected.size()), LVSICF_NOINVALIDATEALL);
 }
 
-// Ticks or unticks the entry; a folder takes what is inside it along.
 void setTicked(App &app, size_t index, bool ticked)
 {
-    const auto &entries = app.archive.entries();
-    std::vector<bool> &selected = app.chosen.selected;
-    selected[index] = ticked;
-    if (!entries[index].isFolder())
-        return;
-    const std::wstring &folder = entries[index].name;
-    for (size_t i = 0; i < entries.size(); ++i)
-        if (entries[i].name.size() > folder.size() && entries[i].name.compare(0, folder.size(), folder) == 0)
-            selected[i] = ticked;
+    stubselection::tick(app.archive.entries(), app.chosen.selected, index, ticked);
 }
 
-void fileListNotice(App &app, NMHDR *notice)
+// Before extracting, the line that then names the entry being written
+// tells what the ticked entries hold (all of them without a list).
+void showChosenSize(HWND dialog, const App &app)
+{
+    const stubselection::Contents chosen = stubselection::chosenContents(app.archive.entries(), app.chosen.selected);
+    SetDlgItemTextW(dialog, IDC_CURRENT,
+                    say(chosen.files == 1 ? Text::ArchiveHoldsOne : Text::ArchiveHolds,
+                        {decimal(chosen.files), sizeText(chosen.bytes)})
+                        .c_str());
+}
+
+void fileListNotice(HWND dialog, App &app, NMHDR *notice)
 {
     HWND list = notice->hwndFrom;
     const std::vector<bool> &selected = app.chosen.selected;
@@ -119,20 +122,7 @@ void fileListNotice(App &app, NMHDR *notice)
     default: return;
     }
     InvalidateRect(list, nullptr, FALSE);
-}
-
-// Before extracting, the line that then names the entry being written
-// tells what the archive holds.
-void showArchiveSize(HWND dialog, const App &app)
-{
-    uint64_t files = 0, bytes = 0;
-    for (const StubEntry &e : app.archive.entries()) {
-        files += e.isFolder() ? 0 : 1;
-        bytes += e.uncompressedSize;
-    }
-    SetDlgItemTextW(dialog, IDC_CURRENT,
-                    say(files == 1 ? Text::ArchiveHoldsOne : Text::ArchiveHolds, {decimal(files), sizeText(bytes)})
-                        .c_str());
+    showChosenSize(dialog, app);
 }
 
 void initMainDialog(HWND dialog, App &app)
@@ -150,7 +140,6 @@ void initMainDialog(HWND dialog, App &app)
         SendMessageW(overwrite, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(text(choice)));
     SendMessageW(overwrite, CB_SETCURSEL, static_cast<WPARAM>(app.chosen.overwrite), 0);
     SendDlgItemMessageW(dialog, IDC_PROGRESS, PBM_SETRANGE32, 0, 1000);
-    showArchiveSize(dialog, app);
 
     const bool pickFiles = app.options.has(SfxHeader::AskFiles);
     const bool askCommand = app.options.has(SfxHeader::AskCmdLine) && !app.chosen.command.empty();
@@ -158,6 +147,7 @@ void initMainDialog(HWND dialog, App &app)
         SetDlgItemTextW(dialog, IDC_COMMAND, app.chosen.command.c_str());
     if (pickFiles)
         initFileList(dialog, app);
+    showChosenSize(dialog, app);
     // Hidden bands close up from the bottom, each onto the next shown one.
     int next = IDC_CURRENT;
     if (!askCommand) {
@@ -228,7 +218,7 @@ void startFromDialog(HWND dialog, MainWindow &window)
     if (app.state.backToChoice) {
         for (int id : kChoiceControls)
             EnableWindow(GetDlgItem(dialog, id), TRUE);
-        showArchiveSize(dialog, app);
+        showChosenSize(dialog, app);
         app.state.shownEntry.clear();
         SendDlgItemMessageW(dialog, IDC_PROGRESS, PBM_SETPOS, 0, 0);
         ShowWindow(dialog, SW_SHOW);
@@ -248,7 +238,7 @@ INT_PTR CALLBACK mainProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lPara
         return TRUE;
     case WM_NOTIFY:
         if (reinterpret_cast<NMHDR *>(lParam)->idFrom == IDC_FILES && window)
-            fileListNotice(window->app, reinterpret_cast<NMHDR *>(lParam));
+            fileListNotice(dialog, window->app, reinterpret_cast<NMHDR *>(lParam));
         return TRUE;
     case WM_COMMAND:
         switch (LOWORD(wParam)) {
@@ -258,6 +248,7 @@ INT_PTR CALLBACK mainProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lPara
             std::vector<bool> &selected = window->app.chosen.selected;
             selected.assign(selected.size(), LOWORD(wParam) == IDC_SELECT_ALL);
             InvalidateRect(GetDlgItem(dialog, IDC_FILES), nullptr, FALSE);
+            showChosenSize(dialog, window->app);
             return TRUE;
         }
         case IDOK:

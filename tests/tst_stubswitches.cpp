@@ -2,8 +2,10 @@
 // headers the stub compiles: the switches it reads, the arguments it quotes
 // for the run it starts again with administrator rights (split back as
 // CommandLineToArgvW documents it), the selected entries as index ranges,
-// and the help laid out for a message box.
+// the help laid out for a message box, and the ticks of the pick-files
+// list with the count under it.
 
+#include "../stub/FileSelection.h"
 #include "../stub/HandOver.h"
 #include "../stub/HelpLayout.h"
 #include "../stub/Switches.h"
@@ -148,6 +150,8 @@ private slots:
     void selectionRangesComeBack_data();
     void selectionRangesComeBack();
     void rangesPastTheEntriesSelectNothing();
+    void tickingCountsWhatIsChosen_data();
+    void tickingCountsWhatIsChosen();
     void helpInAMessageBox_data();
     void helpInAMessageBox();
 };
@@ -315,6 +319,55 @@ void TestStubSwitches::rangesPastTheEntriesSelectNothing()
     const std::wstring ranges = stubhandover::selectionRanges(alternate);
     QVERIFY(ranges.size() > 8000);
     QVERIFY(stubhandover::selectionFromRanges(ranges, alternate.size()) == alternate);
+}
+
+namespace {
+
+// The pick-files list's view of an entry (the stub's StubEntry).
+struct ListedEntry {
+    std::wstring name;
+    uint64_t uncompressedSize = 0;
+    bool isFolder() const { return !name.empty() && name.back() == L'/'; }
+};
+
+// A folder, what is inside it (one file in a subfolder), a file beside it
+// whose name starts like the folder's, and one at the top.
+const std::vector<ListedEntry> kListed = {{L"docs/", 0},          {L"docs/a.txt", 1000},    {L"docs/sub/", 0},
+                                          {L"docs/sub/b.txt", 200}, {L"docs-old.txt", 30}, {L"readme.txt", 4}};
+
+} // namespace
+
+void TestStubSwitches::tickingCountsWhatIsChosen_data()
+{
+    QTest::addColumn<QString>("start"); // the ticks before, "x" ticked
+    QTest::addColumn<int>("clicked");
+    QTest::addColumn<bool>("ticked");
+    QTest::addColumn<QString>("after");
+    QTest::addColumn<qulonglong>("files");
+    QTest::addColumn<qulonglong>("bytes");
+    QTest::newRow("unticking a folder unticks its contents") << "xxxxxx" << 0 << false << "....xx" << 2ull << 34ull;
+    QTest::newRow("a subfolder alone") << "xxxxxx" << 2 << false << "xx..xx" << 3ull << 1034ull;
+    QTest::newRow("ticking a folder ticks its contents") << "......" << 0 << true << "xxxx.." << 2ull << 1200ull;
+    QTest::newRow("one file") << "xxxxxx" << 5 << false << "xxxxx." << 3ull << 1230ull;
+    QTest::newRow("the last file unticked") << ".....x" << 5 << false << "......" << 0ull << 0ull;
+}
+
+void TestStubSwitches::tickingCountsWhatIsChosen()
+{
+    QFETCH(QString, start);
+    QFETCH(int, clicked);
+    QFETCH(bool, ticked);
+    QFETCH(QString, after);
+    QFETCH(qulonglong, files);
+    QFETCH(qulonglong, bytes);
+    std::vector<bool> selected = ticks(start);
+    stubselection::tick(kListed, selected, static_cast<size_t>(clicked), ticked);
+    QCOMPARE(selected, ticks(after));
+    const stubselection::Contents chosen = stubselection::chosenContents(kListed, selected);
+    QCOMPARE(chosen.files, files);
+    QCOMPARE(chosen.bytes, bytes);
+    // Without a list to tick in, everything is extracted and counted.
+    QCOMPARE(stubselection::chosenContents(kListed, {}).files, 4ull);
 }
 
 void TestStubSwitches::helpInAMessageBox_data()
