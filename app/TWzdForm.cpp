@@ -3,6 +3,7 @@
 #include "TWzdForm.h"
 
 #include "LanguageFilePath.h"
+#include "LocaleLanguage.h"
 #include "PaEnd.h"
 #include "PaExe.h"
 #include "PaExeZip.h"
@@ -214,8 +215,9 @@ void TWzdForm::FormCreate(const QStringList &arguments)
 {
     for (const auto &[item, name] : languageMenuItems())
         item->setEnabled(QFileInfo::exists(LanguageFilePath(name, Paths.folder)));
+    // Until the user picks one, the desktop's language when it is one of ours.
     const QString languageName =
-        m_iniFile->readString(QStringLiteral("general"), QStringLiteral("lang"), QStringLiteral("French"));
+        m_iniFile->readString(QStringLiteral("general"), QStringLiteral("lang"), FirstStartLanguageName());
     m_lg->FN = LanguageFilePath(languageName, Paths.folder);
     m_lg->Translate();
     m_languageShown = languageName;

@@ -236,6 +236,9 @@ int ListCommand::run(const QStringList &args)
         return 2;
     }
 
+    // Scripts read the engine's own texts, whatever the user's language.
+    if (json)
+        ZipMessages::setTranslation({});
     TerminalHost host;
     TZipArchiver za(&host);
     QList<ReportedMessage> messages;

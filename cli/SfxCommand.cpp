@@ -106,9 +106,7 @@ int convert(TZipArchiver &za, TerminalHost &host, const char *command, SfxConver
     case SfxConversion::Outcome::NotAnArchive:
         return fail(command, QStringLiteral("not a valid ZIP archive: ") + request.source);
     case SfxConversion::Outcome::EngineFailed:
-        return fail(command, withReason(QStringLiteral("%1 (result %2)")
-                                            .arg(QLatin1String(resultText(r.engineResult)))
-                                            .arg(r.engineResult)));
+        return fail(command, withReason(QLatin1String(resultText(r.engineResult))));
     case SfxConversion::Outcome::Refused:
         return fail(command, r.reason);
     case SfxConversion::Outcome::NotPlaced:

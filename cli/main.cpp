@@ -1,12 +1,16 @@
 // mantole-cli: the archive engine from a terminal, for scripts, batch work
 // and benchmarks.
 
+#include "EngineMessages.h"
 #include "ExtractCommand.h"
 #include "Interruption.h"
+#include "LanguageFilePath.h"
 #include "ListCommand.h"
+#include "LocaleLanguage.h"
 #include "SfxCommand.h"
 #include "SystemBytes.h"
 #include "VersionInfo.h"
+#include "ZipMessages.h"
 
 #include <QCoreApplication>
 #include <QStringList>
@@ -47,6 +51,7 @@ int main(int argc, char *argv[])
         return 0;
     }
     const QString command = args.takeFirst();
+    ZipMessages::setTranslation(EngineMessagesOf(LanguageFilePath(CommandLineLanguageName())));
     Interruption::install();
     if (command == QLatin1String("list"))
         return ListCommand::run(args);

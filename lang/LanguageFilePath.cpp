@@ -31,3 +31,8 @@ QString LanguageCode(const QString &languageName)
             return QLatin1String(code);
     return QString();
 }
+
+QString BuiltInEnglishFile()
+{
+    return QStringLiteral(":/lang/english.lgn");
+}

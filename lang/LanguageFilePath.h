@@ -10,3 +10,6 @@ QString LanguageFilePath(const QString &languageName, const QString &programFold
 // "fr", "en", "de", "it", "es" for the five languages shipped; empty for
 // any other (a custom file says nothing of its language).
 QString LanguageCode(const QString &languageName);
+// The English texts built into the program, which stand in for any text a
+// language file lacks.
+QString BuiltInEnglishFile();

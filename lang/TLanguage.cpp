@@ -1,5 +1,8 @@
 #include "TLanguage.h"
 
+#include "EngineMessages.h"
+#include "LanguageFilePath.h"
+
 #include "PrivateProfile.h"
 #include "RegistryStore.h"
 
@@ -186,7 +189,7 @@ QStringList TLanguage::SplitList(QString value) const
 
 QString TLanguage::BuiltInEnglish()
 {
-    return QStringLiteral(":/lang/english.lgn");
+    return BuiltInEnglishFile();
 }
 
 QString TLanguage::lookup(const QString &section, const QString &key) const
@@ -216,13 +219,7 @@ QString TLanguage::ReadButton(const QString &key) const
 
 std::optional<QString> TLanguage::ReadEngineMessage(int id) const
 {
-    const QString section = QStringLiteral("Engine"), key = QString::number(id);
-    std::optional<QString> text = PrivateProfile(textFile()).readValue(section, key);
-    if (!text)
-        text = PrivateProfile(BuiltInEnglish()).readValue(section, key);
-    if (text)
-        text->replace(QLatin1String("\\n"), QLatin1String("\n"));
-    return text;
+    return EngineMessage(FN, id);
 }
 
 QString TLanguage::ReadSystemReason(int code, const QString &systemWords) const

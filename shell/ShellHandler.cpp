@@ -8,6 +8,7 @@
 #include "FilePaths.h"
 #include "FonctionsUtiles.h"
 #include "LanguageFilePath.h"
+#include "LocaleLanguage.h"
 #include "PrivateProfile.h"
 #include "RegistryStore.h"
 #include "SfxConversion.h"
@@ -102,7 +103,7 @@ ShellHandlerSettings ShellHandlerSettings::load(const QString &ownFolder)
 QString ShellHandlerSettings::wizardLanguageFile() const
 {
     const QString name =
-        PrivateProfile(iniFileName).readString(QStringLiteral("general"), QStringLiteral("lang"), QStringLiteral("French"));
+        PrivateProfile(iniFileName).readString(QStringLiteral("general"), QStringLiteral("lang"), FirstStartLanguageName());
     return LanguageFilePath(name, programFolder);
 }
 

@@ -5,9 +5,11 @@
 // Errors go to a desktop notification, or to a message box where there is
 // no notification service; questions to a message box.
 
+#include "EngineMessages.h"
 #include "ProgramFolder.h"
 #include "ShellHandler.h"
 #include "VersionInfo.h"
+#include "ZipMessages.h"
 
 #include <QApplication>
 #include <QMessageBox>
@@ -75,6 +77,7 @@ int main(int argc, char *argv[])
                                                     QStandardPaths::writableLocation(QStandardPaths::CacheLocation))
                                .iniFileName;
     settings.languageFile = settings.wizardLanguageFile();
+    ZipMessages::setTranslation(EngineMessagesOf(settings.languageFile));
     DesktopUser user{ShellTexts(settings.languageFile)};
     ShellHandler handler(settings, user);
     bool allDone = true;

@@ -187,6 +187,8 @@ private slots:
     void longArchiveNamesWork();
     void fullDiskIsNamed_data();
     void fullDiskIsNamed();
+    void messagesInTheUserLanguage_data();
+    void messagesInTheUserLanguage();
 
 private:
     std::unique_ptr<QTemporaryDir> m_dir;
@@ -715,4 +717,44 @@ void TestCliCommands::fullDiskIsNamed()
 }
 
 QTEST_GUILESS_MAIN(TestCliCommands)
+void TestCliCommands::messagesInTheUserLanguage_data()
+{
+    QTest::addColumn<QStringList>("environment");
+    QTest::addColumn<QString>("said");
+    const QString english = QStringLiteral("The selected archive is not a valid ZIP archive");
+    const QStringList none{"LC_ALL=", "LC_MESSAGES=", "LANGUAGE="};
+    QTest::newRow("C") << none + QStringList{"LANG=C.UTF-8"} << english;
+    QTest::newRow("English") << none + QStringList{"LANG=en_US.UTF-8"} << english;
+    QTest::newRow("French") << none + QStringList{"LANG=fr_FR.UTF-8"} << "L'archive sélectionnée n'est pas une archive ZIP valide";
+    QTest::newRow("German") << none + QStringList{"LANG=de_DE.UTF-8"} << "Das ausgewählte Archiv ist kein gültiges ZIP-Archiv";
+    QTest::newRow("a language of none of ours")
+        << none + QStringList{"LANG=ja_JP.UTF-8"} << english;
+    QTest::newRow("LC_MESSAGES before LANG")
+        << QStringList{"LC_ALL=", "LANGUAGE=", "LC_MESSAGES=it_IT.UTF-8", "LANG=fr_FR.UTF-8"}
+        << "L'archivio selezionato non è un archivio ZIP valido";
+    QTest::newRow("LC_ALL before all")
+        << QStringList{"LANGUAGE=", "LC_ALL=es_ES.UTF-8", "LC_MESSAGES=it_IT.UTF-8"}
+        << "El archivo seleccionado no es un archivo ZIP válido";
+    QTest::newRow("LANGUAGE's first language of ours")
+        << QStringList{"LC_ALL=", "LC_MESSAGES=", "LANG=fr_FR.UTF-8", "LANGUAGE=pt_BR:de:fr"}
+        << "Das ausgewählte Archiv ist kein gültiges ZIP-Archiv";
+}
+
+// The engine's messages follow the locale; --json keeps the number and the
+// engine's own text for scripts.
+void TestCliCommands::messagesInTheUserLanguage()
+{
+    QFETCH(QStringList, environment);
+    QFETCH(QString, said);
+    QVERIFY(Fixtures::write(m_dir->filePath(QStringLiteral("bad.zip")), "no archive here\n"));
+    const Run listed = cli({QStringLiteral("list"), QStringLiteral("bad.zip")}, m_dir->path(), environment);
+    QCOMPARE(listed.exitCode, 1);
+    QVERIFY2(QString::fromUtf8(listed.err).contains(said), listed.err.constData());
+    const Run json = cli({QStringLiteral("list"), QStringLiteral("bad.zip"), QStringLiteral("--json")}, m_dir->path(),
+                         environment);
+    QVERIFY2(QString::fromUtf8(json.out).contains(
+                 QStringLiteral("{\"id\": 11036, \"text\": \"L'archive sélectionnée n'a pas un format ZIP correct\"}")),
+             json.out.constData());
+}
+
 #include "tst_cli_commands.moc"

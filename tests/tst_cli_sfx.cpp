@@ -120,7 +120,7 @@ void TestCliSfx::errorsExitNonZero_data()
     QTest::newRow("no icon in the file")
         << QStringList{"to-exe", "@zip", "--stub", stub, "--icon", "@zip"} << "holds no icon picture";
     QTest::newRow("bad overwrite mode") << QStringList{"to-exe", "@zip", "--overwrite", "sometimes"} << "--overwrite";
-    QTest::newRow("plain archive is no executable") << QStringList{"to-zip", "@zip"} << "(result -9)";
+    QTest::newRow("plain archive is no executable") << QStringList{"to-zip", "@zip"} << "a precondition or the final size check failed";
     QTest::newRow("info without header") << QStringList{"info", "@zip"} << "no self-extracting options header";
     QTest::newRow("stub that does not exist") << QStringList{"to-exe", "@zip", "--stub", "/no/such/stub.bin"}
                                              << "no such file /no/such/stub.bin";
@@ -137,6 +137,8 @@ void TestCliSfx::errorsExitNonZero()
     const Run r = cli(args);
     QCOMPARE(r.exitCode, 1);
     QVERIFY2(QString::fromUtf8(r.err).contains(said), r.err.constData());
+    // Result codes are for --json and the engine's tests, not for people.
+    QVERIFY2(!r.err.contains("(result"), r.err.constData());
     QCOMPARE(Fixtures::readFile(m_zip), Fixtures::read(QStringLiteral("comment.zip")));
     QCOMPARE(QDir(m_dir->path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
              QStringList{QStringLiteral("photos.zip")});

@@ -34,6 +34,7 @@
 #include <QRegularExpression>
 #include <QSpinBox>
 #include <QTemporaryDir>
+#include <QScopeGuard>
 #include <QTest>
 
 #include <algorithm>
@@ -110,6 +111,7 @@ private slots:
     void derivedNames();
     void dateOrderMenu();
 
+    void firstStart_data();
     void firstStart();
     void settingsWrittenAtClose();
     void temporaryFolderSetting();
@@ -514,8 +516,35 @@ void TestWzdForm::dateOrderMenu()
 
 // ---- Settings ----
 
+void TestWzdForm::firstStart_data()
+{
+    QTest::addColumn<QByteArray>("lang");     // LANG
+    QTest::addColumn<QByteArray>("language"); // LANGUAGE
+    QTest::addColumn<QString>("file");
+    QTest::newRow("a French desktop") << QByteArray("fr_FR.UTF-8") << QByteArray() << "french.lgn";
+    QTest::newRow("a German desktop") << QByteArray("de_DE.UTF-8") << QByteArray() << "deutsch.lgn";
+    QTest::newRow("the C locale") << QByteArray("C.UTF-8") << QByteArray() << "english.lgn";
+    QTest::newRow("Spanish by LANGUAGE") << QByteArray("pt_PT.UTF-8") << QByteArray("pt:es") << "espanol.lgn";
+    // The program's own language where the desktop's is none of ours.
+    QTest::newRow("a Japanese desktop") << QByteArray("ja_JP.UTF-8") << QByteArray() << "french.lgn";
+}
+
 void TestWzdForm::firstStart()
 {
+    QFETCH(QByteArray, lang);
+    QFETCH(QByteArray, language);
+    QFETCH(QString, file);
+    const QByteArray saved[] = {qgetenv("LANG"), qgetenv("LANGUAGE"), qgetenv("LC_ALL"), qgetenv("LC_MESSAGES")};
+    const auto restore = qScopeGuard([&saved] {
+        qputenv("LANG", saved[0]);
+        qputenv("LANGUAGE", saved[1]);
+        qputenv("LC_ALL", saved[2]);
+        qputenv("LC_MESSAGES", saved[3]);
+    });
+    qputenv("LANG", lang);
+    qputenv("LANGUAGE", language);
+    qunsetenv("LC_ALL");
+    qunsetenv("LC_MESSAGES");
     start(nullptr);
     QVERIFY(QFileInfo(m_program + QStringLiteral("tmp")).isDir());
     QVERIFY(!widget<QCheckBox>("CbSuccesMsg")->isChecked());
@@ -528,9 +557,8 @@ void TestWzdForm::firstStart()
     QCOMPARE(m_form->State.CompressionLevel, 9);
     QCOMPARE(widget<QLineEdit>("edTypeboiteInt")->text(), QStringLiteral("2"));
     QCOMPARE(widget<QLineEdit>("IconEdit")->text(), m_program + QStringLiteral("icones.dll"));
-    // French is the language when nothing is set.
-    const QString file = m_program + QStringLiteral("french.lgn");
-    const PrivateProfile texts(file);
+    // With no language set, the desktop's.
+    const PrivateProfile texts(m_program + file);
     const auto message = [&texts](const char *key) {
         return texts.readString(QStringLiteral("Messages"), QLatin1String(key), QString());
     };
