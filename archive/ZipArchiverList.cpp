@@ -5,6 +5,7 @@
 #include "CentralDirectoryReader.h"
 #include "EntryName.h"
 #include "OemCodePage.h"
+#include "PeImage.h"
 #include "VolumeProbe.h"
 #include "WinZipAes.h"
 #include "ZipMessages.h"
@@ -34,6 +35,23 @@ QString decodeArchiveText(const QByteArray &bytes)
 bool onlyZeros(const uint8_t *begin, const uint8_t *end)
 {
     return std::all_of(begin, end, [](uint8_t b) { return b == 0; });
+}
+
+// Whether what follows the archive is the executable's Authenticode
+// signature table: signing tools append it at the file's end, after at
+// most 7 bytes that align it to 8.
+bool signatureFollows(BufferedFile &in, int64_t archiveEnd, int64_t fileSize)
+{
+    constexpr int64_t kHeadersRead = 64 * 1024; // room for any section table
+    QByteArray head(static_cast<qsizetype>(std::min(kHeadersRead, fileSize)), '\0');
+    if (!in.seek(0) || in.read(head.data(), static_cast<size_t>(head.size())) < static_cast<size_t>(head.size()))
+        return false;
+    const std::optional<PeImage> image = PeImage::parse(head);
+    if (!image)
+        return false;
+    const PeImage::DataEntry table = image->certificateTable();
+    const int64_t start = table.rva;
+    return table.size > 0 && start + table.size == fileSize && start >= archiveEnd && start - archiveEnd < 8;
 }
 
 } // namespace
@@ -347,7 +365,9 @@ bool TZipArchiver::searchTail(EOCRecord &record)
             const bool padding = PhysicalSize % 512 == 0 && PhysicalSize - ArchiveEnd < 512
                 && (logicalEnd > window || onlyZeros(tail.data() + logicalEnd, tail.data() + window));
             if (!padding)
-                ReportMessage(ZipMessages::TrailingBytes, QString());
+                ReportMessage(signatureFollows(InHandle, ArchiveEnd, PhysicalSize) ? ZipMessages::SignatureFollows
+                                                                                  : ZipMessages::TrailingBytes,
+                              QString());
         }
         if (record.classic.commentLength > 0) {
             const uint8_t *comment = p + EndOfCentralDir::kSize;

@@ -30,6 +30,8 @@ const MessageRow kMessages[] = {
     {ZipMessages::ListFailed, u"Erreur de type inconnu intervenue dans la méthode List()"},
     {ZipMessages::DamagedStructure, u"Avertissement - La structure de l'archive est erronnée!"},
     {ZipMessages::TrailingBytes, u"Avertissement - Symbols incorrects à la fin du fichier ZIP!"},
+    // Ours: a signed executable's signature is what follows its archive.
+    {ZipMessages::SignatureFollows, u"Information - l'exécutable est signé : sa signature Authenticode suit l'archive ZIP, comme prévu."},
     {ZipMessages::NothingToAdd, u"Erreur - aucun fichier à compresser!"},
     {ZipMessages::UnattendedWithoutPassword, u"Action sans surveillance impossible à accomplir sans mot de passe"},
     {ZipMessages::FreshenOnSpannedArchive, u"Les fonctions de rafraîchissement (AddFreshen) et de mise à jour (AddUpdate) ne sont pas possibles sur une archive fragmentée"},

@@ -31,6 +31,7 @@ public:
         ListFailed = 10202,
         DamagedStructure = 10203,
         TrailingBytes = 10204,
+        SignatureFollows = 10205,
         NothingToAdd = 10301,
         UnattendedWithoutPassword = 10302,
         FreshenOnSpannedArchive = 10303,

@@ -9,6 +9,7 @@ namespace {
 constexpr quint16 kPe32Magic = 0x10B;
 constexpr quint16 kPe32PlusMagic = 0x20B;
 constexpr int kResourceDirectoryIndex = 2;
+constexpr int kCertificateDirectoryIndex = 4;
 constexpr quint32 kMaxEntriesPerDirectory = 4096; // real files have a handful
 
 ByteCursor cursorAt(const QByteArray &bytes, qint64 offset)
@@ -49,6 +50,11 @@ std::optional<PeImage> PeImage::parse(const QByteArray &file)
         ByteCursor dir = cursorAt(file, optionalAt + directoriesAt + 8 * kResourceDirectoryIndex);
         if (directoriesAt + 8 * (kResourceDirectoryIndex + 1) <= optionalSize)
             image.m_resourceRva = dir.u32();
+        ByteCursor certificates = cursorAt(file, optionalAt + directoriesAt + 8 * kCertificateDirectoryIndex);
+        if (directoriesAt + 8 * (kCertificateDirectoryIndex + 1) <= optionalSize) {
+            image.m_certificateTable.rva = certificates.u32();
+            image.m_certificateTable.size = certificates.u32();
+        }
     }
 
     ByteCursor table = cursorAt(file, optionalAt + optionalSize);

@@ -40,6 +40,10 @@ public:
     const std::vector<Section> &sections() const { return m_sections; }
     // The resource table's RVA from the optional header's data directory.
     quint32 resourceRva() const { return m_resourceRva; }
+    // The Authenticode signatures' table: unlike the other directories', its
+    // `rva` is a file offset, and the table is not loaded into memory. Its
+    // size is 0 in an image that is not signed.
+    DataEntry certificateTable() const { return m_certificateTable; }
     // File offset of the resource table: in the first section named ".rsrc",
     // which must contain the table's RVA within its raw data.
     std::optional<qint64> resourceTableOffset() const;
@@ -63,4 +67,5 @@ private:
     QByteArray m_file;
     std::vector<Section> m_sections;
     quint32 m_resourceRva = 0;
+    DataEntry m_certificateTable;
 };

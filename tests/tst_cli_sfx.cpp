@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -36,6 +37,15 @@ Run cli(const QStringList &args, const QString &shellPrefix = QString())
             p.readAllStandardError()};
 }
 
+// Runs an outside tool; its exit code, or -1 when it cannot be started.
+int tool(const QString &program, const QStringList &args)
+{
+    QProcess p;
+    p.start(program, args);
+    if (!p.waitForFinished(60000))
+        return -1;
+    return p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+}
 
 } // namespace
 
@@ -59,6 +69,8 @@ private slots:
     void anyIconIsBroughtToTheStubsForm();
     void entriesTheStubCannotExtract_data();
     void entriesTheStubCannotExtract();
+    void signatureAfterTheArchiveIsExpected_data();
+    void signatureAfterTheArchiveIsExpected();
 
 private:
     std::unique_ptr<QTemporaryDir> m_dir;
@@ -359,6 +371,63 @@ void TestCliSfx::entriesTheStubCannotExtract()
         QVERIFY2(!err.contains(name), qPrintable(name + QStringLiteral(" named in:\n") + err));
     QCOMPARE(QDir(m_dir->path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
              (QStringList{QStringLiteral("photos.zip"), QStringLiteral("setup.zip")}));
+}
+
+
+void TestCliSfx::signatureAfterTheArchiveIsExpected_data()
+{
+    QTest::addColumn<bool>("signedByTool");
+    QTest::addColumn<QByteArray>("junk");
+    QTest::addColumn<int>("message");
+    QTest::newRow("signed") << true << QByteArray() << 10205;
+    QTest::newRow("signed, then bytes added") << true << QByteArray("trailing") << 10204;
+    QTest::newRow("not signed, bytes added") << false << QByteArray(64, 'x') << 10204;
+}
+
+// A signature appended by a signing tool is said to be one, in plain words,
+// and the archive comes back byte for byte; other bytes after the archive
+// still get the warning.
+void TestCliSfx::signatureAfterTheArchiveIsExpected()
+{
+    QFETCH(bool, signedByTool);
+    QFETCH(QByteArray, junk);
+    QFETCH(int, message);
+    const QString exe = m_dir->filePath(QStringLiteral("plain.exe"));
+    Run r = cli({QStringLiteral("to-exe"), m_zip, QStringLiteral("--output"), exe});
+    QVERIFY2(r.exitCode == 0, r.err.constData());
+    QString finished = exe;
+    if (signedByTool) {
+        if (QStandardPaths::findExecutable(QStringLiteral("osslsigncode")).isEmpty())
+            QSKIP("osslsigncode is not installed");
+        const QString key = m_dir->filePath(QStringLiteral("key.pem"));
+        const QString certificate = m_dir->filePath(QStringLiteral("cert.pem"));
+        QCOMPARE(tool(QStringLiteral("openssl"),
+                      {QStringLiteral("req"), QStringLiteral("-x509"), QStringLiteral("-newkey"), QStringLiteral("rsa:2048"),
+                       QStringLiteral("-nodes"), QStringLiteral("-subj"), QStringLiteral("/CN=Mantole Test"),
+                       QStringLiteral("-days"), QStringLiteral("2"), QStringLiteral("-keyout"), key,
+                       QStringLiteral("-out"), certificate}),
+                 0);
+        finished = m_dir->filePath(QStringLiteral("signed.exe"));
+        QCOMPARE(tool(QStringLiteral("osslsigncode"),
+                      {QStringLiteral("sign"), QStringLiteral("-certs"), certificate, QStringLiteral("-key"), key,
+                       QStringLiteral("-in"), exe, QStringLiteral("-out"), finished}),
+                 0);
+    }
+    if (!junk.isEmpty()) {
+        QFile file(finished);
+        QVERIFY(file.open(QIODevice::Append));
+        file.write(junk);
+    }
+
+    r = cli({QStringLiteral("list"), finished, QStringLiteral("--json")});
+    QCOMPARE(r.exitCode, 0);
+    QVERIFY2(r.out.contains(QByteArray("{\"id\": ") + QByteArray::number(message) + ','), r.out.constData());
+    r = cli({QStringLiteral("list"), finished}, QStringLiteral("LANG=C.UTF-8"));
+    QVERIFY2(r.err.contains(message == 10205 ? "Authenticode signature" : "data after the end"), r.err.constData());
+    const QString back = m_dir->filePath(QStringLiteral("back.zip"));
+    r = cli({QStringLiteral("to-zip"), finished, QStringLiteral("--keep"), QStringLiteral("--output"), back});
+    QVERIFY2(r.exitCode == 0, r.err.constData());
+    QCOMPARE(Fixtures::readFile(back), Fixtures::read(QStringLiteral("comment.zip")));
 }
 
 QTEST_GUILESS_MAIN(TestCliSfx)
