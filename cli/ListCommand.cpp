@@ -31,30 +31,10 @@ QString displayName(const QString &fileName)
 // returns, direction overrides) would act on the terminal instead of being
 // shown: they appear as \xHH or \uHHHH, as --json writes them, and as the
 // extraction library names an entry it refuses for them.
-QString escapeControls(const QString &text)
+std::string escapeControls(const QString &text)
 {
-    return QString::fromStdString(zipformat::escapeControls(text.toStdString()));
+    return zipformat::escapeControls(text.toStdString());
 }
-
-// Names and comments as the command line shows them. The engine reads
-// names by the same rule as the extraction library, so a name typed back
-// from a listing selects its entry.
-class ShownTexts {
-public:
-    explicit ShownTexts(const TZipArchiver &za)
-    {
-        for (const ZipDirEntry &e : za.Entries()) {
-            m_names.append(displayName(e.FileName));
-            m_comments.append(e.FileComment);
-        }
-    }
-    const QString &name(int i) const { return m_names[i]; }
-    const QString &comment(int i) const { return m_comments[i]; }
-
-private:
-    QStringList m_names;
-    QStringList m_comments;
-};
 
 std::string dosDateTimeText(uint32_t dateTime, char separator)
 {
@@ -132,7 +112,7 @@ const char *jsonBool(bool value)
     return value ? "true" : "false";
 }
 
-void printText(const TZipArchiver &za, const QString &path, const ShownTexts &shown)
+void printText(const TZipArchiver &za, const QString &path)
 {
     Output out;
     char line[160];
@@ -150,16 +130,16 @@ void printText(const TZipArchiver &za, const QString &path, const ShownTexts &sh
     out << "------------ ------------ ------- -------- ------------------- ----\n";
     uint64_t totalLength = 0;
     uint64_t totalCompressed = 0;
-    int index = 0;
     for (const ZipDirEntry &e : za.Entries()) {
-        const int i = index++;
         std::snprintf(line, sizeof line, "%12llu %12llu %-7s %08x %s%s ",
                       static_cast<unsigned long long>(e.UncompressedSize),
                       static_cast<unsigned long long>(e.CompressedSize), methodName(e.Method), e.CRC32,
                       dosDateTimeText(e.DateTime, ' ').c_str(), e.Encrypted ? "*" : " ");
-        out << line << escapeControls(shown.name(i));
-        if (!shown.comment(i).isEmpty())
-            out << "  [" << escapeControls(shown.comment(i)) << ']';
+        // The names the engine reads are those the extraction library
+        // reads, so a name typed back from a listing selects its entry.
+        out << line << escapeControls(displayName(e.FileName));
+        if (!e.FileComment.isEmpty())
+            out << "  [" << escapeControls(e.FileComment) << ']';
         out << '\n';
         totalLength += e.UncompressedSize;
         totalCompressed += e.CompressedSize;
@@ -170,7 +150,7 @@ void printText(const TZipArchiver &za, const QString &path, const ShownTexts &sh
     out << line;
 }
 
-void printJson(const TZipArchiver &za, const QList<ReportedMessage> &messages, const ShownTexts *shown)
+void printJson(const TZipArchiver &za, const QList<ReportedMessage> &messages)
 {
     Output out;
     out << "{\n  \"archive\": {"
@@ -185,17 +165,15 @@ void printJson(const TZipArchiver &za, const QList<ReportedMessage> &messages, c
         << ",\n    \"Count\": " << static_cast<long long>(za.Count()) << "\n  },\n  \"entries\": [";
     const char *separator = "\n";
     if (za.Count() > 0) {
-        int index = 0;
         for (const ZipDirEntry &e : za.Entries()) {
-            const int i = index++;
-            out << separator << "    {\"FileName\": " << jsonString(shown ? shown->name(i) : displayName(e.FileName))
+            out << separator << "    {\"FileName\": " << jsonString(displayName(e.FileName))
                 << ", \"CompressedSize\": " << static_cast<unsigned long long>(e.CompressedSize)
                 << ", \"UncompressedSize\": " << static_cast<unsigned long long>(e.UncompressedSize)
                 << ", \"CRC32\": " << static_cast<unsigned long long>(e.CRC32)
                 << ", \"Method\": " << static_cast<long long>(e.Method)
                 << ", \"DateTime\": \"" << dosDateTimeText(e.DateTime, 'T') << '"'
                 << ", \"Encrypted\": " << jsonBool(e.Encrypted)
-                << ", \"FileComment\": " << jsonString(shown ? shown->comment(i) : e.FileComment)
+                << ", \"FileComment\": " << jsonString(e.FileComment)
                 << ", \"LocalHeaderOffset\": " << static_cast<unsigned long long>(e.LocalHeaderOffset) << '}';
             separator = ",\n";
         }
@@ -249,15 +227,14 @@ int ListCommand::run(const QStringList &args)
     if (!file) {
         za.ReportMessage(ZipMessages::InputMissing, QStringLiteral(": ") + path);
         if (json)
-            printJson(za, messages, nullptr);
+            printJson(za, messages);
         return 1;
     }
     za.setZipFileName(*file);
     const bool listed = !za.ZipFileName().isEmpty();
-    const ShownTexts shown(za);
     if (json)
-        printJson(za, messages, &shown);
+        printJson(za, messages);
     else if (listed)
-        printText(za, path, shown);
+        printText(za, path);
     return listed ? 0 : 1;
 }

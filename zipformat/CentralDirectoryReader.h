@@ -157,6 +157,9 @@ DirectoryError readCentralDirectory(ReadAt &&readAt, uint64_t dataEnd, CentralDi
     if (!readAt(out->directoryStart, directory.data(), directory.size()))
         return DirectoryError::CannotRead;
     ByteCursor c(directory.data(), directory.size());
+    // Every header takes at least 46 bytes: a hostile count reserves no more
+    // than the directory could hold.
+    out->entries.reserve(static_cast<size_t>(std::min<uint64_t>(count, size / CentralHeader::kSize)));
     for (uint64_t k = 0; k < count; ++k) {
         const uint8_t *headerBytes = c.take(CentralHeader::kSize);
         if (!headerBytes || ByteCursor::loadU32(headerBytes) != kCentralHeaderSignature)

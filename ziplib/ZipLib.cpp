@@ -35,6 +35,7 @@ using namespace zipformat;
 namespace {
 
 constexpr size_t kPiece = 256 * 1024;
+constexpr size_t kOutputBuffer = 1024 * 1024;
 constexpr uint16_t kMadeByUnix = (3 << 8) | 30;
 
 using library::Action;
@@ -101,11 +102,11 @@ struct Source {
 // One entry of the new archive's directory.
 struct NewEntry {
     CentralHeader header;
-    std::string name;
-    std::string extra;   // central extra field of a kept entry
-    std::string comment;
+    std::string name; // of an added entry
     uint64_t compressedSize = 0, uncompressedSize = 0, offset = 0;
-    bool kept = false; // a copied entry: its central record stays as stored but for its offset
+    // A copied entry: its central record stays as the reader holds it but
+    // for its offset (its texts are not copied: archives of many entries).
+    const ArchiveEntry *kept = nullptr;
 };
 
 // Makes a rename into the folder survive a power cut.
@@ -128,18 +129,17 @@ std::string reason()
 // Gives a kept central record the new offset of its local record, keeping
 // every other byte; a Zip64 offset is written where the record has one, and
 // added to its Zip64 block only when the new offset needs it.
-void moveCentralRecord(NewEntry &n)
+void moveCentralRecord(CentralHeader &h, std::string &extraField, uint64_t offset)
 {
-    CentralHeader &h = n.header;
-    const auto *extra = reinterpret_cast<const uint8_t *>(n.extra.data());
-    const long at = zip64OffsetPosition(h, extra, n.extra.size());
+    const auto *extra = reinterpret_cast<const uint8_t *>(extraField.data());
+    const long at = zip64OffsetPosition(h, extra, extraField.size());
     if (at >= 0) {
-        ByteWriter w(reinterpret_cast<uint8_t *>(n.extra.data()) + at, 8);
-        w.u64(n.offset);
+        ByteWriter w(reinterpret_cast<uint8_t *>(extraField.data()) + at, 8);
+        w.u64(offset);
         return;
     }
-    if (n.offset < kSaturated32) {
-        h.localHeaderOffset = static_cast<uint32_t>(n.offset);
+    if (offset < kSaturated32) {
+        h.localHeaderOffset = static_cast<uint32_t>(offset);
         return;
     }
     // Rebuild the Zip64 block with the offset among its values.
@@ -149,16 +149,16 @@ void moveCentralRecord(NewEntry &n)
             values += static_cast<char>((v >> (8 * i)) & 0xFF);
     };
     Zip64Values old;
-    resolveZip64(h, extra, n.extra.size(), &old);
+    resolveZip64(h, extra, extraField.size(), &old);
     if (h.uncompressedSize == kSaturated32)
         add64(old.uncompressedSize);
     if (h.compressedSize == kSaturated32)
         add64(old.compressedSize);
-    add64(n.offset);
+    add64(offset);
     if (h.diskStart == kSaturated16)
         for (int i = 0; i < 4; ++i)
             values += static_cast<char>((old.diskStart >> (8 * i)) & 0xFF);
-    ByteCursor c(extra, n.extra.size());
+    ByteCursor c(extra, extraField.size());
     while (c.remaining() >= 4) {
         const uint8_t *blockStart = c.take(0);
         const uint16_t id = c.u16();
@@ -173,7 +173,7 @@ void moveCentralRecord(NewEntry &n)
     block += static_cast<char>(kZip64ExtraId >> 8);
     block += static_cast<char>(values.size());
     block += '\0';
-    n.extra = block + values + others;
+    extraField = block + values + others;
     h.localHeaderOffset = kSaturated32;
     h.versionNeeded = std::max<uint16_t>(h.versionNeeded, 45);
 }
@@ -244,7 +244,14 @@ private:
                       const std::vector<const Source *> &replacing, const std::vector<const Source *> &adding,
                       int32_t *processed);
     bool writeFinish(const std::string &comment);
+    // Output goes through a buffer: archives of many small entries would
+    // otherwise cost several system calls per entry.
     bool put(const void *data, size_t count);
+    bool writeOut(const uint8_t *data, size_t count);
+    bool flushOutput();
+    // Overwrites bytes already put (a local header completed once its sizes
+    // are known), in the buffer or in the file.
+    bool patch(uint64_t offset, const void *data, size_t count);
     bool storeOnly(const std::string &name) const;
     std::string passwordFor(const std::string &name);
 
@@ -255,7 +262,8 @@ private:
     std::string m_writeFailure; // why the new archive could not be written
     std::vector<NewEntry> m_entries;
     int m_out = -1;
-    uint64_t m_position = 0;
+    uint64_t m_position = 0;    // of the next byte put
+    std::vector<uint8_t> m_pending; // put, not yet written: it ends at m_position
     std::string m_password;
     std::vector<uint8_t> m_buffer; // reused for every entry
     std::vector<uint8_t> m_output;
@@ -392,9 +400,8 @@ void Writer::leaveOut(const struct stat &archive)
     });
 }
 
-bool Writer::put(const void *data, size_t count)
+bool Writer::writeOut(const uint8_t *p, size_t count)
 {
-    const auto *p = static_cast<const uint8_t *>(data);
     while (count > 0) {
         const ssize_t n = ::write(m_out, p, count);
         if (n < 0 && errno == EINTR)
@@ -405,7 +412,45 @@ bool Writer::put(const void *data, size_t count)
         }
         p += n;
         count -= static_cast<size_t>(n);
-        m_position += static_cast<uint64_t>(n);
+    }
+    return true;
+}
+
+bool Writer::flushOutput()
+{
+    const bool ok = writeOut(m_pending.data(), m_pending.size());
+    m_pending.clear();
+    return ok;
+}
+
+bool Writer::put(const void *data, size_t count)
+{
+    const auto *p = static_cast<const uint8_t *>(data);
+    m_position += count;
+    if (m_pending.size() + count <= kOutputBuffer) {
+        m_pending.insert(m_pending.end(), p, p + count);
+        return true;
+    }
+    if (!flushOutput())
+        return false;
+    if (count >= kOutputBuffer)
+        return writeOut(p, count);
+    m_pending.assign(p, p + count);
+    return true;
+}
+
+bool Writer::patch(uint64_t offset, const void *data, size_t count)
+{
+    const uint64_t pendingAt = m_position - m_pending.size();
+    if (offset >= pendingAt && offset + count <= m_position) {
+        std::memcpy(m_pending.data() + (offset - pendingAt), data, count);
+        return true;
+    }
+    if (!flushOutput())
+        return false;
+    if (::pwrite(m_out, data, count, static_cast<off_t>(offset)) != static_cast<ssize_t>(count)) {
+        m_writeFailure = reason();
+        return false;
     }
     return true;
 }
@@ -443,14 +488,11 @@ bool Writer::copyExisting(const ArchiveEntry &e, const ArchiveReader &reader)
     if (!reader.localRecordLength(e, &length))
         return false; // checked before writing began
     NewEntry n;
-    n.name = e.name;
     n.offset = m_position;
     n.compressedSize = e.compressedSize;
     n.uncompressedSize = e.uncompressedSize;
     n.header = e.header;
-    n.extra = e.centralExtra;
-    n.comment = e.comment;
-    n.kept = true;
+    n.kept = &e;
     m_buffer.resize(kPiece);
     uint64_t at = e.localHeaderOffset;
     while (length > 0) {
@@ -526,6 +568,13 @@ bool Writer::writeNew(const Source &s, bool *added)
 
 bool Writer::rewindTo(uint64_t offset)
 {
+    const uint64_t pendingAt = m_position - m_pending.size();
+    if (offset >= pendingAt) {
+        m_pending.resize(static_cast<size_t>(offset - pendingAt));
+        m_position = offset;
+        return true;
+    }
+    m_pending.clear();
     if (::ftruncate(m_out, static_cast<off_t>(offset)) != 0 || ::lseek(m_out, static_cast<off_t>(offset), SEEK_SET) < 0) {
         m_writeFailure = reason();
         return false;
@@ -647,7 +696,7 @@ Writer::EntryWrite Writer::writeEntry(const Source &s, int in, const std::string
     local.compressedSize = zip64 ? kSaturated32 : static_cast<uint32_t>(written);
     local.uncompressedSize = zip64 ? kSaturated32 : static_cast<uint32_t>(read);
     local.write(head);
-    if (::pwrite(m_out, head, sizeof head, static_cast<off_t>(headerAt)) != sizeof head)
+    if (!patch(headerAt, head, sizeof head))
         return EntryWrite::Failed;
     if (zip64) {
         uint8_t extra[20];
@@ -656,7 +705,7 @@ Writer::EntryWrite Writer::writeEntry(const Source &s, int in, const std::string
         w.u16(16);
         w.u64(read);
         w.u64(written);
-        if (::pwrite(m_out, extra, sizeof extra, static_cast<off_t>(headerAt + LocalHeader::kSize + s.name.size())) != 20)
+        if (!patch(headerAt + LocalHeader::kSize + s.name.size(), extra, sizeof extra))
             return EntryWrite::Failed;
     }
     return EntryWrite::Written;
@@ -668,12 +717,14 @@ bool Writer::writeFinish(const std::string &comment)
     for (NewEntry &n : m_entries) {
         CentralHeader &h = n.header;
         if (n.kept) {
-            moveCentralRecord(n);
-            h.extraLength = static_cast<uint16_t>(n.extra.size());
+            std::string extra = n.kept->centralExtra;
+            moveCentralRecord(h, extra, n.offset);
+            h.extraLength = static_cast<uint16_t>(extra.size());
             uint8_t bytes[CentralHeader::kSize];
             h.write(bytes);
-            if (!put(bytes, sizeof bytes) || !put(n.name.data(), n.name.size()) || !put(n.extra.data(), n.extra.size())
-                || !put(n.comment.data(), n.comment.size()))
+            const std::string &name = n.kept->name, &comment = n.kept->comment;
+            if (!put(bytes, sizeof bytes) || !put(name.data(), name.size()) || !put(extra.data(), extra.size())
+                || !put(comment.data(), comment.size()))
                 return false;
             continue;
         }
@@ -733,7 +784,7 @@ bool Writer::writeFinish(const std::string &comment)
     eoc.commentLength = static_cast<uint16_t>(comment.size());
     uint8_t bytes[EndOfCentralDir::kSize];
     eoc.write(bytes);
-    return put(bytes, sizeof bytes) && put(comment.data(), comment.size());
+    return put(bytes, sizeof bytes) && put(comment.data(), comment.size()) && flushOutput();
 }
 
 bool Writer::lock(ArchiveLock &lock)
@@ -767,6 +818,7 @@ bool Writer::writeArchive(const ArchiveReader &reader, const std::vector<bool> &
         ok = reader.readAt(at, buffer.data(), piece) && put(buffer.data(), piece);
         at += piece;
     }
+    m_entries.reserve(reader.entries().size() + adding.size());
     uint64_t totalSize = 0;
     size_t totalFiles = adding.size();
     for (const Source *s : adding)

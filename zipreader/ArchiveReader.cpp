@@ -8,6 +8,7 @@
 #include "LocalHeaderCheck.h"
 #include "LibraryCaller.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -28,10 +29,8 @@ bool ArchiveReader::fail(const std::string &text)
     return false;
 }
 
-bool ArchiveReader::readAt(uint64_t offset, void *dest, size_t count) const
+bool ArchiveReader::readFromFile(uint64_t offset, void *dest, size_t count) const
 {
-    if (offset > m_size || count > m_size - offset)
-        return false;
     auto *out = static_cast<uint8_t *>(dest);
     while (count > 0) {
         const ssize_t got = ::pread(m_fd, out, count, static_cast<off_t>(offset));
@@ -43,6 +42,27 @@ bool ArchiveReader::readAt(uint64_t offset, void *dest, size_t count) const
         offset += static_cast<uint64_t>(got);
         count -= static_cast<size_t>(got);
     }
+    return true;
+}
+
+bool ArchiveReader::readAt(uint64_t offset, void *dest, size_t count) const
+{
+    if (offset > m_size || count > m_size - offset)
+        return false;
+    if (count == 0)
+        return true;
+    if (count > kSmallRead)
+        return readFromFile(offset, dest, count);
+    const bool inWindow = offset >= m_windowAt && offset + count <= m_windowAt + m_window.size();
+    if (!inWindow) {
+        m_window.resize(static_cast<size_t>(std::min<uint64_t>(kWindowSize, m_size - offset)));
+        m_windowAt = offset;
+        if (!readFromFile(offset, m_window.data(), m_window.size())) {
+            m_window.clear();
+            return false;
+        }
+    }
+    std::memcpy(dest, m_window.data() + (offset - m_windowAt), count);
     return true;
 }
 
@@ -100,10 +120,13 @@ std::string withSlashes(std::string text)
 
 } // namespace
 
-ArchiveEntry::ArchiveEntry(const DirectoryEntry &d)
-    : ZipEntry(d), name(d.name), pathName(withSlashes(entryNameToUtf8(d))), header(d.header), centralExtra(d.extra),
-      comment(d.comment)
+ArchiveEntry::ArchiveEntry(DirectoryEntry &&d)
+    : ZipEntry(d), pathName(withSlashes(entryNameToUtf8(d))), header(d.header)
 {
+    // The path name is made before the name and extra field move out.
+    name = std::move(d.name);
+    centralExtra = std::move(d.extra);
+    comment = std::move(d.comment);
 }
 
 bool ArchiveReader::open(const std::string &path)
@@ -167,8 +190,9 @@ bool ArchiveReader::readDirectory()
     // What precedes the first local header (or an empty directory) is not
     // part of the archive.
     m_archiveStart = directory.directoryStart;
-    for (const DirectoryEntry &d : directory.entries) {
-        m_entries.emplace_back(d);
+    m_entries.reserve(directory.entries.size());
+    for (DirectoryEntry &d : directory.entries) {
+        m_entries.emplace_back(std::move(d));
         if (m_entries.back().localHeaderOffset < m_archiveStart)
             m_archiveStart = m_entries.back().localHeaderOffset;
     }

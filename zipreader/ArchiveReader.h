@@ -21,7 +21,8 @@ struct ArchiveEntry : zipformat::ZipEntry {
     std::string comment;
 
     ArchiveEntry() = default;
-    explicit ArchiveEntry(const zipformat::DirectoryEntry &d);
+    // Takes over the directory entry's texts.
+    explicit ArchiveEntry(zipformat::DirectoryEntry &&d);
     bool isFolder() const { return !name.empty() && (name.back() == '/' || name.back() == '\\'); }
 };
 
@@ -63,6 +64,16 @@ public:
 private:
     bool fail(const std::string &text);
     bool readDirectory();
+    bool readFromFile(uint64_t offset, void *dest, size_t count) const;
+
+    // Small reads (local headers, small entries, data descriptors) come in
+    // file order: they are served from one window read ahead, so that an
+    // archive of many small entries costs a read per window, not several
+    // per entry.
+    static constexpr size_t kWindowSize = 256 * 1024;
+    static constexpr size_t kSmallRead = 16 * 1024;
+    mutable std::vector<uint8_t> m_window;
+    mutable uint64_t m_windowAt = 0;
 
     int m_fd = -1;
     uint64_t m_size = 0;
