@@ -26,6 +26,7 @@
 #include <climits>
 #include <random>
 #include <string_view>
+#include <unordered_set>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -258,6 +259,7 @@ private:
     const Request &m_request;
     LibraryCaller m_caller;
     std::vector<Source> m_sources;
+    std::unordered_set<std::string> m_sourceNames; // every name collected, for a file given twice
     std::vector<const Source *> m_added;
     std::string m_writeFailure; // why the new archive could not be written
     std::vector<NewEntry> m_entries;
@@ -319,10 +321,9 @@ void Writer::addSource(const std::string &path, const struct stat &st)
         s.name += '/';
     if (s.name.empty() || s.name == "/" || excluded(s.name))
         return;
-    for (const Source &known : m_sources)
-        if (known.name == s.name)
-            return;
-    m_sources.push_back(s);
+    if (!m_sourceNames.insert(s.name).second)
+        return; // collected already: given twice, or also inside a folder given
+    m_sources.push_back(std::move(s));
 }
 
 void Writer::collectFolder(const std::string &folder, const std::string &pattern)
