@@ -27,14 +27,30 @@ struct DirectoryEntry {
     bool overlaps = false;
 };
 
-struct CentralDirectory {
+// The directory read into entries of a reader's own type, made from each
+// DirectoryEntry as it is read (Entry(DirectoryEntry &&)), so that a reader
+// of many entries holds one list, not two.
+template <typename Entry>
+struct BasicCentralDirectory {
     EndOfCentralDir end;
     // The comment runs past the end of the data; commentLength is what is there.
     bool commentCut = false;
     uint64_t endOffset = 0;      // file offset of the end record
     uint64_t directoryStart = 0; // real file offset of the directory
-    std::vector<DirectoryEntry> entries;
+    std::vector<Entry> entries;
 };
+using CentralDirectory = BasicCentralDirectory<DirectoryEntry>;
+
+// What the overlap check needs of an entry; readers with entries of their
+// own type give the same two functions for it.
+inline uint64_t recordOffset(const DirectoryEntry &e)
+{
+    return e.localHeaderOffset;
+}
+inline uint64_t recordDataSize(const DirectoryEntry &e)
+{
+    return e.values.compressedSize;
+}
 
 enum class DirectoryError { None, NoEndRecord, NotOnThisDisk, CannotRead, DamagedEntry };
 
@@ -49,17 +65,17 @@ bool hasLocalHeaderAt(ReadAt &&readAt, uint64_t offset)
 // the archive) must not move every local offset with it: when the first
 // record is not where the shift puts it but is where it was stored, the
 // stored local offsets are taken as they are.
-template <typename ReadAt>
-void unshiftWhenLocalHeadersSayso(ReadAt &&readAt, uint64_t delta, CentralDirectory *out)
+template <typename ReadAt, typename Entry>
+void unshiftWhenLocalHeadersSayso(ReadAt &&readAt, uint64_t delta, BasicCentralDirectory<Entry> *out)
 {
-    const DirectoryEntry *first = &out->entries.front();
-    for (const DirectoryEntry &e : out->entries)
+    const Entry *first = &out->entries.front();
+    for (const Entry &e : out->entries)
         if (e.localHeaderOffset < first->localHeaderOffset)
             first = &e;
     const uint64_t stored = first->localHeaderOffset - delta;
     if (hasLocalHeaderAt(readAt, first->localHeaderOffset) || !hasLocalHeaderAt(readAt, stored))
         return;
-    for (DirectoryEntry &e : out->entries)
+    for (Entry &e : out->entries)
         e.localHeaderOffset -= delta;
 }
 
@@ -85,20 +101,20 @@ void findOverlappingRecords(std::vector<T *> records, OffsetOf offsetOf, SizeOf 
     }
 }
 
-inline void markOverlappingRecords(CentralDirectory *out)
+template <typename Entry>
+void markOverlappingRecords(BasicCentralDirectory<Entry> *out)
 {
-    std::vector<DirectoryEntry *> records;
+    std::vector<Entry *> records;
     records.reserve(out->entries.size());
-    for (DirectoryEntry &e : out->entries)
+    for (Entry &e : out->entries)
         records.push_back(&e);
     findOverlappingRecords(
-        records, [](const DirectoryEntry &e) { return e.localHeaderOffset; },
-        [](const DirectoryEntry &e) { return e.values.compressedSize; },
-        [](DirectoryEntry &later, DirectoryEntry &earlier) { later.overlaps = earlier.overlaps = true; });
+        records, [](const Entry &e) { return recordOffset(e); }, [](const Entry &e) { return recordDataSize(e); },
+        [](Entry &later, Entry &earlier) { later.overlaps = earlier.overlaps = true; });
 }
 
-template <typename ReadAt>
-DirectoryError readCentralDirectory(ReadAt &&readAt, uint64_t dataEnd, CentralDirectory *out)
+template <typename ReadAt, typename Entry>
+DirectoryError readCentralDirectory(ReadAt &&readAt, uint64_t dataEnd, BasicCentralDirectory<Entry> *out)
 {
     // The end record lies within its largest comment (and up to 8 bytes of
     // padding a code signature may add) of the end; its comment must fit.
@@ -175,7 +191,7 @@ DirectoryError readCentralDirectory(ReadAt &&readAt, uint64_t dataEnd, CentralDi
         e.extra.assign(reinterpret_cast<const char *>(extra), e.header.extraLength);
         e.comment.assign(reinterpret_cast<const char *>(comment), e.header.commentLength);
         e.localHeaderOffset = e.values.localHeaderOffset + delta;
-        out->entries.push_back(std::move(e));
+        out->entries.emplace_back(std::move(e));
     }
     if (delta != 0 && !out->entries.empty())
         unshiftWhenLocalHeadersSayso(readAt, delta, out);

@@ -46,4 +46,14 @@ struct ZipEntry {
     uint16_t dataMethod() const { return isAes() ? aes.method : method; }
 };
 
+// For the overlap check of a directory read straight into such entries.
+inline uint64_t recordOffset(const ZipEntry &e)
+{
+    return e.localHeaderOffset;
+}
+inline uint64_t recordDataSize(const ZipEntry &e)
+{
+    return e.compressedSize;
+}
+
 } // namespace zipformat

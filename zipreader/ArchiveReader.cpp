@@ -173,7 +173,7 @@ bool ArchiveReader::readDirectory()
         return fail("not a regular file");
     m_size = static_cast<uint64_t>(st.st_size);
 
-    CentralDirectory directory;
+    BasicCentralDirectory<ArchiveEntry> directory;
     const auto read = [this](uint64_t offset, void *dest, size_t count) { return readAt(offset, dest, count); };
     switch (readCentralDirectory(read, m_size, &directory)) {
     case DirectoryError::None: break;
@@ -190,11 +190,8 @@ bool ArchiveReader::readDirectory()
     // What precedes the first local header (or an empty directory) is not
     // part of the archive.
     m_archiveStart = directory.directoryStart;
-    m_entries.reserve(directory.entries.size());
-    for (DirectoryEntry &d : directory.entries) {
-        m_entries.emplace_back(std::move(d));
-        if (m_entries.back().localHeaderOffset < m_archiveStart)
-            m_archiveStart = m_entries.back().localHeaderOffset;
-    }
+    m_entries = std::move(directory.entries);
+    for (const ArchiveEntry &e : m_entries)
+        m_archiveStart = std::min(m_archiveStart, e.localHeaderOffset);
     return true;
 }
