@@ -20,8 +20,9 @@ QString withSlash(const QString &folder)
 }
 
 // One argument of a desktop entry's Exec line: always quoted (a program
-// folder may hold spaces), with the quoting rules' and the string value's
-// escapes, and "%" doubled so that it is not taken for a field code.
+// folder may hold spaces), with the quoting rules' escapes, and "%"
+// doubled so that it is not taken for a field code. The line then goes
+// through desktopString like any string value.
 QString execArgument(const QString &argument)
 {
     QString quoted;
@@ -31,12 +32,11 @@ QString execArgument(const QString &argument)
         quoted += c;
     }
     quoted.replace('%', QStringLiteral("%%"));
-    quoted.replace('\\', QStringLiteral("\\\\"));
     return '"' + quoted + '"';
 }
 
-// A text as a desktop entry's string value: a language file's backslash
-// or line break must not end or change the value.
+// A text as a key file's string value (desktop entries, Nemo actions): a
+// backslash or a line break must not end or change the value.
 QString desktopString(const QString &text)
 {
     QString value = text;
@@ -46,7 +46,7 @@ QString desktopString(const QString &text)
 }
 
 // For the shell, Nemo and Thunar, which split their command lines as a
-// POSIX shell would.
+// POSIX shell would (GLib's g_shell_parse_argv for the last two).
 QString shellArgument(const QString &argument)
 {
     return '\'' + QString(argument).replace('\'', QStringLiteral("'\\''")) + '\'';
@@ -131,12 +131,12 @@ QByteArray serviceMenu(const QList<Command> &all, const QStringList &mimeTypes)
         const QString id = QString::fromLatin1(command.id).remove('-');
         ids << id;
         actions += QStringLiteral("\n[Desktop Action %1]\nName=%2\nIcon=mantole\nExec=%3\n")
-                       .arg(id, desktopString(command.text), execLine(command, "%F"));
+                       .arg(id, desktopString(command.text), desktopString(execLine(command, "%F")));
     }
     return QStringLiteral("[Desktop Entry]\nType=Application\nName=Mantole\nNoDisplay=true\nIcon=mantole\n"
                           "Exec=%1\nMimeType=%2\nActions=%3\nX-KDE-ServiceTypes=KonqPopupMenu/Plugin\n"
                           "X-KDE-Priority=TopLevel\n%4=true\n")
-               .arg(execLine(all.last(), "%F"), joined(mimeTypes), joined(ids), kMark)
+               .arg(desktopString(execLine(all.last(), "%F")), joined(mimeTypes), joined(ids), kMark)
                .append(actions)
                .toUtf8();
 }
@@ -232,10 +232,15 @@ bool FileManagerEntries::install(const QString &programFolder, const ShellMenuTe
                                    .arg(kMark, shellLine(command, QStringLiteral("\"$@\"")));
         if (!writeFile(scriptFolder() + scriptName(command.text), script.toUtf8(), true))
             return false;
-        const QString action = QStringLiteral("# %1\n[Nemo Action]\nName=%2\nComment=%2\nExec=%3\nIcon-Name=mantole\n"
-                                              "Selection=notnone\nExtensions=%4\n")
-                                   .arg(kMark, QString(command.text).replace('%', QStringLiteral("%%")),
-                                        shellLine(command, QStringLiteral("%F")), joined(command.extensions));
+        // Nemo puts the selected files into the line as they are, inside
+        // the quotes Quote asks for, and splits it as a shell would: URIs,
+        // percent-encoded, hold nothing a double-quoted word could take
+        // for an end or an escape.
+        const QString action =
+            QStringLiteral("# %1\n[Nemo Action]\nName=%2\nComment=%2\nExec=%3\nQuote=double\nIcon-Name=mantole\n"
+                           "Selection=notnone\nExtensions=%4\n")
+                .arg(kMark, desktopString(QString(command.text).replace('%', QStringLiteral("%%"))),
+                     desktopString(shellLine(command, QStringLiteral("%U"))), joined(command.extensions));
         if (!writeFile(nemoFolder() + QStringLiteral("mantole-%1.nemo_action").arg(QLatin1String(command.id)),
                        action.toUtf8(), false))
             return false;
@@ -246,7 +251,8 @@ bool FileManagerEntries::install(const QString &programFolder, const ShellMenuTe
                        "Icon=mantole\nExec=%3 %f\nTerminal=false\nMimeType=%4\n"
                        "Categories=Utility;Archiving;Compression;\n%5=true\n")
             .arg(desktopString(texts.genericName), desktopString(texts.comment),
-                 execArgument(folder + QStringLiteral("mantole")), joined(zipMimeTypes() + exeMimeTypes()), kMark);
+                 desktopString(execArgument(folder + QStringLiteral("mantole"))), joined(zipMimeTypes() + exeMimeTypes()),
+                 kMark);
     if (!writeFile(applicationEntry(), application.toUtf8(), false))
         return false;
 

@@ -6,6 +6,7 @@
 // no notification service; questions to a message box.
 
 #include "EngineMessages.h"
+#include "MenuArguments.h"
 #include "ProgramFolder.h"
 #include "ShellHandler.h"
 #include "VersionInfo.h"
@@ -81,7 +82,7 @@ int main(int argc, char *argv[])
     DesktopUser user{ShellTexts(settings.languageFile)};
     ShellHandler handler(settings, user);
     bool allDone = true;
-    for (const QString &file : arguments.mid(1))
+    for (const QString &file : MenuArguments::localFiles(arguments.mid(1)))
         allDone = (command == QLatin1String("to-exe") ? handler.zipToExe(file) : handler.exeToZip(file)) && allDone;
     return allDone ? 0 : 1;
 }

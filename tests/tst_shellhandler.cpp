@@ -20,6 +20,7 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QUrl>
 #include <QXmlStreamReader>
 
 namespace {
@@ -135,14 +136,16 @@ QString thunarCommand(const QString &uca, const QString &id, const QString &file
 // is a file below the private home; "#id" names the action in a file that
 // holds several (Dolphin's service menus, Thunar's uca.xml). Nemo and
 // Thunar split their command lines as a shell does; a GNOME Files script
-// gets the file as its argument.
+// gets the file as its argument. Nemo passes the file's URI, in double
+// quotes (which these names need no escape in).
 QStringList commandFor(const QString &home, const QString &entry, const QString &file)
 {
     const QString path = home + '/' + entry.section('#', 0, 0);
     const QString id = entry.section('#', 1);
     if (path.endsWith(QLatin1String(".nemo_action")))
         return {QStringLiteral("sh"), QStringLiteral("-c"),
-                desktopValue(path, QStringLiteral("Nemo Action"), QStringLiteral("Exec")).replace(QStringLiteral("%F"), shellQuoted(file))};
+                desktopValue(path, QStringLiteral("Nemo Action"), QStringLiteral("Exec"))
+                    .replace(QStringLiteral("%U"), '"' + QString::fromUtf8(QUrl::fromLocalFile(file).toEncoded()) + '"')};
     if (path.endsWith(QLatin1String("uca.xml")))
         return {QStringLiteral("sh"), QStringLiteral("-c"), thunarCommand(path, id, file)};
     if (path.endsWith(QLatin1String(".desktop")))
