@@ -2,8 +2,9 @@
 //   mantole-shell to-exe ARCHIVE...     self-extracting executables, made
 //                                       with the wizard's saved options
 //   mantole-shell to-zip EXECUTABLE...  their archives back, beside them
-// Errors go to a desktop notification, or to a message box where there is
-// no notification service; questions to a message box.
+// Errors and the files written go to a desktop notification, or to a
+// message box where there is no notification service; questions to a
+// message box.
 
 #include "EngineMessages.h"
 #include "MenuArguments.h"
@@ -13,6 +14,7 @@
 #include "ZipMessages.h"
 
 #include <QApplication>
+#include <QFileInfo>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QProcess>
@@ -23,7 +25,9 @@
 
 namespace {
 
-// Asks and tells in the wizard's language, with its buttons.
+// Asks and tells in the wizard's language, with its buttons: questions in
+// a message box, the rest in a desktop notification where there is a
+// notification service, else in a message box.
 class DesktopUser final : public ShellHandlerUser {
 public:
     explicit DesktopUser(const ShellTexts &texts)
@@ -41,17 +45,66 @@ public:
     void error(const QString &text) override
     {
         std::fprintf(stderr, "mantole-shell: %s\n", qPrintable(text));
-        const QString notify = QStandardPaths::findExecutable(QStringLiteral("notify-send"));
-        if (!notify.isEmpty()
-            && QProcess::execute(notify, {QStringLiteral("--app-name=Mantole"), QStringLiteral("--icon=mantole"),
-                                          QStringLiteral("--urgency=critical"), QStringLiteral("Mantole"), text})
-                == 0)
+        if (notify(text, {QStringLiteral("--urgency=critical")}))
             return;
         QMessageBox::warning(nullptr, QStringLiteral("Mantole"), text);
     }
+    void written(const QString &text, const QString &file) override
+    {
+        m_written << text;
+        m_lastFolder = QFileInfo(file).absolutePath();
+    }
+    // One word for every file written, once the work is done, with the
+    // offer to show the folder when a file manager can be opened.
+    void tellWritten()
+    {
+        if (m_written.isEmpty())
+            return;
+        const QString text = m_written.join(QLatin1Char('\n'));
+        const QString opener = QStandardPaths::findExecutable(QStringLiteral("xdg-open"));
+        const QString show = m_texts.text("Shell/ShowInFolder");
+        if (!opener.isEmpty()) {
+            // notify-send waits for the notification to close and prints the
+            // action chosen; one too old for actions fails and the plain
+            // notification follows.
+            QString chosen;
+            if (notify(text, {QStringLiteral("--action=show=") + show, QStringLiteral("--wait")}, &chosen)) {
+                if (chosen.trimmed() == QLatin1String("show"))
+                    QProcess::startDetached(opener, {m_lastFolder});
+                return;
+            }
+        }
+        if (notify(text, {}))
+            return;
+        QMessageBox box(QMessageBox::Information, QStringLiteral("Mantole"), text);
+        QPushButton *showButton = opener.isEmpty() ? nullptr : box.addButton(show, QMessageBox::ActionRole);
+        box.setDefaultButton(box.addButton(QMessageBox::Ok));
+        box.exec();
+        if (showButton && box.clickedButton() == showButton)
+            QProcess::startDetached(opener, {m_lastFolder});
+    }
 
 private:
+    // True when the notification service took the text; output, when
+    // given, receives what notify-send printed.
+    static bool notify(const QString &text, const QStringList &options, QString *output = nullptr)
+    {
+        const QString program = QStandardPaths::findExecutable(QStringLiteral("notify-send"));
+        if (program.isEmpty())
+            return false;
+        QProcess process;
+        process.start(program, QStringList{QStringLiteral("--app-name=Mantole"), QStringLiteral("--icon=mantole")}
+                                   + options + QStringList{QStringLiteral("Mantole"), text});
+        if (!process.waitForFinished(-1) || process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0)
+            return false;
+        if (output)
+            *output = QString::fromLocal8Bit(process.readAllStandardOutput());
+        return true;
+    }
+
     ShellTexts m_texts;
+    QStringList m_written;
+    QString m_lastFolder;
 };
 
 } // namespace
@@ -84,5 +137,6 @@ int main(int argc, char *argv[])
     bool allDone = true;
     for (const QString &file : MenuArguments::localFiles(arguments.mid(1)))
         allDone = (command == QLatin1String("to-exe") ? handler.zipToExe(file) : handler.exeToZip(file)) && allDone;
+    user.tellWritten();
     return allDone ? 0 : 1;
 }

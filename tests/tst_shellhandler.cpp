@@ -17,11 +17,15 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QUrl>
 #include <QXmlStreamReader>
+
+#include <cerrno>
+#include <cstring>
 
 namespace {
 
@@ -161,9 +165,16 @@ public:
         return answer;
     }
     void error(const QString &text) override { errors << text; }
+    void written(const QString &text, const QString &file) override
+    {
+        said << text;
+        files << file;
+    }
     bool answer = false;
     QStringList asked;
     QStringList errors;
+    QStringList said;  // the words on each file written
+    QStringList files; // and the files
 };
 
 } // namespace
@@ -181,6 +192,8 @@ private slots:
     void damagedArchiveIsSaid();
     void dottedNameKeptWhole();
     void entriesTheStubCannotExtractAreNamed();
+    void besideTheArchiveOnAFreshHome();
+    void failureWithoutResultCodes();
 
 private:
     QString makeArchive(const QString &name);
@@ -208,6 +221,15 @@ void TestShellHandler::init()
     QVERIFY(QDir().mkpath(m_program));
     for (const char *file : {"SfxStub.bin", "icones.dll"})
         QVERIFY(QFile::copy(QStringLiteral(MANTOLE_BIN_DIR "/") + QLatin1String(file), m_program + QLatin1String(file)));
+    // The desktop's notifications, as notify-send takes them: recorded, one
+    // argument a line, and closed without an action chosen.
+    static const QByteArray systemPath = qgetenv("PATH");
+    const QString tools = home + QStringLiteral("/tools");
+    QVERIFY(write(tools + QStringLiteral("/notify-send"),
+                  "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done >> \"$HOME/notified\"\n"));
+    QVERIFY(QFile::setPermissions(tools + QStringLiteral("/notify-send"),
+                                  QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    qputenv("PATH", tools.toLocal8Bit() + ':' + systemPath);
     QVERIFY(write(m_program + QStringLiteral("MANTOLE.INI"),
                   "[wzd]\nstitre=Holiday pictures\nendmsg=1\nsow=1\nspath=><\nmsgsfx=1\niboxmsg=3\n"
                   "smsg=Extract them now?\nrunfile=1\nscmd=C:\\old\\><show.exe\nchglst=1\n"));
@@ -297,6 +319,8 @@ void TestShellHandler::menuEntries()
     QVERIFY2(run.exitCode() == 0, run.readAllStandardError().constData());
     QVERIFY2(QFileInfo(expected).isFile(), qPrintable(expected));
     QCOMPARE(contents(archive), original); // kept as it was
+    QVERIFY2(QString::fromUtf8(contents(m_home->path() + QStringLiteral("/notified"))).contains(expected),
+             contents(m_home->path() + QStringLiteral("/notified")).constData());
 
     QProcess info;
     info.start(QStringLiteral(MANTOLE_CLI), {QStringLiteral("info"), expected, QStringLiteral("--json")});
@@ -324,8 +348,13 @@ void TestShellHandler::menuEntries()
     QVERIFY2(run.exitCode() == 0, run.readAllStandardError().constData());
     QCOMPARE(contents(back), original);
     QCOMPARE(contents(expected), executable);
-    // No working folder of ours is left behind.
+    // No working folder of ours is left behind, and no working copy went
+    // to the user's Trash.
     QCOMPARE(QDir(QFileInfo(expected).path()).entryList({QStringLiteral(".mantole-*")}, QDir::AllEntries | QDir::Hidden),
+             QStringList());
+    QCOMPARE(QDir(data + QStringLiteral("Trash/files")).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+             QStringList());
+    QCOMPARE(QDir(data + QStringLiteral("Trash/info")).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
              QStringList());
 }
 
@@ -432,6 +461,45 @@ void TestShellHandler::entriesTheStubCannotExtractAreNamed()
              qPrintable(user.errors.first()));
     QVERIFY(!QFileInfo::exists(handler.executableFor(archive)));
     QCOMPARE(Fixtures::readFile(archive), Fixtures::read(QStringLiteral("one-bzip2.zip")));
+}
+
+// A home where the wizard never ran has no folder of the user's choice:
+// the executable goes beside the archive, and the user is told its name.
+void TestShellHandler::besideTheArchiveOnAFreshHome()
+{
+    const QString archive = makeArchive(QStringLiteral("fresh.zip"));
+    QVERIFY(!archive.isEmpty());
+    ShellHandlerSettings settings = ShellHandlerSettings::load(m_program);
+    settings.iniFileName = m_program + QStringLiteral("MANTOLE.INI");
+    RecordingUser user;
+    ShellHandler handler(settings, user);
+    QVERIFY(handler.zipToExe(archive));
+    const QString exe = QFileInfo(archive).path() + '/' + DatePrefixText(true, true) + QStringLiteral("fresh.exe");
+    QVERIFY2(QFileInfo(exe).isFile(), qPrintable(QDir(QFileInfo(archive).path()).entryList().join(' ')));
+    QCOMPARE(user.files, QStringList{exe});
+    QCOMPARE(user.said, QStringList{QStringLiteral("Written: ") + exe});
+    QVERIFY(user.errors.isEmpty());
+}
+
+// A failure the engine explains in no words of its own (here a file size
+// limit: the write fails with EFBIG) is told with the system's reason,
+// never with the engine's result code.
+void TestShellHandler::failureWithoutResultCodes()
+{
+    const QString archive = makeArchive(QStringLiteral("limited.zip"));
+    QVERIFY(!archive.isEmpty());
+    storeShellValues(QStringLiteral("0"), QStringLiteral("1"), QString());
+    QProcess run;
+    run.start(QStringLiteral("sh"), {QStringLiteral("-c"), QStringLiteral("trap '' XFSZ; ulimit -f 64; exec \"$0\" to-exe \"$1\""),
+                                     QStringLiteral(MANTOLE_BIN_DIR "/mantole-shell"), archive});
+    QVERIFY(run.waitForFinished(-1));
+    QCOMPARE(run.exitCode(), 1);
+    const QString exe = QFileInfo(archive).path() + QStringLiteral("/limited.exe");
+    QVERIFY(!QFileInfo::exists(exe));
+    const QString told = QString::fromUtf8(contents(m_home->path() + QStringLiteral("/notified")));
+    QVERIFY2(told.contains(QStringLiteral("Cannot make ") + exe + '\n' + QString::fromLocal8Bit(std::strerror(EFBIG))),
+             qPrintable(told));
+    QVERIFY2(!told.contains(QRegularExpression(QStringLiteral("-?\\d+\\)"))), qPrintable(told));
 }
 
 QTEST_MAIN(TestShellHandler)
