@@ -8,6 +8,7 @@
 #include <QRegularExpression>
 #include <QSaveFile>
 #include <QStandardPaths>
+#include <QXmlStreamReader>
 
 namespace {
 
@@ -217,6 +218,7 @@ void FileManagerEntries::removeMarked(const QString &folder, const QStringList &
 bool FileManagerEntries::install(const QString &programFolder, const ShellMenuTexts &texts)
 {
     m_error.clear();
+    m_unreadableThunarFile.clear();
     uninstall();
     const QString folder = withSlash(programFolder);
     const QList<Command> all = commands(folder, texts);
@@ -275,8 +277,15 @@ void FileManagerEntries::uninstall()
     removeMarked(scriptFolder(), {QStringLiteral("*")});
     removeMarked(nemoFolder(), {QStringLiteral("mantole-*.nemo_action")});
     removeMarked(QFileInfo(applicationEntry()).absolutePath(), {QStringLiteral("mantole.desktop")});
-    for (const QString &size : QDir(iconTheme()).entryList(QDir::Dirs | QDir::NoDotAndDotDot))
+    // The theme's folders go too once empty: install may have made them.
+    QDir data(m_data);
+    for (const QString &size : QDir(iconTheme()).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
         removeMarked(iconTheme() + size + QStringLiteral("/apps"), {QStringLiteral("mantole.png")});
+        data.rmdir(iconTheme() + size + QStringLiteral("/apps"));
+        data.rmdir(iconTheme() + size);
+    }
+    data.rmdir(iconTheme());
+    data.rmdir(m_data + QStringLiteral("icons"));
     removeThunarActions();
 }
 
@@ -293,6 +302,40 @@ const QRegularExpression &ourAction()
     return re;
 }
 
+// The file we write where the user has none, around our actions.
+const QString kThunarHead = QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<actions>\n");
+const QString kThunarTail = QStringLiteral("</actions>\n");
+
+// Where our actions go into a uca.xml: before the root's end tag, or in
+// place of the "/>" of a root written as an empty element.
+struct ThunarInsertion {
+    qsizetype at = -1; // -1: not a well-formed document whose root is <actions>
+    bool emptyRoot = false;
+};
+
+ThunarInsertion thunarInsertion(const QString &content)
+{
+    QXmlStreamReader xml(content);
+    ThunarInsertion found;
+    int depth = 0;
+    qsizetype rootStart = -1;
+    while (!xml.atEnd()) {
+        xml.readNext();
+        if (xml.isStartElement()) {
+            if (depth == 0 && (rootStart >= 0 || xml.name() != QLatin1String("actions")))
+                return {};
+            if (depth == 0)
+                rootStart = xml.characterOffset();
+            ++depth;
+        } else if (xml.isEndElement() && --depth == 0) {
+            const qsizetype end = xml.characterOffset();
+            found = end == rootStart ? ThunarInsertion{end - 2, true}
+                                     : ThunarInsertion{content.lastIndexOf(QStringLiteral("</"), end - 1), false};
+        }
+    }
+    return xml.hasError() ? ThunarInsertion{} : found;
+}
+
 } // namespace
 
 bool FileManagerEntries::removeThunarActions()
@@ -306,6 +349,9 @@ bool FileManagerEntries::removeThunarActions()
     after.remove(ourAction());
     if (after == before)
         return true;
+    // The file as we make it where there was none: nothing of the user's.
+    if (after == kThunarHead + kThunarTail)
+        return QFile::remove(thunarActions());
     return writeFile(thunarActions(), after.toUtf8(), false);
 }
 
@@ -329,16 +375,17 @@ bool FileManagerEntries::writeThunarActions(const QString &programFolder, const 
         content = QString::fromUtf8(file.readAll());
         file.close();
     }
-    const qsizetype end = content.lastIndexOf(QStringLiteral("</actions>"));
-    if (end >= 0) {
-        content.insert(end, ours);
-    } else if (content.trimmed().isEmpty()) {
-        content = QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<actions>\n") + ours
-            + QStringLiteral("</actions>\n");
+    if (content.trimmed().isEmpty()) {
+        content = kThunarHead + ours + kThunarTail;
+    } else if (const ThunarInsertion insertion = thunarInsertion(content); insertion.at < 0) {
+        // Not a file we understand: the user's actions stay as they are,
+        // without ours.
+        m_unreadableThunarFile = thunarActions();
+        return true;
+    } else if (insertion.emptyRoot) {
+        content.replace(insertion.at, 2, QStringLiteral(">\n") + ours + QStringLiteral("</actions>"));
     } else {
-        // Not a file we understand: leave the user's actions alone.
-        m_error = thunarActions();
-        return false;
+        content.insert(insertion.at, ours);
     }
     return writeFile(thunarActions(), content.toUtf8(), false);
 }

@@ -26,6 +26,8 @@ constexpr Entry kTexts[] = {
     {"Shell/CannotTurnBack", "Cannot turn %1 back into an archive"},
     {"Shell/Written", "Written: %1"},
     {"Shell/ShowInFolder", "Show in folder"},
+    {"Shell/ThunarUnreadable",
+     "%1 cannot be read as Thunar's custom actions: it is left as it is, without Mantole's entries."},
     // The wizard's own, so that both ask alike.
     {"Messages/Msg_ZiporExeExist", " already exists. Do you want to replace it?"},
     {"Messages/Msg_StubCannotExtract",

@@ -1,14 +1,15 @@
-// mantole-shell: what the file managers' menu entries run.
-//   mantole-shell to-exe ARCHIVE...     self-extracting executables, made
-//                                       with the wizard's saved options
-//   mantole-shell to-zip EXECUTABLE...  their archives back, beside them
+// mantole-shell: what the file managers' menu entries run, and what puts
+// those entries in place (see kUsage).
 // Errors and the files written go to a desktop notification, or to a
 // message box where there is no notification service; questions to a
 // message box.
 
 #include "EngineMessages.h"
 #include "MenuArguments.h"
+#include "MenuRegistration.h"
+#include "PrivateProfile.h"
 #include "ProgramFolder.h"
+#include "RegistryStore.h"
 #include "ShellHandler.h"
 #include "VersionInfo.h"
 #include "ZipMessages.h"
@@ -24,6 +25,51 @@
 #include <cstring>
 
 namespace {
+
+const char kUsage[] =
+    "usage: mantole-shell to-exe ARCHIVE...     make self-extracting executables with the wizard's saved options\n"
+    "       mantole-shell to-zip EXECUTABLE...  turn executables back into their archives, beside them\n"
+    "       mantole-shell --register            put these commands into the file managers' menus of this user\n"
+    "       mantole-shell --unregister          take them out again\n"
+    "       mantole-shell --help | --version\n";
+
+// The wizard's settings for the wizard in folder (ending in "/"), as the
+// wizard itself finds them.
+ShellHandlerSettings wizardSettings(const QString &folder)
+{
+    ShellHandlerSettings settings;
+    settings.programFolder = folder;
+    settings.iniFileName = ProgramFolder::forFolder(folder,
+                                                    QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation),
+                                                    QStandardPaths::writableLocation(QStandardPaths::CacheLocation))
+                               .iniFileName;
+    settings.languageFile = settings.wizardLanguageFile();
+    return settings;
+}
+
+// --register and --unregister, for this user, with the wizard beside this
+// program: what the wizard's check box does, without a display.
+int registration(const QString &option)
+{
+    const ShellHandlerSettings settings = wizardSettings(QCoreApplication::applicationDirPath() + QLatin1Char('/'));
+    MenuRegistration menus(settings.iniFileName, settings.languageFile);
+    try {
+        if (option == QLatin1String("--unregister")) {
+            menus.remove();
+            return 0;
+        }
+        const MenuRegistration::Said said = menus.add(settings.programFolder);
+        for (const QString &text : {said.failure, said.notice})
+            if (!text.isEmpty())
+                std::fprintf(stderr, "mantole-shell: %s\n", qPrintable(text));
+        return said.failure.isEmpty() ? 0 : 1;
+    } catch (const ProfileWriteError &e) {
+        std::fprintf(stderr, "mantole-shell: %s\n", qPrintable(e.message()));
+    } catch (const RegistryWriteError &e) {
+        std::fprintf(stderr, "mantole-shell: %s\n", qPrintable(e.message()));
+    }
+    return 1;
+}
 
 // Asks and tells in the wizard's language, with its buttons: questions in
 // a message box, the rest in a desktop notification where there is a
@@ -111,26 +157,34 @@ private:
 
 int main(int argc, char *argv[])
 {
-    // Answered before any window, so that it works without a display.
+    // Answered before any window, so that they work without a display.
     if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
         std::printf("mantole-shell %s\n", qPrintable(ProgramVersion()));
         return 0;
     }
+    if (argc == 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
+        std::printf("%s", kUsage);
+        return 0;
+    }
+    if (argc == 2 && (std::strcmp(argv[1], "--register") == 0 || std::strcmp(argv[1], "--unregister") == 0)) {
+        QCoreApplication application(argc, argv);
+        // The wizard's name, so that its settings in the user's folders are ours.
+        QCoreApplication::setApplicationName(QStringLiteral("mantole"));
+        return registration(QString::fromLocal8Bit(argv[1]));
+    }
     QApplication application(argc, argv);
-    // The wizard's name, so that its settings in the user's folders are ours.
     QApplication::setApplicationName(QStringLiteral("mantole"));
     const QStringList arguments = application.arguments().mid(1);
     const QString command = arguments.value(0);
     if (arguments.size() < 2 || (command != QLatin1String("to-exe") && command != QLatin1String("to-zip"))) {
-        std::fprintf(stderr, "usage: mantole-shell to-exe ARCHIVE... | to-zip EXECUTABLE...\n");
+        std::fprintf(stderr, "%s", kUsage);
         return 2;
     }
-    ShellHandlerSettings settings = ShellHandlerSettings::load(QApplication::applicationDirPath());
-    settings.iniFileName = ProgramFolder::forFolder(settings.programFolder,
-                                                    QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation),
-                                                    QStandardPaths::writableLocation(QStandardPaths::CacheLocation))
-                               .iniFileName;
-    settings.languageFile = settings.wizardLanguageFile();
+    const ShellHandlerSettings stored = ShellHandlerSettings::load(QApplication::applicationDirPath());
+    ShellHandlerSettings settings = wizardSettings(stored.programFolder);
+    settings.datePrefix = stored.datePrefix;
+    settings.dayFirst = stored.dayFirst;
+    settings.lastFolder = stored.lastFolder;
     ZipMessages::setTranslation(EngineMessagesOf(settings.languageFile));
     DesktopUser user{ShellTexts(settings.languageFile)};
     ShellHandler handler(settings, user);

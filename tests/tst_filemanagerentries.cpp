@@ -163,7 +163,11 @@ private slots:
     void removalKeepsTheUsersFiles();
     void anotherLanguageReplacesTheEntries();
     void languageFileTexts();
+    void foreignThunarFileIsLeftAlone_data();
     void foreignThunarFileIsLeftAlone();
+    void emptyThunarFileTakesOurActions_data();
+    void emptyThunarFileTakesOurActions();
+    void removalLeavesNoEmptyTrace();
     void iconGoesIntoTheThemeAndLeaves();
 
 private:
@@ -425,14 +429,76 @@ void TestFileManagerEntries::languageFileTexts()
     QCOMPARE(texts.open, QStringLiteral("Open in Mantole"));
 }
 
+void TestFileManagerEntries::foreignThunarFileIsLeftAlone_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::newRow("not XML") << QByteArray("not xml at all\n");
+    QTest::newRow("cut short") << QByteArray("<?xml version=\"1.0\"?>\n<actions>\n<action>\n");
+    QTest::newRow("another root") << QByteArray("<menu/>\n");
+}
+
+// A file we cannot read as Thunar's actions is named and left as it is;
+// the other entries are written all the same.
 void TestFileManagerEntries::foreignThunarFileIsLeftAlone()
 {
+    QFETCH(QByteArray, bytes);
     const QString uca = m_home->filePath(QStringLiteral("config/Thunar/uca.xml"));
-    QVERIFY(put(uca, "not xml at all\n"));
+    QVERIFY(put(uca, bytes));
     FileManagerEntries entries = FileManagerEntries::forUser();
-    QVERIFY(!entries.install(QStringLiteral("/opt/mantole/"), kEnglish));
-    QCOMPARE(entries.error(), uca);
-    QCOMPARE(contents(uca), QByteArray("not xml at all\n"));
+    QVERIFY(entries.install(QStringLiteral("/opt/mantole/"), kEnglish));
+    QCOMPARE(entries.unreadableThunarFile(), uca);
+    QCOMPARE(contents(uca), bytes);
+    QVERIFY(QFileInfo::exists(entries.applicationEntry()));
+    entries.uninstall();
+    QCOMPARE(contents(uca), bytes);
+}
+
+void TestFileManagerEntries::emptyThunarFileTakesOurActions_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::newRow("empty element") << QByteArray("<actions/>");
+    QTest::newRow("declaration, blank, attribute") << QByteArray("<?xml version=\"1.0\"?>\n<actions version=\"1\" />\n");
+    QTest::newRow("start and end tags") << QByteArray("<actions></actions>\n<!-- </actions> -->\n");
+}
+
+// Any well-formed uca.xml takes our actions, inside its root, and keeps
+// them no longer than we are installed.
+void TestFileManagerEntries::emptyThunarFileTakesOurActions()
+{
+    QFETCH(QByteArray, bytes);
+    const QString uca = m_home->filePath(QStringLiteral("config/Thunar/uca.xml"));
+    QVERIFY(put(uca, bytes));
+    FileManagerEntries entries = FileManagerEntries::forUser();
+    QVERIFY(entries.install(QStringLiteral("/opt/mantole/"), kEnglish));
+    QCOMPARE(entries.unreadableThunarFile(), QString());
+    const QStringList toExe{QStringLiteral("/opt/mantole/mantole-shell"), QStringLiteral("to-exe"), QStringLiteral("/a.zip")};
+    QCOMPARE(thunarArguments(uca, QStringLiteral("mantole-zip-to-exe"), QStringLiteral("/a.zip")), toExe);
+    QXmlStreamReader xml(contents(uca));
+    QStringList ids;
+    while (!xml.atEnd()) {
+        xml.readNext();
+        if (xml.isStartElement() && xml.name() == QLatin1String("unique-id"))
+            ids << xml.readElementText();
+    }
+    QVERIFY2(!xml.hasError(), qPrintable(xml.errorString()));
+    QCOMPARE(ids, (QStringList{"mantole-zip-to-exe", "mantole-exe-to-zip", "mantole-open"}));
+
+    entries.uninstall();
+    QVERIFY(!contents(uca).contains("mantole-"));
+    QVERIFY(FileManagerEntries::forUser().install(QStringLiteral("/opt/mantole/"), kEnglish));
+}
+
+// Removal on a home that had none of it leaves no uca.xml of ours and no
+// empty icon theme folders.
+void TestFileManagerEntries::removalLeavesNoEmptyTrace()
+{
+    FileManagerEntries entries = FileManagerEntries::forUser();
+    QVERIFY2(entries.install(QStringLiteral(MANTOLE_BIN_DIR "/"), kEnglish), qPrintable(entries.error()));
+    QVERIFY(QFileInfo::exists(entries.thunarActions()));
+    QVERIFY(QFileInfo::exists(entries.iconTheme() + QStringLiteral("48x48/apps/mantole.png")));
+    entries.uninstall();
+    QVERIFY(!QFileInfo::exists(entries.thunarActions()));
+    QVERIFY(!QFileInfo::exists(m_data + QStringLiteral("/icons")));
 }
 
 // The program folder's icons land in the user's hicolor theme, every size

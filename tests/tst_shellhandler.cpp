@@ -8,6 +8,7 @@
 #include "FileManagerEntries.h"
 #include "Fixtures.h"
 #include "FonctionsUtiles.h"
+#include "PrivateProfile.h"
 #include "RegistryStore.h"
 #include "ShellHandler.h"
 
@@ -194,6 +195,7 @@ private slots:
     void entriesTheStubCannotExtractAreNamed();
     void besideTheArchiveOnAFreshHome();
     void failureWithoutResultCodes();
+    void registrationFromTheCommandLine();
 
 private:
     QString makeArchive(const QString &name);
@@ -500,6 +502,50 @@ void TestShellHandler::failureWithoutResultCodes()
     QVERIFY2(told.contains(QStringLiteral("Cannot make ") + exe + '\n' + QString::fromLocal8Bit(std::strerror(EFBIG))),
              qPrintable(told));
     QVERIFY2(!told.contains(QRegularExpression(QStringLiteral("-?\\d+\\)"))), qPrintable(told));
+}
+
+// The menus from the command line, as a package or a script puts them in
+// place: the wizard's entries, handler registration and setting, without a
+// display; --unregister takes them out and leaves no uca.xml behind.
+void TestShellHandler::registrationFromTheCommandLine()
+{
+    const QString shell = m_program + QStringLiteral("mantole-shell");
+    QVERIFY(QFile::copy(QStringLiteral(MANTOLE_BIN_DIR "/mantole-shell"), shell));
+    QVERIFY(QFile::setPermissions(shell, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    FileManagerEntries entries(qEnvironmentVariable("XDG_DATA_HOME"), qEnvironmentVariable("XDG_CONFIG_HOME"));
+    const auto run = [&shell](const QString &option) {
+        QProcess process;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.remove(QStringLiteral("DISPLAY"));
+        environment.remove(QStringLiteral("WAYLAND_DISPLAY"));
+        environment.remove(QStringLiteral("QT_QPA_PLATFORM"));
+        process.setProcessEnvironment(environment);
+        process.start(shell, {option});
+        process.waitForFinished(-1);
+        return std::pair{process.exitCode(), QString::fromUtf8(process.readAllStandardOutput() + process.readAllStandardError())};
+    };
+    const auto menusSetting = [this] {
+        return PrivateProfile(m_program + QStringLiteral("MANTOLE.INI"))
+            .readString(QStringLiteral("wzd"), QStringLiteral("zip2exe"), QStringLiteral("(none)"));
+    };
+
+    QCOMPARE(run(QStringLiteral("--register")), (std::pair{0, QString()}));
+    QVERIFY(QFileInfo::exists(entries.applicationEntry()));
+    QVERIFY(QFileInfo::exists(entries.nemoFolder() + QStringLiteral("mantole-zip-to-exe.nemo_action")));
+    QVERIFY(contents(entries.thunarActions()).contains(shell.toUtf8()));
+    QCOMPARE(ShellHandlerSettings::load(QStringLiteral("/nowhere/")).programFolder, m_program);
+    QCOMPARE(menusSetting(), QStringLiteral("1"));
+
+    QCOMPARE(run(QStringLiteral("--unregister")), (std::pair{0, QString()}));
+    QVERIFY(!QFileInfo::exists(entries.applicationEntry()));
+    QVERIFY(!QFileInfo::exists(entries.nemoFolder() + QStringLiteral("mantole-zip-to-exe.nemo_action")));
+    QVERIFY(!QFileInfo::exists(entries.thunarActions()));
+    QVERIFY(!RegistryStore().keyExists(QStringLiteral("CLSID\\{F169D961-B907-11D0-B8FA-A85800C10125}")));
+    QCOMPARE(menusSetting(), QStringLiteral("0"));
+
+    const auto [code, help] = run(QStringLiteral("--help"));
+    QCOMPARE(code, 0);
+    QVERIFY2(help.contains(QStringLiteral("--register")) && help.contains(QStringLiteral("to-exe")), qPrintable(help));
 }
 
 QTEST_MAIN(TestShellHandler)
