@@ -82,6 +82,10 @@ public:
     }
     bool confirm(const QString &text) override
     {
+        if (!windowsSeen()) {
+            std::fprintf(stderr, "mantole-shell: %s (no)\n", qPrintable(text));
+            return false;
+        }
         QMessageBox box(QMessageBox::Question, m_texts.text("Buttons/sConfirm"), text);
         QPushButton *yes = box.addButton(m_texts.text("Buttons/sYes"), QMessageBox::YesRole);
         box.setDefaultButton(box.addButton(m_texts.text("Buttons/sNo"), QMessageBox::NoRole));
@@ -91,7 +95,7 @@ public:
     void error(const QString &text) override
     {
         std::fprintf(stderr, "mantole-shell: %s\n", qPrintable(text));
-        if (notify(text, {QStringLiteral("--urgency=critical")}))
+        if (notify(text, {QStringLiteral("--urgency=critical")}) || !windowsSeen())
             return;
         QMessageBox::warning(nullptr, QStringLiteral("Mantole"), text);
     }
@@ -107,6 +111,7 @@ public:
         if (m_written.isEmpty())
             return;
         const QString text = m_written.join(QLatin1Char('\n'));
+        std::printf("%s\n", qPrintable(text));
         const QString opener = QStandardPaths::findExecutable(QStringLiteral("xdg-open"));
         const QString show = m_texts.text("Shell/ShowInFolder");
         if (!opener.isEmpty()) {
@@ -120,7 +125,7 @@ public:
                 return;
             }
         }
-        if (notify(text, {}))
+        if (notify(text, {}) || !windowsSeen())
             return;
         QMessageBox box(QMessageBox::Information, QStringLiteral("Mantole"), text);
         QPushButton *showButton = opener.isEmpty() ? nullptr : box.addButton(show, QMessageBox::ActionRole);
@@ -131,6 +136,14 @@ public:
     }
 
 private:
+    // Whether a window reaches anyone: not on the offscreen or minimal
+    // platform of a script without a display, where a box would wait for
+    // ever. The question's answer there is no; the rest is printed.
+    static bool windowsSeen()
+    {
+        const QString platform = QGuiApplication::platformName();
+        return platform != QLatin1String("offscreen") && platform != QLatin1String("minimal");
+    }
     // True when the notification service took the text; output, when
     // given, receives what notify-send printed.
     static bool notify(const QString &text, const QStringList &options, QString *output = nullptr)

@@ -196,6 +196,7 @@ private slots:
     void besideTheArchiveOnAFreshHome();
     void failureWithoutResultCodes();
     void registrationFromTheCommandLine();
+    void scriptWithoutADesktopIsNeverStopped();
 
 private:
     QString makeArchive(const QString &name);
@@ -546,6 +547,35 @@ void TestShellHandler::registrationFromTheCommandLine()
     const auto [code, help] = run(QStringLiteral("--help"));
     QCOMPARE(code, 0);
     QVERIFY2(help.contains(QStringLiteral("--register")) && help.contains(QStringLiteral("to-exe")), qPrintable(help));
+}
+
+// Run by a script with no display and no notification service, the
+// handler shows no box that nobody could close: it prints the file written,
+// and answers no to the replace question.
+void TestShellHandler::scriptWithoutADesktopIsNeverStopped()
+{
+    const QString archive = makeArchive(QStringLiteral("unattended.zip"));
+    QVERIFY(!archive.isEmpty());
+    storeShellValues(QStringLiteral("0"), QStringLiteral("1"), QString());
+    const QString exe = QFileInfo(archive).path() + QStringLiteral("/unattended.exe");
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("PATH"), QStringLiteral("/usr/bin:/bin"));
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    const auto run = [&] {
+        QProcess process;
+        process.setProcessEnvironment(environment);
+        process.start(QStringLiteral(MANTOLE_BIN_DIR "/mantole-shell"), {QStringLiteral("to-exe"), archive});
+        if (!process.waitForFinished(60000)) {
+            process.kill();
+            process.waitForFinished();
+            return std::pair{-1, QString()}; // a box is waiting
+        }
+        return std::pair{process.exitCode(), QString::fromUtf8(process.readAllStandardOutput())};
+    };
+    QCOMPARE(run(), (std::pair{0, QStringLiteral("Written: ") + exe + '\n'}));
+    const QByteArray made = contents(exe);
+    QCOMPARE(run(), (std::pair{1, QString()}));
+    QCOMPARE(contents(exe), made);
 }
 
 QTEST_MAIN(TestShellHandler)
