@@ -277,16 +277,29 @@ void FileManagerEntries::uninstall()
     removeMarked(scriptFolder(), {QStringLiteral("*")});
     removeMarked(nemoFolder(), {QStringLiteral("mantole-*.nemo_action")});
     removeMarked(QFileInfo(applicationEntry()).absolutePath(), {QStringLiteral("mantole.desktop")});
-    // The theme's folders go too once empty: install may have made them.
-    QDir data(m_data);
+    QStringList folders{serviceMenuFolder(), scriptFolder(), nemoFolder(), QFileInfo(applicationEntry()).absolutePath(),
+                        QFileInfo(thunarActions()).absolutePath()};
     for (const QString &size : QDir(iconTheme()).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
         removeMarked(iconTheme() + size + QStringLiteral("/apps"), {QStringLiteral("mantole.png")});
-        data.rmdir(iconTheme() + size + QStringLiteral("/apps"));
-        data.rmdir(iconTheme() + size);
+        folders << iconTheme() + size + QStringLiteral("/apps");
     }
-    data.rmdir(iconTheme());
-    data.rmdir(m_data + QStringLiteral("icons"));
     removeThunarActions();
+    // install may have made these folders: they go once nothing else is in
+    // them, up to the data and config folders themselves.
+    for (const QString &folder : folders)
+        removeEmptyFolders(folder);
+}
+
+void FileManagerEntries::removeEmptyFolders(const QString &folder) const
+{
+    QString path = QDir::cleanPath(folder);
+    const QString data = QDir::cleanPath(m_data);
+    const QString config = QDir::cleanPath(m_config);
+    while (path.startsWith(data + '/') || path.startsWith(config + '/')) {
+        if (!QDir().rmdir(path))
+            return;
+        path = QFileInfo(path).path();
+    }
 }
 
 namespace {

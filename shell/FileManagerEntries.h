@@ -41,8 +41,8 @@ public:
     // actions, and named by unreadableThunarFile().
     bool install(const QString &programFolder, const ShellMenuTexts &texts);
     // Removes what install writes: our files, our Thunar actions (and
-    // uca.xml itself when it held nothing else), and the icon theme's
-    // folders left empty.
+    // uca.xml itself when it held nothing else), and the folders they were
+    // in once empty.
     void uninstall();
     const QString &error() const { return m_error; }
     const QString &unreadableThunarFile() const { return m_unreadableThunarFile; }
@@ -62,6 +62,8 @@ public:
 private:
     bool writeFile(const QString &fileName, const QByteArray &bytes, bool executable);
     void removeMarked(const QString &folder, const QStringList &patterns);
+    // The folder and its parents below the data or config folder, while empty.
+    void removeEmptyFolders(const QString &folder) const;
     bool writeThunarActions(const QString &programFolder, const ShellMenuTexts &texts);
     bool removeThunarActions();
 

@@ -488,17 +488,27 @@ void TestFileManagerEntries::emptyThunarFileTakesOurActions()
     QVERIFY(FileManagerEntries::forUser().install(QStringLiteral("/opt/mantole/"), kEnglish));
 }
 
-// Removal on a home that had none of it leaves no uca.xml of ours and no
-// empty icon theme folders.
+// Removal on a home that had none of it leaves nothing: no uca.xml of
+// ours, no empty folders; a folder holding the user's files stays.
 void TestFileManagerEntries::removalLeavesNoEmptyTrace()
 {
+    const QString usersIcon = m_data + QStringLiteral("/icons/hicolor/48x48/apps/gimp.png");
     FileManagerEntries entries = FileManagerEntries::forUser();
     QVERIFY2(entries.install(QStringLiteral(MANTOLE_BIN_DIR "/"), kEnglish), qPrintable(entries.error()));
     QVERIFY(QFileInfo::exists(entries.thunarActions()));
     QVERIFY(QFileInfo::exists(entries.iconTheme() + QStringLiteral("48x48/apps/mantole.png")));
     entries.uninstall();
-    QVERIFY(!QFileInfo::exists(entries.thunarActions()));
-    QVERIFY(!QFileInfo::exists(m_data + QStringLiteral("/icons")));
+    const auto everything = [](const QString &folder) {
+        return QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
+    };
+    QCOMPARE(everything(m_data), QStringList());
+    QCOMPARE(everything(m_config), QStringList());
+
+    QVERIFY(entries.install(QStringLiteral(MANTOLE_BIN_DIR "/"), kEnglish));
+    QVERIFY(put(usersIcon, "the user's"));
+    entries.uninstall();
+    QCOMPARE(everything(m_data), QStringList{QStringLiteral("icons")});
+    QCOMPARE(everything(QFileInfo(usersIcon).path()), QStringList{QStringLiteral("gimp.png")});
 }
 
 // The program folder's icons land in the user's hicolor theme, every size
