@@ -197,6 +197,7 @@ private slots:
     void failureWithoutResultCodes();
     void registrationFromTheCommandLine();
     void scriptWithoutADesktopIsNeverStopped();
+    void showInFolderOpensTheFolder();
 
 private:
     QString makeArchive(const QString &name);
@@ -576,6 +577,34 @@ void TestShellHandler::scriptWithoutADesktopIsNeverStopped()
     const QByteArray made = contents(exe);
     QCOMPARE(run(), (std::pair{1, QString()}));
     QCOMPARE(contents(exe), made);
+}
+
+// The notification's "Show in folder", chosen: the file manager opens the
+// executable's folder through xdg-open.
+void TestShellHandler::showInFolderOpensTheFolder()
+{
+    const QString archive = makeArchive(QStringLiteral("shown.zip"));
+    QVERIFY(!archive.isEmpty());
+    storeShellValues(QStringLiteral("0"), QStringLiteral("1"), QString());
+    const QString tools = m_home->path() + QStringLiteral("/tools/");
+    const QString opened = m_home->path() + QStringLiteral("/opened");
+    // A notification service that knows actions, and the user choosing ours.
+    QVERIFY(write(tools + QStringLiteral("notify-send"),
+                  "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done >> \"$HOME/notified\"\n"
+                  "for a in \"$@\"; do case \"$a\" in --action=show=*) echo show;; esac; done\n"));
+    QVERIFY(write(tools + QStringLiteral("xdg-open"), "#!/bin/sh\nprintf '%s' \"$1\" > \"$HOME/opened.part\"\n"
+                                                      "mv \"$HOME/opened.part\" \"$HOME/opened\"\n"));
+    QVERIFY(QFile::setPermissions(tools + QStringLiteral("xdg-open"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    QProcess run;
+    run.start(QStringLiteral(MANTOLE_BIN_DIR "/mantole-shell"), {QStringLiteral("to-exe"), archive});
+    QVERIFY(run.waitForFinished(60000));
+    QCOMPARE(run.exitCode(), 0);
+    QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(opened), 10000);
+    QCOMPARE(QString::fromUtf8(contents(opened)), QFileInfo(archive).path());
+    const QString told = QString::fromUtf8(contents(m_home->path() + QStringLiteral("/notified")));
+    QVERIFY2(told.contains(QStringLiteral("--action=show=Show in folder\n--wait\n")), qPrintable(told));
+    QVERIFY2(told.contains(QStringLiteral("Written: ") + QFileInfo(archive).path() + QStringLiteral("/shown.exe")),
+             qPrintable(told));
 }
 
 QTEST_MAIN(TestShellHandler)
