@@ -465,6 +465,14 @@ void TestShellHandler::entriesTheStubCannotExtractAreNamed()
              qPrintable(user.errors.first()));
     QVERIFY(!QFileInfo::exists(handler.executableFor(archive)));
     QCOMPARE(Fixtures::readFile(archive), Fixtures::read(QStringLiteral("one-bzip2.zip")));
+
+    // From the menu: the same words, and a failure for whoever runs it.
+    QProcess run;
+    run.start(QStringLiteral(MANTOLE_BIN_DIR "/mantole-shell"), {QStringLiteral("to-exe"), archive});
+    QVERIFY(run.waitForFinished(60000));
+    QCOMPARE(run.exitCode(), 1);
+    QVERIFY(QString::fromUtf8(run.readAllStandardError()).contains(user.errors.first()));
+    QVERIFY(!QFileInfo::exists(handler.executableFor(archive)));
 }
 
 // A home where the wizard never ran has no folder of the user's choice:
