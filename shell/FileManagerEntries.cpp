@@ -113,6 +113,14 @@ QString shellLine(const Command &command, const QString &files)
     return parts.join(' ');
 }
 
+// A Nemo action's command: a shell line whose own "%" are doubled, since
+// Nemo reads "%" followed by a letter as one of its codes and "%%" as "%";
+// the selected files as URIs (%U).
+QString nemoLine(const Command &command)
+{
+    return shellLine(command, QString()).replace('%', QStringLiteral("%%")) + QStringLiteral("%U");
+}
+
 // One Dolphin service menu: the commands that serve these MIME types.
 // Dolphin (KIO 5.85 and later) reads any entry in kio/servicemenus whose
 // MimeType matches and whose Actions it lists, Type Service or Application,
@@ -242,7 +250,7 @@ bool FileManagerEntries::install(const QString &programFolder, const ShellMenuTe
             QStringLiteral("# %1\n[Nemo Action]\nName=%2\nComment=%2\nExec=%3\nQuote=double\nIcon-Name=mantole\n"
                            "Selection=notnone\nExtensions=%4\n")
                 .arg(kMark, desktopString(QString(command.text).replace('%', QStringLiteral("%%"))),
-                     desktopString(shellLine(command, QStringLiteral("%U"))), joined(command.extensions));
+                     desktopString(nemoLine(command)), joined(command.extensions));
         if (!writeFile(nemoFolder() + QStringLiteral("mantole-%1.nemo_action").arg(QLatin1String(command.id)),
                        action.toUtf8(), false))
             return false;

@@ -108,8 +108,9 @@ QStringList desktopArguments(const QString &exec, const QString &file)
     return glibArguments(line);
 }
 
-// A Nemo action's Exec for a file: the file's path (%F) or URI (%U) put in
-// as it is, inside the quotes Quote names, then the line split.
+// A Nemo action's Exec for a file: its codes replaced in one pass, the
+// file's path (%F) or URI (%U) put in as it is, inside the quotes Quote
+// names, "%%" a percent sign, other codes left; then the line split.
 QStringList nemoArguments(const QString &action, const QString &file)
 {
     const QString exec = keyFileString(action, "Nemo Action", "Exec");
@@ -117,9 +118,16 @@ QStringList nemoArguments(const QString &action, const QString &file)
     const QString mark = quote == QLatin1String("double") ? QStringLiteral("\"")
         : quote == QLatin1String("single")               ? QStringLiteral("'")
                                                          : QString();
-    QString line = exec;
-    line.replace(QStringLiteral("%U"), mark + glibUri(file) + mark);
-    line.replace(QStringLiteral("%F"), mark + file + mark);
+    QString line;
+    for (qsizetype i = 0; i < exec.size(); ++i) {
+        const QChar code = i + 1 < exec.size() && exec[i] == '%' ? exec[i + 1] : QChar();
+        if (code == 'U' || code == 'F' || code == '%')
+            ++i;
+        line += code == 'U' ? mark + glibUri(file) + mark
+            : code == 'F'   ? mark + file + mark
+            : code == '%'   ? QStringLiteral("%")
+                            : QString(exec[i]);
+    }
     return exec.isNull() ? QStringList() : glibArguments(line);
 }
 
