@@ -75,6 +75,8 @@ PaName::PaName(WizardContext &context) : WizardPage("paName", "Cap_paName", cont
     connect(BrowPath, &QPushButton::clicked, this, &PaName::BrowPathClick);
     connect(Bttn3DDelComboPath, &QPushButton::clicked, this, &PaName::Bttn3DDelComboPathClick);
     new FolderBoxFilter(ComboPath);
+    connect(ComboPath->lineEdit(), &QLineEdit::textEdited, this, [this] { m_folderChosen = true; });
+    connect(ComboPath, &QComboBox::activated, this, [this] { m_folderChosen = true; });
 }
 
 void PaName::checkNext(int &showPage)
@@ -154,7 +156,11 @@ void PaName::writeRegistry() const
         throw RegistryWriteError(QStringLiteral("date"));
     registry.writeString(QStringLiteral("date"), CBDatePrefix->isChecked() ? QStringLiteral("1") : QStringLiteral("0"));
     registry.writeString(QStringLiteral("jjmm"), state().DayFirst ? QStringLiteral("1") : QStringLiteral("0"));
-    registry.writeString(QStringLiteral("last"), AddBackslash(ComboPath->currentText()));
+    // The file manager's menu writes into this folder, else beside the
+    // archive: the box's default, the home folder, is no choice of the user's.
+    const QString folder = AddBackslash(ComboPath->currentText());
+    const bool chosen = m_folderChosen || folder != DefaultHistoryEntry();
+    registry.writeString(QStringLiteral("last"), chosen ? folder : QString());
 }
 
 void PaName::loadHistory()
@@ -217,6 +223,7 @@ void PaName::CBDatePrefixClick()
 void PaName::BrowPathClick()
 {
     FolderBoxFilter::browse(ComboPath, dialogs(), state().BrowsedFolder);
+    m_folderChosen = m_folderChosen || QFileInfo(state().BrowsedFolder).isDir();
 }
 
 void PaName::Bttn3DDelComboPathClick()

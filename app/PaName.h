@@ -47,6 +47,8 @@ private:
     void Bttn3DDelComboPathClick();
 
     QString m_archive; // as typed on paZip
+    // The user typed, picked or browsed a folder in the box this time.
+    bool m_folderChosen = false;
     QLabel *LbTopName, *LbName1, *LbName2, *LbName3, *LbDateZip, *LbZipExt;
     QLineEdit *EdEXEFn;
     PathLabel *LbFileDest;

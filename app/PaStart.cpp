@@ -3,13 +3,11 @@
 #include "PaStart.h"
 
 #include "Dialogs.h"
-#include "FileManagerEntries.h"
 #include "PageSettings.h"
 #include "PageWidgets.h"
 #include "PrivateProfile.h"
 #include "ProgramFolder.h"
 #include "RegistryStore.h"
-#include "ShellRegister.h"
 #include "TLanguage.h"
 
 #include <QCheckBox>
@@ -39,11 +37,21 @@ bool PaStart::menuEntriesWanted() const
     return CbShell->isChecked();
 }
 
+MenuRegistration PaStart::registration() const
+{
+    return MenuRegistration(paths().iniFileName, lg().FN);
+}
+
+void PaStart::tell(const MenuRegistration::Said &said)
+{
+    for (const QString &text : {said.failure, said.notice})
+        if (!text.isEmpty())
+            dialogs().error(window(), text);
+}
+
 void PaStart::installMenuEntries()
 {
-    FileManagerEntries entries = FileManagerEntries::forUser();
-    if (!entries.install(paths().folder, ShellMenuTexts::fromLanguageFile(lg().FN)))
-        dialogs().error(window(), QStringLiteral("Ne peut écrire dans %1").arg(entries.error()));
+    tell(registration().installEntries(paths().folder));
 }
 
 void PaStart::CbShellClick()
@@ -52,15 +60,10 @@ void PaStart::CbShellClick()
     // registers again for the folder the program is in now): a failure is
     // said, never thrown into the event loop.
     try {
-        ini().writeBool(QStringLiteral("wzd"), QStringLiteral("zip2exe"), CbShell->isChecked());
-        RegistryStore registry;
-        if (CbShell->isChecked()) {
-            ShellRegister(registry, paths().folder);
-            installMenuEntries();
-        } else {
-            ShellUnregister(registry);
-            FileManagerEntries::forUser().uninstall();
-        }
+        if (CbShell->isChecked())
+            tell(registration().add(paths().folder));
+        else
+            registration().remove();
     } catch (const ProfileWriteError &e) {
         dialogs().error(window(), e.message());
     } catch (const RegistryWriteError &e) {

@@ -2,6 +2,7 @@
 // Page paStart: the welcome texts and the switch that puts the conversions
 // into the file managers' menus.
 
+#include "MenuRegistration.h"
 #include "WizardPage.h"
 
 class QCheckBox;
@@ -22,6 +23,9 @@ public:
 
 private:
     void CbShellClick();
+    MenuRegistration registration() const;
+    // Says what the registration has to say.
+    void tell(const MenuRegistration::Said &said);
 
     QLabel *LbStartTop, *LbStart2, *LbStart3, *LbStart4;
     QCheckBox *CbShell;

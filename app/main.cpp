@@ -1,5 +1,6 @@
 // Mantole, the wizard: one window, one run per process.
 
+#include "MenuArguments.h"
 #include "ProgramFolder.h"
 #include "QuitSignals.h"
 #include "TWzdForm.h"
@@ -64,7 +65,8 @@ int main(int argc, char *argv[])
         icon.addFile(theme.filePath(size + QStringLiteral("/apps/mantole.png")));
     QApplication::setWindowIcon(icon);
     QGuiApplication::setDesktopFileName(QStringLiteral("mantole"));
-    const QStringList arguments = application.arguments().mid(1);
+    // Nemo's menu entry passes the file as a URI.
+    const QStringList arguments = MenuArguments::localFiles(application.arguments().mid(1));
     // Stopped by logging out, a closed terminal or kill: as Close. Caught from
     // before the form is made (and its working folder); one that comes
     // meanwhile waits for the event loop.

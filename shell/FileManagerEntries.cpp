@@ -8,6 +8,7 @@
 #include <QRegularExpression>
 #include <QSaveFile>
 #include <QStandardPaths>
+#include <QXmlStreamReader>
 
 namespace {
 
@@ -20,8 +21,9 @@ QString withSlash(const QString &folder)
 }
 
 // One argument of a desktop entry's Exec line: always quoted (a program
-// folder may hold spaces), with the quoting rules' and the string value's
-// escapes, and "%" doubled so that it is not taken for a field code.
+// folder may hold spaces), with the quoting rules' escapes, and "%"
+// doubled so that it is not taken for a field code. The line then goes
+// through desktopString like any string value.
 QString execArgument(const QString &argument)
 {
     QString quoted;
@@ -31,12 +33,11 @@ QString execArgument(const QString &argument)
         quoted += c;
     }
     quoted.replace('%', QStringLiteral("%%"));
-    quoted.replace('\\', QStringLiteral("\\\\"));
     return '"' + quoted + '"';
 }
 
-// A text as a desktop entry's string value: a language file's backslash
-// or line break must not end or change the value.
+// A text as a key file's string value (desktop entries, Nemo actions): a
+// backslash or a line break must not end or change the value.
 QString desktopString(const QString &text)
 {
     QString value = text;
@@ -46,7 +47,7 @@ QString desktopString(const QString &text)
 }
 
 // For the shell, Nemo and Thunar, which split their command lines as a
-// POSIX shell would.
+// POSIX shell would (GLib's g_shell_parse_argv for the last two).
 QString shellArgument(const QString &argument)
 {
     return '\'' + QString(argument).replace('\'', QStringLiteral("'\\''")) + '\'';
@@ -112,6 +113,14 @@ QString shellLine(const Command &command, const QString &files)
     return parts.join(' ');
 }
 
+// A Nemo action's command: a shell line whose own "%" are doubled, since
+// Nemo reads "%" followed by a letter as one of its codes and "%%" as "%";
+// the selected files as URIs (%U).
+QString nemoLine(const Command &command)
+{
+    return shellLine(command, QString()).replace('%', QStringLiteral("%%")) + QStringLiteral("%U");
+}
+
 // One Dolphin service menu: the commands that serve these MIME types.
 // Dolphin (KIO 5.85 and later) reads any entry in kio/servicemenus whose
 // MimeType matches and whose Actions it lists, Type Service or Application,
@@ -131,12 +140,12 @@ QByteArray serviceMenu(const QList<Command> &all, const QStringList &mimeTypes)
         const QString id = QString::fromLatin1(command.id).remove('-');
         ids << id;
         actions += QStringLiteral("\n[Desktop Action %1]\nName=%2\nIcon=mantole\nExec=%3\n")
-                       .arg(id, desktopString(command.text), execLine(command, "%F"));
+                       .arg(id, desktopString(command.text), desktopString(execLine(command, "%F")));
     }
     return QStringLiteral("[Desktop Entry]\nType=Application\nName=Mantole\nNoDisplay=true\nIcon=mantole\n"
                           "Exec=%1\nMimeType=%2\nActions=%3\nX-KDE-ServiceTypes=KonqPopupMenu/Plugin\n"
                           "X-KDE-Priority=TopLevel\n%4=true\n")
-               .arg(execLine(all.last(), "%F"), joined(mimeTypes), joined(ids), kMark)
+               .arg(desktopString(execLine(all.last(), "%F")), joined(mimeTypes), joined(ids), kMark)
                .append(actions)
                .toUtf8();
 }
@@ -217,6 +226,7 @@ void FileManagerEntries::removeMarked(const QString &folder, const QStringList &
 bool FileManagerEntries::install(const QString &programFolder, const ShellMenuTexts &texts)
 {
     m_error.clear();
+    m_unreadableThunarFile.clear();
     uninstall();
     const QString folder = withSlash(programFolder);
     const QList<Command> all = commands(folder, texts);
@@ -232,10 +242,15 @@ bool FileManagerEntries::install(const QString &programFolder, const ShellMenuTe
                                    .arg(kMark, shellLine(command, QStringLiteral("\"$@\"")));
         if (!writeFile(scriptFolder() + scriptName(command.text), script.toUtf8(), true))
             return false;
-        const QString action = QStringLiteral("# %1\n[Nemo Action]\nName=%2\nComment=%2\nExec=%3\nIcon-Name=mantole\n"
-                                              "Selection=notnone\nExtensions=%4\n")
-                                   .arg(kMark, QString(command.text).replace('%', QStringLiteral("%%")),
-                                        shellLine(command, QStringLiteral("%F")), joined(command.extensions));
+        // Nemo puts the selected files into the line as they are, inside
+        // the quotes Quote asks for, and splits it as a shell would: URIs,
+        // percent-encoded, hold nothing a double-quoted word could take
+        // for an end or an escape.
+        const QString action =
+            QStringLiteral("# %1\n[Nemo Action]\nName=%2\nComment=%2\nExec=%3\nQuote=double\nIcon-Name=mantole\n"
+                           "Selection=notnone\nExtensions=%4\n")
+                .arg(kMark, desktopString(QString(command.text).replace('%', QStringLiteral("%%"))),
+                     desktopString(nemoLine(command)), joined(command.extensions));
         if (!writeFile(nemoFolder() + QStringLiteral("mantole-%1.nemo_action").arg(QLatin1String(command.id)),
                        action.toUtf8(), false))
             return false;
@@ -246,7 +261,8 @@ bool FileManagerEntries::install(const QString &programFolder, const ShellMenuTe
                        "Icon=mantole\nExec=%3 %f\nTerminal=false\nMimeType=%4\n"
                        "Categories=Utility;Archiving;Compression;\n%5=true\n")
             .arg(desktopString(texts.genericName), desktopString(texts.comment),
-                 execArgument(folder + QStringLiteral("mantole")), joined(zipMimeTypes() + exeMimeTypes()), kMark);
+                 desktopString(execArgument(folder + QStringLiteral("mantole"))), joined(zipMimeTypes() + exeMimeTypes()),
+                 kMark);
     if (!writeFile(applicationEntry(), application.toUtf8(), false))
         return false;
 
@@ -269,9 +285,29 @@ void FileManagerEntries::uninstall()
     removeMarked(scriptFolder(), {QStringLiteral("*")});
     removeMarked(nemoFolder(), {QStringLiteral("mantole-*.nemo_action")});
     removeMarked(QFileInfo(applicationEntry()).absolutePath(), {QStringLiteral("mantole.desktop")});
-    for (const QString &size : QDir(iconTheme()).entryList(QDir::Dirs | QDir::NoDotAndDotDot))
+    QStringList folders{serviceMenuFolder(), scriptFolder(), nemoFolder(), QFileInfo(applicationEntry()).absolutePath(),
+                        QFileInfo(thunarActions()).absolutePath()};
+    for (const QString &size : QDir(iconTheme()).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
         removeMarked(iconTheme() + size + QStringLiteral("/apps"), {QStringLiteral("mantole.png")});
+        folders << iconTheme() + size + QStringLiteral("/apps");
+    }
     removeThunarActions();
+    // install may have made these folders: they go once nothing else is in
+    // them, up to the data and config folders themselves.
+    for (const QString &folder : folders)
+        removeEmptyFolders(folder);
+}
+
+void FileManagerEntries::removeEmptyFolders(const QString &folder) const
+{
+    QString path = QDir::cleanPath(folder);
+    const QString data = QDir::cleanPath(m_data);
+    const QString config = QDir::cleanPath(m_config);
+    while (path.startsWith(data + '/') || path.startsWith(config + '/')) {
+        if (!QDir().rmdir(path))
+            return;
+        path = QFileInfo(path).path();
+    }
 }
 
 namespace {
@@ -287,6 +323,40 @@ const QRegularExpression &ourAction()
     return re;
 }
 
+// The file we write where the user has none, around our actions.
+const QString kThunarHead = QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<actions>\n");
+const QString kThunarTail = QStringLiteral("</actions>\n");
+
+// Where our actions go into a uca.xml: before the root's end tag, or in
+// place of the "/>" of a root written as an empty element.
+struct ThunarInsertion {
+    qsizetype at = -1; // -1: not a well-formed document whose root is <actions>
+    bool emptyRoot = false;
+};
+
+ThunarInsertion thunarInsertion(const QString &content)
+{
+    QXmlStreamReader xml(content);
+    ThunarInsertion found;
+    int depth = 0;
+    qsizetype rootStart = -1;
+    while (!xml.atEnd()) {
+        xml.readNext();
+        if (xml.isStartElement()) {
+            if (depth == 0 && (rootStart >= 0 || xml.name() != QLatin1String("actions")))
+                return {};
+            if (depth == 0)
+                rootStart = xml.characterOffset();
+            ++depth;
+        } else if (xml.isEndElement() && --depth == 0) {
+            const qsizetype end = xml.characterOffset();
+            found = end == rootStart ? ThunarInsertion{end - 2, true}
+                                     : ThunarInsertion{content.lastIndexOf(QStringLiteral("</"), end - 1), false};
+        }
+    }
+    return xml.hasError() ? ThunarInsertion{} : found;
+}
+
 } // namespace
 
 bool FileManagerEntries::removeThunarActions()
@@ -300,6 +370,9 @@ bool FileManagerEntries::removeThunarActions()
     after.remove(ourAction());
     if (after == before)
         return true;
+    // The file as we make it where there was none: nothing of the user's.
+    if (after == kThunarHead + kThunarTail)
+        return QFile::remove(thunarActions());
     return writeFile(thunarActions(), after.toUtf8(), false);
 }
 
@@ -323,16 +396,17 @@ bool FileManagerEntries::writeThunarActions(const QString &programFolder, const 
         content = QString::fromUtf8(file.readAll());
         file.close();
     }
-    const qsizetype end = content.lastIndexOf(QStringLiteral("</actions>"));
-    if (end >= 0) {
-        content.insert(end, ours);
-    } else if (content.trimmed().isEmpty()) {
-        content = QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<actions>\n") + ours
-            + QStringLiteral("</actions>\n");
+    if (content.trimmed().isEmpty()) {
+        content = kThunarHead + ours + kThunarTail;
+    } else if (const ThunarInsertion insertion = thunarInsertion(content); insertion.at < 0) {
+        // Not a file we understand: the user's actions stay as they are,
+        // without ours.
+        m_unreadableThunarFile = thunarActions();
+        return true;
+    } else if (insertion.emptyRoot) {
+        content.replace(insertion.at, 2, QStringLiteral(">\n") + ours + QStringLiteral("</actions>"));
     } else {
-        // Not a file we understand: leave the user's actions alone.
-        m_error = thunarActions();
-        return false;
+        content.insert(insertion.at, ours);
     }
     return writeFile(thunarActions(), content.toUtf8(), false);
 }

@@ -36,11 +36,16 @@ public:
     // Writes every entry for the wizard and its handler in programFolder,
     // replacing entries of ours written before (by another language or
     // another folder). False, with error() naming the file, when one cannot
-    // be written; the ones written before stay.
+    // be written; the ones written before stay. A uca.xml that is no
+    // Thunar actions file we can read is left untouched, without our
+    // actions, and named by unreadableThunarFile().
     bool install(const QString &programFolder, const ShellMenuTexts &texts);
-    // Removes what install writes: our files and our Thunar actions.
+    // Removes what install writes: our files, our Thunar actions (and
+    // uca.xml itself when it held nothing else), and the folders they were
+    // in once empty.
     void uninstall();
     const QString &error() const { return m_error; }
+    const QString &unreadableThunarFile() const { return m_unreadableThunarFile; }
 
     // The places (for the tests and for a reader).
     QString serviceMenuFolder() const;
@@ -57,10 +62,13 @@ public:
 private:
     bool writeFile(const QString &fileName, const QByteArray &bytes, bool executable);
     void removeMarked(const QString &folder, const QStringList &patterns);
+    // The folder and its parents below the data or config folder, while empty.
+    void removeEmptyFolders(const QString &folder) const;
     bool writeThunarActions(const QString &programFolder, const ShellMenuTexts &texts);
     bool removeThunarActions();
 
     QString m_data;
     QString m_config;
     QString m_error;
+    QString m_unreadableThunarFile;
 };

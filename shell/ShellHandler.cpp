@@ -36,13 +36,15 @@ public:
     QStringList said;
 };
 
-QString failure(const QString &what, const CollectingHost &host, int result, const ShellTexts &texts)
+// What failed, with the engine's words or else the system's reason: the
+// engine's result codes mean nothing to the person reading.
+QString failure(const QString &what, const CollectingHost &host, const QString &systemReason = QString())
 {
     QString text = what;
     for (const QString &message : host.said)
         text += QLatin1Char('\n') + message;
-    if (host.said.isEmpty())
-        text += QLatin1Char(' ') + texts.text("Shell/Result").arg(result);
+    if (host.said.isEmpty() && !systemReason.isEmpty())
+        text += QLatin1Char('\n') + systemReason;
     return text;
 }
 
@@ -54,29 +56,31 @@ struct FailureTexts {
     QString engineFailed;
 };
 
-// Tells the user how the conversion went wrong, if it did; true when it
-// went well. The source is always kept, so the conversion ends at the
-// output's rename.
+// Tells the user how the conversion went: the file written, or what went
+// wrong. True when it went well. The source is always kept, so the
+// conversion ends at the output's rename.
 bool told(const SfxConversion::Result &result, const SfxConversion::Request &request, const CollectingHost &host,
           const FailureTexts &said, const ShellTexts &texts, ShellHandlerUser &user)
 {
     switch (result.outcome) {
     case SfxConversion::Outcome::Done:
+        user.written(texts.text("Shell/Written").arg(request.output), request.output);
         return true;
     case SfxConversion::Outcome::NoWorkFolder:
-        user.error(texts.text("Shell/CannotWriteIn").arg(QFileInfo(request.output).absolutePath()));
+        user.error(failure(texts.text("Shell/CannotWriteIn").arg(QFileInfo(request.output).absolutePath()), host,
+                           result.reason));
         break;
     case SfxConversion::Outcome::NoWorkingCopy:
-        user.error(failure(said.noWorkingCopy, host, result.engineResult, texts));
+        user.error(failure(said.noWorkingCopy, host, result.reason));
         break;
     case SfxConversion::Outcome::NotAnArchive:
-        user.error(failure(said.notAnArchive, host, SfxResult::InputUnusable, texts));
+        user.error(failure(said.notAnArchive, host));
         break;
     case SfxConversion::Outcome::EngineFailed:
-        user.error(failure(said.engineFailed, host, result.engineResult, texts));
+        user.error(failure(said.engineFailed, host, result.reason));
         break;
     default:
-        user.error(texts.text("Shell/CannotWrite").arg(request.output));
+        user.error(failure(texts.text("Shell/CannotWrite").arg(request.output), host, result.reason));
         break;
     }
     return false;

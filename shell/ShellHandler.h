@@ -1,8 +1,9 @@
 #pragma once
 // What mantole-shell does for the file managers' menu entries: an archive
 // made into a self-extracting executable with the wizard's saved options,
-// and an executable turned back into its archive. The questions and the
-// errors go through ShellHandlerUser, so that tests script the answers.
+// and an executable turned back into its archive. The questions, the
+// errors and the files written go through ShellHandlerUser, so that tests
+// script the answers.
 
 #include "ShellTexts.h"
 
@@ -14,6 +15,9 @@ public:
     // True to go on.
     virtual bool confirm(const QString &text) = 0;
     virtual void error(const QString &text) = 0;
+    // A conversion's file is written: text names it, and the user may want
+    // to see it in its folder.
+    virtual void written(const QString &text, const QString &file) = 0;
 };
 
 // What the handler reads before it works.

@@ -24,7 +24,10 @@ constexpr Entry kTexts[] = {
     {"Shell/CannotWrite", "Cannot write %1"},
     {"Shell/NoArchiveInside", "%1 holds no ZIP archive"},
     {"Shell/CannotTurnBack", "Cannot turn %1 back into an archive"},
-    {"Shell/Result", "(result %1)"},
+    {"Shell/Written", "Written: %1"},
+    {"Shell/ShowInFolder", "Show in folder"},
+    {"Shell/ThunarUnreadable",
+     "%1 cannot be read as Thunar's custom actions: it is left as it is, without Mantole's entries."},
     // The wizard's own, so that both ask alike.
     {"Messages/Msg_ZiporExeExist", " already exists. Do you want to replace it?"},
     {"Messages/Msg_StubCannotExtract",

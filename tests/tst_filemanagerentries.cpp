@@ -1,9 +1,14 @@
 // The file managers' menu entries: what is written where, that the
 // freedesktop validator takes every entry, that the commands reach our
-// programs whatever the program folder is called, and that removal takes
-// ours and nothing of the user's.
+// programs whatever the program folder and the selected files are called
+// (read by GLib's own key file and command-line parsers, as GLib, Nemo and
+// Thunar read them), and that removal takes ours and nothing of the user's.
+
+// GLib's headers first: Qt's keyword macros would change their fields.
+#include <gio/gio.h>
 
 #include "FileManagerEntries.h"
+#include "MenuArguments.h"
 
 #include <QDir>
 #include <QtEndian>
@@ -13,6 +18,7 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QXmlStreamReader>
 
 namespace {
 
@@ -35,6 +41,118 @@ bool put(const QString &fileName, const QByteArray &bytes, bool executable = fal
 const ShellMenuTexts kEnglish{QStringLiteral("Make a self-extracting executable"),
                               QStringLiteral("Turn back into a ZIP archive"), QStringLiteral("Open in Mantole")};
 
+// GLib's g_shell_parse_argv; empty when it refuses the line.
+QStringList glibArguments(const QString &line)
+{
+    gchar **argv = nullptr;
+    QStringList arguments;
+    if (g_shell_parse_argv(line.toUtf8().constData(), nullptr, &argv, nullptr))
+        for (gchar **a = argv; *a; ++a)
+            arguments << QString::fromUtf8(*a);
+    g_strfreev(argv);
+    return arguments;
+}
+
+QString glibQuoted(const QString &text)
+{
+    gchar *quoted = g_shell_quote(text.toUtf8().constData());
+    const QString result = QString::fromUtf8(quoted);
+    g_free(quoted);
+    return result;
+}
+
+// The file's URI as GIO makes it for a file manager.
+QString glibUri(const QString &path)
+{
+    GFile *file = g_file_new_for_path(path.toUtf8().constData());
+    gchar *uri = g_file_get_uri(file);
+    const QString result = QString::fromUtf8(uri);
+    g_free(uri);
+    g_object_unref(file);
+    return result;
+}
+
+// A string value as GLib's key file reads it; null when it refuses the
+// file or the value.
+QString keyFileString(const QString &fileName, const char *group, const char *key)
+{
+    GKeyFile *file = g_key_file_new();
+    QString value;
+    if (g_key_file_load_from_file(file, QFile::encodeName(fileName).constData(), G_KEY_FILE_NONE, nullptr)) {
+        if (gchar *text = g_key_file_get_string(file, group, key, nullptr)) {
+            value = QString::fromUtf8(text);
+            g_free(text);
+        }
+    }
+    g_key_file_free(file);
+    return value;
+}
+
+// A desktop entry's Exec as GLib launches it for a file: field codes
+// expanded in the line (the file shell-quoted, "%%" a percent sign), then
+// the line split.
+QStringList desktopArguments(const QString &exec, const QString &file)
+{
+    QString line;
+    for (qsizetype i = 0; i < exec.size(); ++i) {
+        if (exec[i] != '%' || i + 1 == exec.size()) {
+            line += exec[i];
+            continue;
+        }
+        const QChar code = exec[++i];
+        if (code == '%')
+            line += '%';
+        else if (QStringLiteral("fFuU").contains(code))
+            line += glibQuoted(file);
+    }
+    return glibArguments(line);
+}
+
+// A Nemo action's Exec for a file: its codes replaced in one pass, the
+// file's path (%F) or URI (%U) put in as it is, inside the quotes Quote
+// names, "%%" a percent sign, other codes left; then the line split.
+QStringList nemoArguments(const QString &action, const QString &file)
+{
+    const QString exec = keyFileString(action, "Nemo Action", "Exec");
+    const QString quote = keyFileString(action, "Nemo Action", "Quote");
+    const QString mark = quote == QLatin1String("double") ? QStringLiteral("\"")
+        : quote == QLatin1String("single")               ? QStringLiteral("'")
+                                                         : QString();
+    QString line;
+    for (qsizetype i = 0; i < exec.size(); ++i) {
+        const QChar code = i + 1 < exec.size() && exec[i] == '%' ? exec[i + 1] : QChar();
+        if (code == 'U' || code == 'F' || code == '%')
+            ++i;
+        line += code == 'U' ? mark + glibUri(file) + mark
+            : code == 'F'   ? mark + file + mark
+            : code == '%'   ? QStringLiteral("%")
+                            : QString(exec[i]);
+    }
+    return exec.isNull() ? QStringList() : glibArguments(line);
+}
+
+// Thunar's command of the action with this unique id for a file: the file
+// shell-quoted where %f or %F stand, then the line split.
+QStringList thunarArguments(const QString &uca, const QString &id, const QString &file)
+{
+    QFile in(uca);
+    if (!in.open(QIODevice::ReadOnly))
+        return {};
+    QXmlStreamReader xml(&in);
+    QString uniqueId, command;
+    while (!xml.atEnd()) {
+        xml.readNext();
+        if (xml.isStartElement() && xml.name() == QLatin1String("unique-id"))
+            uniqueId = xml.readElementText();
+        else if (xml.isStartElement() && xml.name() == QLatin1String("command"))
+            command = xml.readElementText();
+        else if (xml.isEndElement() && xml.name() == QLatin1String("action") && uniqueId == id)
+            return glibArguments(command.replace(QStringLiteral("%F"), glibQuoted(file))
+                                     .replace(QStringLiteral("%f"), glibQuoted(file)));
+    }
+    return {};
+}
+
 } // namespace
 
 class TestFileManagerEntries : public QObject {
@@ -48,10 +166,16 @@ private slots:
     void desktopFilesValidate();
     void commandsReachOurPrograms_data();
     void commandsReachOurPrograms();
+    void exactArgumentsForHostileNames_data();
+    void exactArgumentsForHostileNames();
     void removalKeepsTheUsersFiles();
     void anotherLanguageReplacesTheEntries();
     void languageFileTexts();
+    void foreignThunarFileIsLeftAlone_data();
     void foreignThunarFileIsLeftAlone();
+    void emptyThunarFileTakesOurActions_data();
+    void emptyThunarFileTakesOurActions();
+    void removalLeavesNoEmptyTrace();
     void iconGoesIntoTheThemeAndLeaves();
 
 private:
@@ -98,7 +222,8 @@ void TestFileManagerEntries::everyEntryIsWritten_data()
     QTest::newRow("Nemo, to executable") << QStringLiteral("data/nemo/actions/mantole-zip-to-exe.nemo_action") << false
                                          << QStringList{QStringLiteral("[Nemo Action]"),
                                                         QStringLiteral("Name=Make a self-extracting executable"),
-                                                        QStringLiteral("Exec='/opt/mantole/mantole-shell' 'to-exe' %F"),
+                                                        QStringLiteral("Exec='/opt/mantole/mantole-shell' 'to-exe' %U"),
+                                                        QStringLiteral("Quote=double"),
                                                         QStringLiteral("Extensions=zip;")};
     QTest::newRow("Nemo, open") << QStringLiteral("data/nemo/actions/mantole-open.nemo_action") << false
                                 << QStringList{QStringLiteral("Extensions=zip;exe;")};
@@ -181,15 +306,75 @@ void TestFileManagerEntries::commandsReachOurPrograms()
     QCOMPARE(QString::fromUtf8(contents(record)), expected);
 
     QFile::remove(record);
-    const QString nemo = QString::fromUtf8(contents(entries.nemoFolder() + "mantole-zip-to-exe.nemo_action"));
-    const qsizetype at = nemo.indexOf(QStringLiteral("Exec="));
-    QVERIFY(at >= 0);
-    QString line = nemo.mid(at + 5, nemo.indexOf('\n', at) - at - 5);
-    line.replace(QStringLiteral("%F"), QStringLiteral("'") + selected + QStringLiteral("'"));
-    QProcess shell;
-    shell.start(QStringLiteral("/bin/sh"), {QStringLiteral("-c"), line});
-    QVERIFY(shell.waitForFinished(-1));
-    QCOMPARE(QString::fromUtf8(contents(record)), expected);
+    QStringList nemo = nemoArguments(entries.nemoFolder() + "mantole-zip-to-exe.nemo_action", selected);
+    QVERIFY(!nemo.isEmpty());
+    QProcess run;
+    run.start(nemo.takeFirst(), nemo);
+    QVERIFY(run.waitForFinished(-1));
+    QCOMPARE(QString::fromUtf8(contents(record)),
+             program + QStringLiteral("mantole-shell\nto-exe\n") + glibUri(selected) + '\n');
+}
+
+void TestFileManagerEntries::exactArgumentsForHostileNames_data()
+{
+    QTest::addColumn<QString>("folder");
+    QTest::addColumn<QString>("name");
+    const QStringList folders{QStringLiteral("/opt/mantole/"), QStringLiteral("/home/o'brien/My \"Apps\"/"),
+                              QStringLiteral("/tmp/50% $HOME `id` \\x\\ \\n\nnext/")};
+    const QStringList names{QStringLiteral("with space.zip"),  QStringLiteral("it's.zip"),
+                            QStringLiteral("say \"hi\".zip"),   QStringLiteral("back\\slash\\\\.zip"),
+                            QStringLiteral("$HOME ${x}.zip"),   QStringLiteral("`id` $(id).zip"),
+                            QStringLiteral("line\nbreak.zip"),  QStringLiteral("tab\there.zip"),
+                            QStringLiteral("100% %F %U.zip"),   QStringLiteral("#hash ;&|<>*?.zip"),
+                            QStringLiteral("-dash.zip"),        QStringLiteral("über ünï.zip")};
+    for (const QString &folder : folders)
+        for (const QString &name : names)
+            QTest::addRow("%s | %s", qPrintable(folder), qPrintable(name)) << folder << name;
+}
+
+// Every command line, read as its file manager reads it (GLib's key file,
+// its command-line parser and its shell quoting; GIO's URI for Nemo's %U),
+// gives our program its words and the selected file, exactly; the GNOME
+// Files script runs for real.
+void TestFileManagerEntries::exactArgumentsForHostileNames()
+{
+    QFETCH(QString, folder);
+    QFETCH(QString, name);
+    const QString program = m_home->filePath(QStringLiteral("programs")) + folder;
+    const QString shell = program + QStringLiteral("mantole-shell");
+    const QString wizard = program + QStringLiteral("mantole");
+    const QString record = m_home->filePath(QStringLiteral("called"));
+    const QByteArray recorder = "#!/bin/sh\nfor a in \"$0\" \"$@\"; do printf '%s\\0' \"$a\"; done > '"
+        + record.toUtf8() + "'\n";
+    QVERIFY(put(shell, recorder, true));
+    FileManagerEntries entries = FileManagerEntries::forUser();
+    QVERIFY(entries.install(program, kEnglish));
+    const QString file = m_home->filePath(QStringLiteral("my files/")) + name;
+    const QStringList toExe{shell, QStringLiteral("to-exe"), file};
+
+    QCOMPARE(desktopArguments(keyFileString(entries.serviceMenuFolder() + "mantole-zip.desktop",
+                                            "Desktop Action ziptoexe", "Exec"), file),
+             toExe);
+    QCOMPARE(desktopArguments(keyFileString(entries.serviceMenuFolder() + "mantole-exe.desktop",
+                                            "Desktop Action exetozip", "Exec"), file),
+             (QStringList{shell, QStringLiteral("to-zip"), file}));
+    QCOMPARE(desktopArguments(keyFileString(entries.applicationEntry(), "Desktop Entry", "Exec"), file),
+             (QStringList{wizard, file}));
+    QCOMPARE(thunarArguments(entries.thunarActions(), QStringLiteral("mantole-zip-to-exe"), file), toExe);
+    QCOMPARE(thunarArguments(entries.thunarActions(), QStringLiteral("mantole-open"), file), (QStringList{wizard, file}));
+
+    // Nemo passes the URI, which our programs take back as the path.
+    QStringList nemo = nemoArguments(entries.nemoFolder() + "mantole-zip-to-exe.nemo_action", file);
+    QCOMPARE(nemo, (QStringList{shell, QStringLiteral("to-exe"), glibUri(file)}));
+    QCOMPARE(MenuArguments::localFiles(nemo.mid(2)), QStringList{file});
+    nemo = nemoArguments(entries.nemoFolder() + "mantole-open.nemo_action", file);
+    QCOMPARE(nemo, (QStringList{wizard, glibUri(file)}));
+    QCOMPARE(MenuArguments::localFiles(nemo.mid(1)), QStringList{file});
+
+    QProcess script;
+    script.start(entries.scriptFolder() + QStringLiteral("Make a self-extracting executable"), {file});
+    QVERIFY(script.waitForFinished(-1));
+    QCOMPARE(QString::fromUtf8(contents(record)).split(QChar(0), Qt::SkipEmptyParts), toExe);
 }
 
 void TestFileManagerEntries::removalKeepsTheUsersFiles()
@@ -252,14 +437,86 @@ void TestFileManagerEntries::languageFileTexts()
     QCOMPARE(texts.open, QStringLiteral("Open in Mantole"));
 }
 
+void TestFileManagerEntries::foreignThunarFileIsLeftAlone_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::newRow("not XML") << QByteArray("not xml at all\n");
+    QTest::newRow("cut short") << QByteArray("<?xml version=\"1.0\"?>\n<actions>\n<action>\n");
+    QTest::newRow("another root") << QByteArray("<menu/>\n");
+}
+
+// A file we cannot read as Thunar's actions is named and left as it is;
+// the other entries are written all the same.
 void TestFileManagerEntries::foreignThunarFileIsLeftAlone()
 {
+    QFETCH(QByteArray, bytes);
     const QString uca = m_home->filePath(QStringLiteral("config/Thunar/uca.xml"));
-    QVERIFY(put(uca, "not xml at all\n"));
+    QVERIFY(put(uca, bytes));
     FileManagerEntries entries = FileManagerEntries::forUser();
-    QVERIFY(!entries.install(QStringLiteral("/opt/mantole/"), kEnglish));
-    QCOMPARE(entries.error(), uca);
-    QCOMPARE(contents(uca), QByteArray("not xml at all\n"));
+    QVERIFY(entries.install(QStringLiteral("/opt/mantole/"), kEnglish));
+    QCOMPARE(entries.unreadableThunarFile(), uca);
+    QCOMPARE(contents(uca), bytes);
+    QVERIFY(QFileInfo::exists(entries.applicationEntry()));
+    entries.uninstall();
+    QCOMPARE(contents(uca), bytes);
+}
+
+void TestFileManagerEntries::emptyThunarFileTakesOurActions_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::newRow("empty element") << QByteArray("<actions/>");
+    QTest::newRow("declaration, blank, attribute") << QByteArray("<?xml version=\"1.0\"?>\n<actions version=\"1\" />\n");
+    QTest::newRow("start and end tags") << QByteArray("<actions></actions>\n<!-- </actions> -->\n");
+}
+
+// Any well-formed uca.xml takes our actions, inside its root, and keeps
+// them no longer than we are installed.
+void TestFileManagerEntries::emptyThunarFileTakesOurActions()
+{
+    QFETCH(QByteArray, bytes);
+    const QString uca = m_home->filePath(QStringLiteral("config/Thunar/uca.xml"));
+    QVERIFY(put(uca, bytes));
+    FileManagerEntries entries = FileManagerEntries::forUser();
+    QVERIFY(entries.install(QStringLiteral("/opt/mantole/"), kEnglish));
+    QCOMPARE(entries.unreadableThunarFile(), QString());
+    const QStringList toExe{QStringLiteral("/opt/mantole/mantole-shell"), QStringLiteral("to-exe"), QStringLiteral("/a.zip")};
+    QCOMPARE(thunarArguments(uca, QStringLiteral("mantole-zip-to-exe"), QStringLiteral("/a.zip")), toExe);
+    QXmlStreamReader xml(contents(uca));
+    QStringList ids;
+    while (!xml.atEnd()) {
+        xml.readNext();
+        if (xml.isStartElement() && xml.name() == QLatin1String("unique-id"))
+            ids << xml.readElementText();
+    }
+    QVERIFY2(!xml.hasError(), qPrintable(xml.errorString()));
+    QCOMPARE(ids, (QStringList{"mantole-zip-to-exe", "mantole-exe-to-zip", "mantole-open"}));
+
+    entries.uninstall();
+    QVERIFY(!contents(uca).contains("mantole-"));
+    QVERIFY(FileManagerEntries::forUser().install(QStringLiteral("/opt/mantole/"), kEnglish));
+}
+
+// Removal on a home that had none of it leaves nothing: no uca.xml of
+// ours, no empty folders; a folder holding the user's files stays.
+void TestFileManagerEntries::removalLeavesNoEmptyTrace()
+{
+    const QString usersIcon = m_data + QStringLiteral("/icons/hicolor/48x48/apps/gimp.png");
+    FileManagerEntries entries = FileManagerEntries::forUser();
+    QVERIFY2(entries.install(QStringLiteral(MANTOLE_BIN_DIR "/"), kEnglish), qPrintable(entries.error()));
+    QVERIFY(QFileInfo::exists(entries.thunarActions()));
+    QVERIFY(QFileInfo::exists(entries.iconTheme() + QStringLiteral("48x48/apps/mantole.png")));
+    entries.uninstall();
+    const auto everything = [](const QString &folder) {
+        return QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
+    };
+    QCOMPARE(everything(m_data), QStringList());
+    QCOMPARE(everything(m_config), QStringList());
+
+    QVERIFY(entries.install(QStringLiteral(MANTOLE_BIN_DIR "/"), kEnglish));
+    QVERIFY(put(usersIcon, "the user's"));
+    entries.uninstall();
+    QCOMPARE(everything(m_data), QStringList{QStringLiteral("icons")});
+    QCOMPARE(everything(QFileInfo(usersIcon).path()), QStringList{QStringLiteral("gimp.png")});
 }
 
 // The program folder's icons land in the user's hicolor theme, every size

@@ -8,6 +8,7 @@
 #include "FileManagerEntries.h"
 #include "Fixtures.h"
 #include "FonctionsUtiles.h"
+#include "PrivateProfile.h"
 #include "RegistryStore.h"
 #include "ShellHandler.h"
 
@@ -17,10 +18,15 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QUrl>
 #include <QXmlStreamReader>
+
+#include <cerrno>
+#include <cstring>
 
 namespace {
 
@@ -135,14 +141,16 @@ QString thunarCommand(const QString &uca, const QString &id, const QString &file
 // is a file below the private home; "#id" names the action in a file that
 // holds several (Dolphin's service menus, Thunar's uca.xml). Nemo and
 // Thunar split their command lines as a shell does; a GNOME Files script
-// gets the file as its argument.
+// gets the file as its argument. Nemo passes the file's URI, in double
+// quotes (which these names need no escape in).
 QStringList commandFor(const QString &home, const QString &entry, const QString &file)
 {
     const QString path = home + '/' + entry.section('#', 0, 0);
     const QString id = entry.section('#', 1);
     if (path.endsWith(QLatin1String(".nemo_action")))
         return {QStringLiteral("sh"), QStringLiteral("-c"),
-                desktopValue(path, QStringLiteral("Nemo Action"), QStringLiteral("Exec")).replace(QStringLiteral("%F"), shellQuoted(file))};
+                desktopValue(path, QStringLiteral("Nemo Action"), QStringLiteral("Exec"))
+                    .replace(QStringLiteral("%U"), '"' + QString::fromUtf8(QUrl::fromLocalFile(file).toEncoded()) + '"')};
     if (path.endsWith(QLatin1String("uca.xml")))
         return {QStringLiteral("sh"), QStringLiteral("-c"), thunarCommand(path, id, file)};
     if (path.endsWith(QLatin1String(".desktop")))
@@ -158,9 +166,16 @@ public:
         return answer;
     }
     void error(const QString &text) override { errors << text; }
+    void written(const QString &text, const QString &file) override
+    {
+        said << text;
+        files << file;
+    }
     bool answer = false;
     QStringList asked;
     QStringList errors;
+    QStringList said;  // the words on each file written
+    QStringList files; // and the files
 };
 
 } // namespace
@@ -178,6 +193,11 @@ private slots:
     void damagedArchiveIsSaid();
     void dottedNameKeptWhole();
     void entriesTheStubCannotExtractAreNamed();
+    void besideTheArchiveOnAFreshHome();
+    void failureWithoutResultCodes();
+    void registrationFromTheCommandLine();
+    void scriptWithoutADesktopIsNeverStopped();
+    void showInFolderOpensTheFolder();
 
 private:
     QString makeArchive(const QString &name);
@@ -205,6 +225,15 @@ void TestShellHandler::init()
     QVERIFY(QDir().mkpath(m_program));
     for (const char *file : {"SfxStub.bin", "icones.dll"})
         QVERIFY(QFile::copy(QStringLiteral(MANTOLE_BIN_DIR "/") + QLatin1String(file), m_program + QLatin1String(file)));
+    // The desktop's notifications, as notify-send takes them: recorded, one
+    // argument a line, and closed without an action chosen.
+    static const QByteArray systemPath = qgetenv("PATH");
+    const QString tools = home + QStringLiteral("/tools");
+    QVERIFY(write(tools + QStringLiteral("/notify-send"),
+                  "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done >> \"$HOME/notified\"\n"));
+    QVERIFY(QFile::setPermissions(tools + QStringLiteral("/notify-send"),
+                                  QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    qputenv("PATH", tools.toLocal8Bit() + ':' + systemPath);
     QVERIFY(write(m_program + QStringLiteral("MANTOLE.INI"),
                   "[wzd]\nstitre=Holiday pictures\nendmsg=1\nsow=1\nspath=><\nmsgsfx=1\niboxmsg=3\n"
                   "smsg=Extract them now?\nrunfile=1\nscmd=C:\\old\\><show.exe\nchglst=1\n"));
@@ -294,6 +323,8 @@ void TestShellHandler::menuEntries()
     QVERIFY2(run.exitCode() == 0, run.readAllStandardError().constData());
     QVERIFY2(QFileInfo(expected).isFile(), qPrintable(expected));
     QCOMPARE(contents(archive), original); // kept as it was
+    QVERIFY2(QString::fromUtf8(contents(m_home->path() + QStringLiteral("/notified"))).contains(expected),
+             contents(m_home->path() + QStringLiteral("/notified")).constData());
 
     QProcess info;
     info.start(QStringLiteral(MANTOLE_CLI), {QStringLiteral("info"), expected, QStringLiteral("--json")});
@@ -321,8 +352,13 @@ void TestShellHandler::menuEntries()
     QVERIFY2(run.exitCode() == 0, run.readAllStandardError().constData());
     QCOMPARE(contents(back), original);
     QCOMPARE(contents(expected), executable);
-    // No working folder of ours is left behind.
+    // No working folder of ours is left behind, and no working copy went
+    // to the user's Trash.
     QCOMPARE(QDir(QFileInfo(expected).path()).entryList({QStringLiteral(".mantole-*")}, QDir::AllEntries | QDir::Hidden),
+             QStringList());
+    QCOMPARE(QDir(data + QStringLiteral("Trash/files")).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+             QStringList());
+    QCOMPARE(QDir(data + QStringLiteral("Trash/info")).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
              QStringList());
 }
 
@@ -429,6 +465,154 @@ void TestShellHandler::entriesTheStubCannotExtractAreNamed()
              qPrintable(user.errors.first()));
     QVERIFY(!QFileInfo::exists(handler.executableFor(archive)));
     QCOMPARE(Fixtures::readFile(archive), Fixtures::read(QStringLiteral("one-bzip2.zip")));
+
+    // From the menu: the same words, and a failure for whoever runs it.
+    QProcess run;
+    run.start(QStringLiteral(MANTOLE_BIN_DIR "/mantole-shell"), {QStringLiteral("to-exe"), archive});
+    QVERIFY(run.waitForFinished(60000));
+    QCOMPARE(run.exitCode(), 1);
+    QVERIFY(QString::fromUtf8(run.readAllStandardError()).contains(user.errors.first()));
+    QVERIFY(!QFileInfo::exists(handler.executableFor(archive)));
+}
+
+// A home where the wizard never ran has no folder of the user's choice:
+// the executable goes beside the archive, and the user is told its name.
+void TestShellHandler::besideTheArchiveOnAFreshHome()
+{
+    const QString archive = makeArchive(QStringLiteral("fresh.zip"));
+    QVERIFY(!archive.isEmpty());
+    ShellHandlerSettings settings = ShellHandlerSettings::load(m_program);
+    settings.iniFileName = m_program + QStringLiteral("MANTOLE.INI");
+    RecordingUser user;
+    ShellHandler handler(settings, user);
+    QVERIFY(handler.zipToExe(archive));
+    const QString exe = QFileInfo(archive).path() + '/' + DatePrefixText(true, true) + QStringLiteral("fresh.exe");
+    QVERIFY2(QFileInfo(exe).isFile(), qPrintable(QDir(QFileInfo(archive).path()).entryList().join(' ')));
+    QCOMPARE(user.files, QStringList{exe});
+    QCOMPARE(user.said, QStringList{QStringLiteral("Written: ") + exe});
+    QVERIFY(user.errors.isEmpty());
+}
+
+// A failure the engine explains in no words of its own (here a file size
+// limit: the write fails with EFBIG) is told with the system's reason,
+// never with the engine's result code.
+void TestShellHandler::failureWithoutResultCodes()
+{
+    const QString archive = makeArchive(QStringLiteral("limited.zip"));
+    QVERIFY(!archive.isEmpty());
+    storeShellValues(QStringLiteral("0"), QStringLiteral("1"), QString());
+    QProcess run;
+    run.start(QStringLiteral("sh"), {QStringLiteral("-c"), QStringLiteral("trap '' XFSZ; ulimit -f 64; exec \"$0\" to-exe \"$1\""),
+                                     QStringLiteral(MANTOLE_BIN_DIR "/mantole-shell"), archive});
+    QVERIFY(run.waitForFinished(-1));
+    QCOMPARE(run.exitCode(), 1);
+    const QString exe = QFileInfo(archive).path() + QStringLiteral("/limited.exe");
+    QVERIFY(!QFileInfo::exists(exe));
+    const QString told = QString::fromUtf8(contents(m_home->path() + QStringLiteral("/notified")));
+    QVERIFY2(told.contains(QStringLiteral("Cannot make ") + exe + '\n' + QString::fromLocal8Bit(std::strerror(EFBIG))),
+             qPrintable(told));
+    QVERIFY2(!told.contains(QRegularExpression(QStringLiteral("-?\\d+\\)"))), qPrintable(told));
+}
+
+// The menus from the command line, as a package or a script puts them in
+// place: the wizard's entries, handler registration and setting, without a
+// display; --unregister takes them out and leaves no uca.xml behind.
+void TestShellHandler::registrationFromTheCommandLine()
+{
+    const QString shell = m_program + QStringLiteral("mantole-shell");
+    QVERIFY(QFile::copy(QStringLiteral(MANTOLE_BIN_DIR "/mantole-shell"), shell));
+    QVERIFY(QFile::setPermissions(shell, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    FileManagerEntries entries(qEnvironmentVariable("XDG_DATA_HOME"), qEnvironmentVariable("XDG_CONFIG_HOME"));
+    const auto run = [&shell](const QString &option) {
+        QProcess process;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.remove(QStringLiteral("DISPLAY"));
+        environment.remove(QStringLiteral("WAYLAND_DISPLAY"));
+        environment.remove(QStringLiteral("QT_QPA_PLATFORM"));
+        process.setProcessEnvironment(environment);
+        process.start(shell, {option});
+        process.waitForFinished(-1);
+        return std::pair{process.exitCode(), QString::fromUtf8(process.readAllStandardOutput() + process.readAllStandardError())};
+    };
+    const auto menusSetting = [this] {
+        return PrivateProfile(m_program + QStringLiteral("MANTOLE.INI"))
+            .readString(QStringLiteral("wzd"), QStringLiteral("zip2exe"), QStringLiteral("(none)"));
+    };
+
+    QCOMPARE(run(QStringLiteral("--register")), (std::pair{0, QString()}));
+    QVERIFY(QFileInfo::exists(entries.applicationEntry()));
+    QVERIFY(QFileInfo::exists(entries.nemoFolder() + QStringLiteral("mantole-zip-to-exe.nemo_action")));
+    QVERIFY(contents(entries.thunarActions()).contains(shell.toUtf8()));
+    QCOMPARE(ShellHandlerSettings::load(QStringLiteral("/nowhere/")).programFolder, m_program);
+    QCOMPARE(menusSetting(), QStringLiteral("1"));
+
+    QCOMPARE(run(QStringLiteral("--unregister")), (std::pair{0, QString()}));
+    QVERIFY(!QFileInfo::exists(entries.applicationEntry()));
+    QVERIFY(!QFileInfo::exists(entries.nemoFolder() + QStringLiteral("mantole-zip-to-exe.nemo_action")));
+    QVERIFY(!QFileInfo::exists(entries.thunarActions()));
+    QVERIFY(!RegistryStore().keyExists(QStringLiteral("CLSID\\{F169D961-B907-11D0-B8FA-A85800C10125}")));
+    QCOMPARE(menusSetting(), QStringLiteral("0"));
+
+    const auto [code, help] = run(QStringLiteral("--help"));
+    QCOMPARE(code, 0);
+    QVERIFY2(help.contains(QStringLiteral("--register")) && help.contains(QStringLiteral("to-exe")), qPrintable(help));
+}
+
+// Run by a script with no display and no notification service, the
+// handler shows no box that nobody could close: it prints the file written,
+// and answers no to the replace question.
+void TestShellHandler::scriptWithoutADesktopIsNeverStopped()
+{
+    const QString archive = makeArchive(QStringLiteral("unattended.zip"));
+    QVERIFY(!archive.isEmpty());
+    storeShellValues(QStringLiteral("0"), QStringLiteral("1"), QString());
+    const QString exe = QFileInfo(archive).path() + QStringLiteral("/unattended.exe");
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("PATH"), QStringLiteral("/usr/bin:/bin"));
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    const auto run = [&] {
+        QProcess process;
+        process.setProcessEnvironment(environment);
+        process.start(QStringLiteral(MANTOLE_BIN_DIR "/mantole-shell"), {QStringLiteral("to-exe"), archive});
+        if (!process.waitForFinished(60000)) {
+            process.kill();
+            process.waitForFinished();
+            return std::pair{-1, QString()}; // a box is waiting
+        }
+        return std::pair{process.exitCode(), QString::fromUtf8(process.readAllStandardOutput())};
+    };
+    QCOMPARE(run(), (std::pair{0, QStringLiteral("Written: ") + exe + '\n'}));
+    const QByteArray made = contents(exe);
+    QCOMPARE(run(), (std::pair{1, QString()}));
+    QCOMPARE(contents(exe), made);
+}
+
+// The notification's "Show in folder", chosen: the file manager opens the
+// executable's folder through xdg-open.
+void TestShellHandler::showInFolderOpensTheFolder()
+{
+    const QString archive = makeArchive(QStringLiteral("shown.zip"));
+    QVERIFY(!archive.isEmpty());
+    storeShellValues(QStringLiteral("0"), QStringLiteral("1"), QString());
+    const QString tools = m_home->path() + QStringLiteral("/tools/");
+    const QString opened = m_home->path() + QStringLiteral("/opened");
+    // A notification service that knows actions, and the user choosing ours.
+    QVERIFY(write(tools + QStringLiteral("notify-send"),
+                  "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done >> \"$HOME/notified\"\n"
+                  "for a in \"$@\"; do case \"$a\" in --action=show=*) echo show;; esac; done\n"));
+    QVERIFY(write(tools + QStringLiteral("xdg-open"), "#!/bin/sh\nprintf '%s' \"$1\" > \"$HOME/opened.part\"\n"
+                                                      "mv \"$HOME/opened.part\" \"$HOME/opened\"\n"));
+    QVERIFY(QFile::setPermissions(tools + QStringLiteral("xdg-open"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    QProcess run;
+    run.start(QStringLiteral(MANTOLE_BIN_DIR "/mantole-shell"), {QStringLiteral("to-exe"), archive});
+    QVERIFY(run.waitForFinished(60000));
+    QCOMPARE(run.exitCode(), 0);
+    QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(opened), 10000);
+    QCOMPARE(QString::fromUtf8(contents(opened)), QFileInfo(archive).path());
+    const QString told = QString::fromUtf8(contents(m_home->path() + QStringLiteral("/notified")));
+    QVERIFY2(told.contains(QStringLiteral("--action=show=Show in folder\n--wait\n")), qPrintable(told));
+    QVERIFY2(told.contains(QStringLiteral("Written: ") + QFileInfo(archive).path() + QStringLiteral("/shown.exe")),
+             qPrintable(told));
 }
 
 QTEST_MAIN(TestShellHandler)

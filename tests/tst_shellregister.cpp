@@ -42,6 +42,7 @@ private slots:
     void checkInstallsTheMenuEntries();
     void entriesFollowTheLanguage_data();
     void entriesFollowTheLanguage();
+    void unreadableThunarFileIsSaidOnce();
 
 private:
     std::unique_ptr<FormSandbox> m_box;
@@ -172,8 +173,7 @@ void TestShellRegister::checkInstallsTheMenuEntries()
     form->findChild<QCheckBox *>(QStringLiteral("CbShell"))->setChecked(false);
     QVERIFY(!QFileInfo::exists(script));
     QVERIFY(!QFileInfo::exists(application));
-    QVERIFY(actions.open(QIODevice::ReadOnly));
-    QVERIFY(!actions.readAll().contains("mantole-"));
+    QVERIFY(!QFileInfo::exists(uca)); // made for our actions alone
     form->close();
 }
 
@@ -245,6 +245,40 @@ void TestShellRegister::entriesFollowTheLanguage()
     }
     for (const QStringList *file : {&dolphin, &nemo, &thunar})
         QVERIFY(!file->join('\n').contains(QStringLiteral("Open in Mantole")));
+    form->close();
+}
+
+// A uca.xml we cannot read is named once, in the wizard's language, and
+// left as it is; said again only once the file has changed.
+void TestShellRegister::unreadableThunarFileIsSaidOnce()
+{
+    const QString uca = m_box->config + QStringLiteral("/Thunar/uca.xml");
+    QVERIFY(QDir().mkpath(QFileInfo(uca).path()));
+    const auto put = [&uca](const QByteArray &bytes) {
+        QFile file(uca);
+        return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+    };
+    const auto content = [&uca] {
+        QFile file(uca);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    };
+    QVERIFY(put("<actions><action>"));
+    QVERIFY(m_box->writeSettings(QStringLiteral("zip2exe=1\n")));
+    const QStringList said{QStringLiteral("error: ") + uca
+                           + QStringLiteral(" cannot be read as Thunar's custom actions: it is left as it is, without "
+                                            "Mantole's entries.")};
+    for (const QStringList &expected : {said, QStringList()}) {
+        m_dialogs.said.clear();
+        auto form = m_box->start(&m_dialogs);
+        QCOMPARE(m_dialogs.said, expected);
+        QCOMPARE(content(), QByteArray("<actions><action>"));
+        QVERIFY(QFileInfo::exists(qEnvironmentVariable("XDG_DATA_HOME") + QStringLiteral("/applications/mantole.desktop")));
+        form->close();
+    }
+    QVERIFY(put("<actions><action></actions>"));
+    m_dialogs.said.clear();
+    auto form = m_box->start(&m_dialogs);
+    QCOMPARE(m_dialogs.said.size(), 1);
     form->close();
 }
 

@@ -568,6 +568,14 @@ void TestWzdForm::firstStart()
     QCOMPARE(widget<ProgressLabel>("DRLabel2")->text(), message("Cap_3dWind"));
     QCOMPARE(widget<ProgressLabel>("DRLabel3")->text(), message("Cap_3dCreate"));
     QCOMPARE(widget<ProgressLabel>("DRLabel4")->text(), message("Cap_3dQuit"));
+
+    // The folder box holds the home folder by default, which the user has
+    // not chosen: the file manager's menu is to write beside the archive.
+    QCOMPARE(widget<QComboBox>("ComboPath")->currentText(), QDir::homePath() + QLatin1Char('/'));
+    m_form->close();
+    RegistryStore registry;
+    QVERIFY(registry.openKey(QStringLiteral("SOLVREIK\\Prog"), false));
+    QCOMPARE(registry.readString(QStringLiteral("last")), std::optional<QString>(QString()));
 }
 
 void TestWzdForm::settingsWrittenAtClose()
