@@ -1,12 +1,9 @@
 # Run by cpack once it has written the Debian package (CPACK_POST_BUILD_SCRIPTS),
-# for two corrections CPack has no setting for:
-# - Installed-Size: CPack adds up sizes through symbolic links, so the links
-#   in /usr/bin and the program folder's links to its data count as their
-#   targets again. dpkg-gencontrol's count is what dpkg expects: each file's
-#   size in KiB rounded up, and 1 for each folder and link.
-# - CPack gives a package holding a shared object under /usr/lib a postinst
-#   and a postrm that run ldconfig. Our libraries are private, loaded by
-#   their full path, and need none.
+# for a correction CPack has no setting for: its Installed-Size adds up sizes
+# through symbolic links, so the links in /usr/bin and the program folder's
+# links to its data count as their targets again. dpkg-gencontrol's count is
+# what dpkg expects: each file's size in KiB rounded up, and 1 for each
+# folder and link.
 find_program(DPKG_DEB dpkg-deb REQUIRED)
 foreach(package IN LISTS CPACK_PACKAGE_FILES)
     if(NOT package MATCHES "\\.deb$")
@@ -35,16 +32,6 @@ foreach(package IN LISTS CPACK_PACKAGE_FILES)
     file(READ "${tree}/DEBIAN/control" control)
     string(REGEX REPLACE "\nInstalled-Size: [0-9]+\n" "\nInstalled-Size: ${kib}\n" control "${control}")
     file(WRITE "${tree}/DEBIAN/control" "${control}")
-
-    foreach(script postinst postrm)
-        if(EXISTS "${tree}/DEBIAN/${script}")
-            file(STRINGS "${tree}/DEBIAN/${script}" lines REGEX "[^ \t]")
-            list(FILTER lines EXCLUDE REGEX "^#!|^set -e$|ldconfig|^ *(if|fi|then)( |$)")
-            if(NOT lines)
-                file(REMOVE "${tree}/DEBIAN/${script}")
-            endif()
-        endif()
-    endforeach()
 
     set(compression gzip)
     if(CPACK_DEBIAN_COMPRESSION_TYPE)

@@ -1,5 +1,5 @@
 # `cmake --install BUILD --prefix PREFIX` puts the programs and the two
-# libraries, as build/bin holds them, into PREFIX/lib/mantole, and what they
+# libraries, as build/bin holds them, into PREFIX/libexec/mantole, and what they
 # read that is the same on every architecture (the stub and the icon
 # library, which are Windows programs, the language files, the help pages,
 # the picture, the sounds, the icons) into PREFIX/share/mantole. The
@@ -10,15 +10,18 @@
 # entry, the icon, the manual pages, the shell completion and the AppStream
 # description go where the desktop and the tools look, PREFIX/share.
 #
-# The libraries are loaded at run time by their full path, and the
-# programs link no library of ours, so no RPATH is needed.
+# The program folder is under libexec: the programs are started through
+# the links in bin, and the libraries beside them are private, loaded at run
+# time by their full path (the programs link no library of ours, so no RPATH
+# is needed, and nothing for ldconfig). Libraries are not programs: 0644.
 
-set(MANTOLE_PROGRAM_DIR lib/mantole)
+set(MANTOLE_PROGRAM_DIR libexec/mantole)
 set(MANTOLE_DATA_DIR share/mantole)
 set(bin ${CMAKE_RUNTIME_OUTPUT_DIRECTORY})
 
 install(TARGETS mantole mantole-cli mantole-shell RUNTIME DESTINATION ${MANTOLE_PROGRAM_DIR})
-install(TARGETS ziplib unzlib LIBRARY DESTINATION ${MANTOLE_PROGRAM_DIR})
+install(TARGETS ziplib unzlib LIBRARY DESTINATION ${MANTOLE_PROGRAM_DIR}
+        PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ)
 
 # SfxStub64.bin only serves the tests under wine64: the executables we
 # write carry the 32-bit stub, which every Windows runs.

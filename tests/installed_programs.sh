@@ -2,7 +2,7 @@
 # The program as it lands on a user's machine, run from there.
 #   installed_programs.sh install BUILD_DIR CMAKE         # cmake --install --prefix into a private folder
 #   installed_programs.sh package BUILD_DIR MAKE_DEB      # scripts/make-deb.sh, building in BUILD_DIR
-# Checks the program folder (PREFIX/lib/mantole: programs, libraries and
+# Checks the program folder (PREFIX/libexec/mantole: programs, libraries and
 # links to the data in PREFIX/share/mantole; nothing of the tests'), the
 # links in PREFIX/bin, the application entry, the icon, the manual pages,
 # the shell completion and the AppStream description; then, through the
@@ -81,7 +81,9 @@ else
     for sanitizer in libasan libubsan; do
         ! echo "$depends" | grep -q "$sanitizer" || fail "made from a sanitizers' build: $depends"
     done
-    ! grep -Eq '^ *(postinst|postrm|triggers) ' "$work/control" || fail "maintainer scripts or triggers: $(cat "$work/control")"
+    # Private libraries: no ldconfig call nor trigger, no maintainer script.
+    ! grep -Eq 'bytes,.* (postinst|postrm|preinst|prerm|triggers)( |$)' "$work/control" \
+        || fail "maintainer scripts or triggers: $(cat "$work/control")"
 
     if command -v lintian >/dev/null; then
         lintian --pedantic --tag-display-limit 0 "$deb" > "$work/lintian.txt" 2>&1 || true
@@ -107,12 +109,12 @@ else
     [ -f "$1" ] || fail "no mantole-dbgsym_*.ddeb beside the package"
     dpkg-deb -x "$1" "$work/dbgsym"
     for elf in mantole mantole-cli mantole-shell libziplib.so libunzlib.so; do
-        file "$work/content/usr/lib/mantole/$elf" | grep -q ', stripped' || fail "$elf is not stripped"
-        id=$(readelf -n "$work/content/usr/lib/mantole/$elf" | sed -n 's/^ *Build ID: //p')
+        file "$work/content/usr/libexec/mantole/$elf" | grep -q ', stripped' || fail "$elf is not stripped"
+        id=$(readelf -n "$work/content/usr/libexec/mantole/$elf" | sed -n 's/^ *Build ID: //p')
         [ -n "$id" ] || fail "$elf has no build id"
         [ -f "$work/dbgsym/usr/lib/debug/.build-id/${id:0:2}/${id:2}.debug" ] || fail "no debugging symbols for $elf ($id)"
     done
-    readelf -d "$work/content/usr/lib/mantole/mantole" | grep -q 'BIND_NOW' || fail "the wizard is not linked with -z now"
+    readelf -d "$work/content/usr/libexec/mantole/mantole" | grep -q 'BIND_NOW' || fail "the wizard is not linked with -z now"
 
     # Installed by dpkg into a root of its own; the dependencies are the
     # host's, so they are not asked for there.
@@ -128,7 +130,7 @@ else
     # one of its own.
     dependency_closure $(echo "$depends" | tr ',|' '\n\n' | sed 's/(.*)//; s/ //g') > "$work/closure"
     for elf in mantole mantole-cli mantole-shell libziplib.so libunzlib.so; do
-        ldd "$prefix/lib/mantole/$elf" > "$work/ldd" || fail "ldd $elf"
+        ldd "$prefix/libexec/mantole/$elf" > "$work/ldd" || fail "ldd $elf"
         ! grep -q 'not found' "$work/ldd" || fail "$elf: $(grep 'not found' "$work/ldd")"
         for library in $(awk '/=> \// { print $3 }' "$work/ldd"); do
             owner=$(library_owner "$library")
@@ -142,7 +144,7 @@ else
     done
 fi
 
-program="$prefix/lib/mantole"
+program="$prefix/libexec/mantole"
 for file in mantole mantole-cli mantole-shell libziplib.so libunzlib.so mantole.installed; do
     [ -f "$program/$file" ] && [ ! -L "$program/$file" ] || fail "$program/$file is missing"
 done
@@ -164,11 +166,11 @@ for file in SfxStub64.bin tmp MANTOLE.INI; do
     [ ! -e "$program/$file" ] || fail "$program/$file should not be installed"
 done
 for command in mantole mantole-cli mantole-shell; do
-    [ "$(readlink "$prefix/bin/$command")" = "../lib/mantole/$command" ] || fail "$prefix/bin/$command is no link into the program folder"
+    [ "$(readlink "$prefix/bin/$command")" = "../libexec/mantole/$command" ] || fail "$prefix/bin/$command is no link into the program folder"
 done
 [ -f "$prefix/share/icons/hicolor/48x48/apps/mantole.png" ] || fail "no icon in share/icons/hicolor"
 entry="$prefix/share/applications/mantole.desktop"
-grep -qx "Exec=\"$named/lib/mantole/mantole\" %f" "$entry" || fail "Exec line of $entry: $(grep Exec "$entry")"
+grep -qx "Exec=\"$named/libexec/mantole/mantole\" %f" "$entry" || fail "Exec line of $entry: $(grep Exec "$entry")"
 grep -qx 'Icon=mantole' "$entry" || fail "Icon line of $entry"
 if command -v desktop-file-validate >/dev/null; then
     desktop-file-validate "$entry" || fail "desktop-file-validate $entry"
