@@ -223,7 +223,7 @@ for file in MANTOLE.INI tmp; do
 done
 if [ "$mode" = package ]; then
     dpkg --root="$root" --force-not-root --purge mantole > "$work/dpkg.log" 2>&1 || { cat "$work/dpkg.log"; fail "dpkg --purge"; }
-    left=$(find "$root/usr" ! -type d 2>/dev/null)
+    left=$(find "$root" -path "$root/var" -prune -o ! -type d -print)
     [ -z "$left" ] || fail "dpkg --purge left: $left"
     if [ -n "$lintian_missing" ]; then
         echo "SKIP: lintian is missing (Debian package lintian): the package was checked, but not by lintian"
