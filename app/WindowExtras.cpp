@@ -22,6 +22,7 @@
 #include <QDate>
 #include <QDragEnterEvent>
 #include <QDropEvent>
+#include <QDir>
 #include <QFileInfo>
 #include <QImageReader>
 #include <QMimeData>
@@ -182,7 +183,11 @@ void TWzdForm::showHelp(int topic)
 {
     QUrl url = QUrl::fromLocalFile(helpFile());
     url.setFragment(QString::number(topic));
-    m_dialogs->openUrl(url);
+    // Without xdg-open or a browser, F1 would do nothing visible: the user
+    // is told where the page is, to open it some other way.
+    if (!m_dialogs->openUrl(url))
+        m_dialogs->information(this, languageMessage(QStringLiteral("Msg_HelpNotOpened"))
+                                         + QDir::toNativeSeparators(helpFile()));
 }
 
 int TWzdForm::helpTopicOfPage(Page page)

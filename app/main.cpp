@@ -43,13 +43,30 @@ void finishAtStart(TWzdForm &form)
         end->click();
 }
 
+void printHelp()
+{
+    std::fputs("Usage: mantole [FILE]\n"
+               "Opens the Mantole wizard, which turns a ZIP archive into a self-extracting Windows\n"
+               "executable, and such an executable back into its archive.\n"
+               "  FILE       a ZIP archive (.zip) to start from, or a self-extracting executable\n"
+               "             (.exe) to turn back into its archive\n"
+               "  --help     prints this help and exits\n"
+               "  --version  prints the version and exits\n"
+               "For scripts, the same work from a terminal: mantole-cli --help.\n",
+               stdout);
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
 {
-    // Answered before any window, so that it works without a display.
+    // Answered before any window, so that they work without a display.
     if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
         std::printf("mantole %s\n", qPrintable(ProgramVersion()));
+        return 0;
+    }
+    if (argc == 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
+        printHelp();
         return 0;
     }
     QApplication application(argc, argv);

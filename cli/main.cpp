@@ -21,8 +21,13 @@ namespace {
 
 void printUsage(FILE *to)
 {
-    std::fprintf(to, "Usage:\n%s%s%s  mantole-cli --version\n", ListCommand::usage(), SfxCommand::usage(),
-                 ExtractCommand::usage());
+    std::fprintf(to,
+                 "Usage:\n%s%s%s"
+                 "  mantole-cli --help | help\n"
+                 "      Prints this help.\n"
+                 "  mantole-cli --version\n"
+                 "      Prints the version.\n",
+                 ListCommand::usage(), SfxCommand::usage(), ExtractCommand::usage());
 }
 
 // The arguments as given: a file name or a password that is no UTF-8 keeps
@@ -42,7 +47,8 @@ int main(int argc, char *argv[])
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("Mantole"));
     QStringList args = argumentsAfterTheCommandName(argc, argv);
-    if (args.isEmpty() || args.first() == QLatin1String("--help") || args.first() == QLatin1String("-h")) {
+    if (args.isEmpty() || args.first() == QLatin1String("--help") || args.first() == QLatin1String("-h")
+        || args.first() == QLatin1String("help")) {
         printUsage(args.isEmpty() ? stderr : stdout);
         return args.isEmpty() ? 2 : 0;
     }

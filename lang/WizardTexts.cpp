@@ -163,6 +163,7 @@ const QStringList &MessageKeys()
         QStringLiteral("Cap_3dWritten"),
         QStringLiteral("Cap_3dShowExe"),
         QStringLiteral("Msg_ShowExeFailed"),
+        QStringLiteral("Msg_HelpNotOpened"),
     };
     return keys;
 }

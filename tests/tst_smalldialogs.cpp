@@ -1,4 +1,5 @@
-// The two-button question, the version table and the About box.
+// The two-button question, the version table, the programs' --version and
+// --help, and the About box.
 
 #include "TAbout.h"
 #include "TDlg2Btn.h"
@@ -19,6 +20,8 @@ private slots:
     void answers_data();
     void answers();
     void versionTable();
+    void helpTexts_data();
+    void helpTexts();
     void aboutBox();
 };
 
@@ -97,6 +100,35 @@ void TestSmallDialogs::versionTable()
         QCOMPARE(run.exitCode(), 0);
         QCOMPARE(QString::fromUtf8(run.readAllStandardOutput()), program + QLatin1Char(' ') + version + QLatin1Char('\n'));
     }
+}
+
+void TestSmallDialogs::helpTexts_data()
+{
+    QTest::addColumn<QString>("program");
+    QTest::addColumn<QString>("argument");
+    QTest::newRow("wizard --help") << "mantole" << "--help";
+    QTest::newRow("wizard -h") << "mantole" << "-h";
+    QTest::newRow("cli --help") << "mantole-cli" << "--help";
+    QTest::newRow("cli help") << "mantole-cli" << "help";
+}
+
+void TestSmallDialogs::helpTexts()
+{
+    // On stdout, exit 0, without a display: the wizard opens no window for it.
+    QFETCH(QString, program);
+    QFETCH(QString, argument);
+    QProcess run;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.remove(QStringLiteral("DISPLAY"));
+    environment.remove(QStringLiteral("QT_QPA_PLATFORM"));
+    run.setProcessEnvironment(environment);
+    run.start(QStringLiteral(MANTOLE_BIN_DIR "/") + program, {argument});
+    QVERIFY(run.waitForFinished(20000));
+    QCOMPARE(run.exitCode(), 0);
+    const QString out = QString::fromUtf8(run.readAllStandardOutput());
+    QVERIFY2(out.startsWith(QStringLiteral("Usage:")), qPrintable(out));
+    QVERIFY2(out.contains(QStringLiteral("--version")), qPrintable(out));
+    QCOMPARE(QString::fromUtf8(run.readAllStandardError()), QString());
 }
 
 void TestSmallDialogs::aboutBox()

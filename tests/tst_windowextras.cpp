@@ -65,6 +65,8 @@ private slots:
     void escapeOnLastPageAsks();
     void helpKey_data();
     void helpKey();
+    void helpWithoutBrowser_data();
+    void helpWithoutBrowser();
     void keyPressedAgain_data();
     void keyPressedAgain();
     void keyInFolderBoxOnce_data();
@@ -379,6 +381,30 @@ void TestWindowExtras::helpKey()
     showPage(Page(page));
     pressKey(Qt::Key_F1);
     QCOMPARE(m_dialogs->urls, QList<QUrl>{helpPage(qPrintable(file), topic)});
+}
+
+void TestWindowExtras::helpWithoutBrowser_data()
+{
+    QTest::addColumn<QString>("language");
+    QTest::addColumn<QString>("file");
+    QTest::newRow("English") << "English" << "velmorak_e.html";
+    QTest::newRow("German") << "Deutsch" << "velmorak_d.html";
+}
+
+void TestWindowExtras::helpWithoutBrowser()
+{
+    // Nothing could open the page: a box names the file, in the wizard's
+    // language, so F1 never does nothing.
+    QFETCH(QString, language);
+    QFETCH(QString, file);
+    start({}, language);
+    m_dialogs->browserStarts = false;
+    pressKey(Qt::Key_F1);
+    const QString page = helpPage(qPrintable(file), 210).toLocalFile();
+    QVERIFY(QFileInfo::exists(page));
+    const QString told = m_form->Lg().ReadMessage(QStringLiteral("Msg_HelpNotOpened"));
+    QVERIFY(!told.isEmpty() && told != QLatin1String("Msg_HelpNotOpened"));
+    QCOMPARE(m_dialogs->said, QStringList{QStringLiteral("information: ") + told + page});
 }
 
 void TestWindowExtras::keyPressedAgain_data()

@@ -66,7 +66,7 @@ public:
     bool openUrl(const QUrl &url) override
     {
         urls << url;
-        return true;
+        return browserStarts;
     }
     QColor colour(QWidget *, const QColor &) override
     {
@@ -87,6 +87,7 @@ public:
     ScriptedHost host;
     QStringList said;
     QList<QUrl> urls;
+    bool browserStarts = true; // false: as without xdg-open or a browser
     std::deque<bool> answers;
     std::deque<QString> files;
     QStringList openedAt; // where each open dialog started
