@@ -27,6 +27,19 @@ using namespace zipformat;
 
 namespace {
 
+// A stub whose sections all lie within its bytes: one cut short or damaged
+// would give an executable Windows refuses to start.
+bool isWholeImage(const QByteArray &stub)
+{
+    const std::optional<PeImage> image = PeImage::parse(stub);
+    if (!image || image->sections().empty())
+        return false;
+    for (const PeImage::Section &section : image->sections())
+        if (static_cast<qint64>(section.rawPointer) + section.rawSize > stub.size())
+            return false;
+    return true;
+}
+
 constexpr int64_t kCopyPiece = 256 * 1024; // large enough for speed, small enough to keep the UI served
 constexpr int64_t kKernelPiece = 16 * 1024 * 1024; // a few ms in the page cache, under 0.1 s on a slow disk
 constexpr qsizetype kIconFileSize = 766;   // 6-byte header, one 16-byte entry, one 744-byte image
@@ -282,6 +295,10 @@ int TZipArchiver::WriteSFX()
         else {
             stub = stubFile.readAll();
             stubLength = stubFile.size() == stub.size() ? stub.size() : -1;
+            if (!isWholeImage(stub)) {
+                ReportMessage(ZipMessages::StubDamaged, QStringLiteral("\n") + stubPath);
+                result = SfxResult::StubUnusable;
+            }
         }
     }
     if (result == 0 && !m_sfxIcon.isEmpty())

@@ -48,6 +48,9 @@ const MessageRow kMessages[] = {
     {ZipMessages::UnzipLibraryNotFound, u"UNZLIB.DLL : librairie introuvable!"},
     {ZipMessages::SfxTextsTooLong, u"Erreur - La taille totale des 3 propriétés de type texte dépasse 245 octets!"},
     {ZipMessages::StubNotFound, u"Erreur - SFXSTUB.BIN : exécutable introuvable!"},
+    // Ours: a stub cut short or damaged would make an executable that
+    // cannot start.
+    {ZipMessages::StubDamaged, u"Erreur - SFXSTUB.BIN n'est pas un exécutable Windows complet"},
     {ZipMessages::InputNotZip, u"Erreur: le fichier d'entrée n'a pas un format ZIP valide"},
     // Ours: shifting offsets past 4 GiB without Zip64 records would corrupt the archive.
     {ZipMessages::OffsetsNeedZip64, u"Erreur - L'archive dépasse 4 Go : ses positions ne peuvent être décalées sans enregistrements Zip64"},

@@ -51,6 +51,7 @@ public:
         StubNotFound = 10802,
         InputNotZip = 10803,
         OffsetsNeedZip64 = 10804,
+        StubDamaged = 10805,
         NoExeGiven = 10901,
         InputNotExe = 10902,
         UnknownSfxType = 10903,

@@ -139,6 +139,10 @@ void TestCliSfx::errorsExitNonZero_data()
     QTest::newRow("stub that is a folder") << QStringList{"to-exe", "@zip", "--stub", "/tmp"} << "is a folder";
     QTest::newRow("both size options")
         << QStringList{"to-exe", "@zip", "--stub", stub, "--check-size", "--no-check-size"} << "contradict";
+    QTest::newRow("stub cut in its headers") << QStringList{"to-exe", "@zip", "--stub", "@stub-cut-10"}
+                                             << "is not a whole Windows executable";
+    QTest::newRow("stub cut in its sections") << QStringList{"to-exe", "@zip", "--stub", "@stub-cut-8000"}
+                                              << "is not a whole Windows executable";
 }
 
 void TestCliSfx::errorsExitNonZero()
@@ -146,7 +150,16 @@ void TestCliSfx::errorsExitNonZero()
     QFETCH(QStringList, args);
     QFETCH(QString, said);
     args.replaceInStrings(QStringLiteral("@zip"), m_zip);
-    const Run r = cli(args);
+    // A stub cut after its first N bytes, kept out of the folder checked.
+    QTemporaryDir stubs;
+    for (QString &arg : args) {
+        if (!arg.startsWith(QLatin1String("@stub-cut-")))
+            continue;
+        const QString cut = stubs.filePath(QStringLiteral("cut.bin"));
+        QVERIFY(Fixtures::write(cut, Fixtures::read(QStringLiteral("stub64.bin")).left(arg.mid(10).toInt())));
+        arg = cut;
+    }
+    const Run r = cli(args, QStringLiteral("LANG=C.UTF-8"));
     QCOMPARE(r.exitCode, 1);
     QVERIFY2(QString::fromUtf8(r.err).contains(said), r.err.constData());
     // Result codes are for --json and the engine's tests, not for people.

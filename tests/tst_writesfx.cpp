@@ -255,7 +255,7 @@ void TestWriteSfx::failuresLeaveFilesAsTheyWere_data()
     QTest::addColumn<int>("message");
     QTest::newRow("256-colour icon") << "stub64.bin" << "icon256.ico" << "a.zip" << -12 << 0;
     QTest::newRow("stub without an icon") << "stub64-noicon.bin" << "icon16.ico" << "a.zip" << -10 << 0;
-    QTest::newRow("stub that is no program") << "plain.zip" << "icon16.ico" << "a.zip" << -10 << 0;
+    QTest::newRow("stub that is no program") << "plain.zip" << "icon16.ico" << "a.zip" << -10 << int(ZipMessages::StubDamaged);
     QTest::newRow("archive not named .zip") << "stub64.bin" << "" << "a.dat" << -9 << int(ZipMessages::InputNotZip);
 }
 
