@@ -212,7 +212,11 @@ int main(int argc, char *argv[])
         QCoreApplication::setApplicationName(QStringLiteral("mantole"));
         return registration(QString::fromLocal8Bit(argv[1]));
     }
-    if (argc == 4 && std::strcmp(argv[1], "--register-all-users") == 0) {
+    if (argc >= 2 && std::strcmp(argv[1], "--register-all-users") == 0) {
+        if (argc != 4) {
+            std::fprintf(stderr, "%s", kUsage);
+            return 2;
+        }
         QCoreApplication application(argc, argv);
         const QStringList arguments = QCoreApplication::arguments();
         return allUsersRegistration(arguments.at(2), arguments.at(3));
