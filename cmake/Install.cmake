@@ -91,6 +91,28 @@ install(CODE "
     file(REMOVE \"\${made}\")
 ")
 
+# The Dolphin service menus and Nemo actions for every user, named in each
+# shipped language: written by the built mantole-shell (which reads its
+# language files beside itself) into the staging folder, naming the
+# programs where they will be. They are then files of the package, which
+# dpkg removes with it. Listed in the install manifest as install() would.
+install(CODE "
+    set(share \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/share\")
+    execute_process(COMMAND \"${CMAKE_COMMAND}\" -E env QT_QPA_PLATFORM=offscreen
+                            \"$<TARGET_FILE:mantole-shell>\" --register-all-users \"\${share}\"
+                            \"\${CMAKE_INSTALL_PREFIX}/${MANTOLE_PROGRAM_DIR}/\"
+                    RESULT_VARIABLE failed)
+    if(failed)
+        message(FATAL_ERROR \"mantole-shell --register-all-users failed: \${failed}\")
+    endif()
+    foreach(menu kio/servicemenus/mantole-zip.desktop kio/servicemenus/mantole-exe.desktop
+                 nemo/actions/mantole-zip-to-exe.nemo_action nemo/actions/mantole-exe-to-zip.nemo_action
+                 nemo/actions/mantole-open.nemo_action)
+        message(STATUS \"Installing: \${share}/\${menu}\")
+        list(APPEND CMAKE_INSTALL_MANIFEST_FILES \"\${share}/\${menu}\")
+    endforeach()
+")
+
 # `cpack -G DEB` in the build folder: the Debian package of what the build
 # made, its dependencies computed by dpkg-shlibdeps from the programs and
 # libraries it holds. scripts/make-deb.sh makes the build for it, with

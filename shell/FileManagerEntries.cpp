@@ -79,20 +79,46 @@ struct Command {
     QStringList args;   // before the selected files
     QStringList mimeTypes;
     QStringList extensions;
+    QList<std::pair<QString, QString>> localizedTexts; // language code, menu text
 };
 
-QList<Command> commands(const QString &folder, const ShellMenuTexts &texts)
+QList<Command> commands(const QString &folder, const ShellMenuTexts &texts,
+                        const QList<LocalizedMenuTexts> &translations = {})
 {
     const QString handler = folder + QStringLiteral("mantole-shell");
     const QString wizard = folder + QStringLiteral("mantole");
-    return {
+    QList<Command> all{
         {"zip-to-exe", texts.zipToExe, handler, {QStringLiteral("to-exe")}, FileManagerEntries::zipMimeTypes(),
-         {QStringLiteral("zip")}},
+         {QStringLiteral("zip")}, {}},
         {"exe-to-zip", texts.exeToZip, handler, {QStringLiteral("to-zip")}, FileManagerEntries::exeMimeTypes(),
-         {QStringLiteral("exe")}},
+         {QStringLiteral("exe")}, {}},
         {"open", texts.open, wizard, {}, FileManagerEntries::zipMimeTypes() + FileManagerEntries::exeMimeTypes(),
-         {QStringLiteral("zip"), QStringLiteral("exe")}},
+         {QStringLiteral("zip"), QStringLiteral("exe")}, {}},
     };
+    for (const LocalizedMenuTexts &language : translations) {
+        all[0].localizedTexts.append({language.code, language.texts.zipToExe});
+        all[1].localizedTexts.append({language.code, language.texts.exeToZip});
+        all[2].localizedTexts.append({language.code, language.texts.open});
+    }
+    return all;
+}
+
+// "Key[code]=text" lines, one per language, each text made a value by
+// asValue.
+template <typename AsValue>
+QString localizedLines(const QString &key, const Command &command, AsValue asValue)
+{
+    QString lines;
+    for (const auto &[code, text] : command.localizedTexts)
+        lines += QStringLiteral("%1[%2]=%3\n").arg(key, code, asValue(text));
+    return lines;
+}
+
+// A key file's list of one item (Nemo's Dependencies): the string's
+// escapes, and ';' escaped so that it does not end the item.
+QString keyFileListItem(const QString &text)
+{
+    return desktopString(text).replace(';', QStringLiteral("\\;")) + ';';
 }
 
 QString execLine(const Command &command, const char *fieldCode)
@@ -127,6 +153,8 @@ QString nemoLine(const Command &command)
 // when the file is executable; X-KDE-ServiceTypes is for older releases. It
 // is an application entry kept out of menus because the freedesktop
 // validator refuses MimeType and Actions on Type=Service.
+// TryExec names the program of its own Exec line: Dolphin, like any
+// reader of desktop entries, ignores the entry once that is gone.
 QByteArray serviceMenu(const QList<Command> &all, const QStringList &mimeTypes)
 {
     QStringList ids;
@@ -139,15 +167,39 @@ QByteArray serviceMenu(const QList<Command> &all, const QStringList &mimeTypes)
             continue;
         const QString id = QString::fromLatin1(command.id).remove('-');
         ids << id;
-        actions += QStringLiteral("\n[Desktop Action %1]\nName=%2\nIcon=mantole\nExec=%3\n")
-                       .arg(id, desktopString(command.text), desktopString(execLine(command, "%F")));
+        actions += QStringLiteral("\n[Desktop Action %1]\nName=%2\n%3Icon=mantole\nExec=%4\n")
+                       .arg(id, desktopString(command.text), localizedLines(QStringLiteral("Name"), command, desktopString),
+                            desktopString(execLine(command, "%F")));
     }
     return QStringLiteral("[Desktop Entry]\nType=Application\nName=Mantole\nNoDisplay=true\nIcon=mantole\n"
-                          "Exec=%1\nMimeType=%2\nActions=%3\nX-KDE-ServiceTypes=KonqPopupMenu/Plugin\n"
-                          "X-KDE-Priority=TopLevel\n%4=true\n")
-               .arg(desktopString(execLine(all.last(), "%F")), joined(mimeTypes), joined(ids), kMark)
+                          "TryExec=%1\nExec=%2\nMimeType=%3\nActions=%4\nX-KDE-ServiceTypes=KonqPopupMenu/Plugin\n"
+                          "X-KDE-Priority=TopLevel\n%5=true\n")
+               .arg(desktopString(all.last().program), desktopString(execLine(all.last(), "%F")), joined(mimeTypes),
+                    joined(ids), kMark)
                .append(actions)
                .toUtf8();
+}
+
+// A menu text as a Nemo action's Name or Comment, whose "%" Nemo would
+// read as a code.
+QString nemoText(const QString &text)
+{
+    return desktopString(QString(text).replace('%', QStringLiteral("%%")));
+}
+
+// One Nemo action. Nemo puts the selected files into the line as they
+// are, inside the quotes Quote asks for, and splits it as a shell would:
+// URIs, percent-encoded, hold nothing a double-quoted word could take for
+// an end or an escape. Nemo hides an action whose Dependencies (a path,
+// here) is missing.
+QByteArray nemoAction(const Command &command)
+{
+    return QStringLiteral("# %1\n[Nemo Action]\nName=%2\nComment=%2\n%3%4Exec=%5\nDependencies=%6\nQuote=double\n"
+                          "Icon-Name=mantole\nSelection=notnone\nExtensions=%7\n")
+        .arg(kMark, nemoText(command.text), localizedLines(QStringLiteral("Name"), command, nemoText),
+             localizedLines(QStringLiteral("Comment"), command, nemoText), desktopString(nemoLine(command)),
+             keyFileListItem(command.program), joined(command.extensions))
+        .toUtf8();
 }
 
 } // namespace
@@ -229,40 +281,24 @@ bool FileManagerEntries::install(const QString &programFolder, const ShellMenuTe
     m_unreadableThunarFile.clear();
     uninstall();
     const QString folder = withSlash(programFolder);
-    const QList<Command> all = commands(folder, texts);
-
-    if (!writeFile(serviceMenuFolder() + QStringLiteral("mantole-zip.desktop"), serviceMenu(all, zipMimeTypes()), true)
-        || !writeFile(serviceMenuFolder() + QStringLiteral("mantole-exe.desktop"), serviceMenu(all, exeMimeTypes()),
-                      true))
+    if (!writeMenus(folder, texts, {}, true))
         return false;
 
-    for (const Command &command : all) {
+    for (const Command &command : commands(folder, texts)) {
         const QString script = QStringLiteral("#!/bin/sh\n# %1: Mantole's menu entry, removed with it.\n"
                                               "# GNOME Files passes the selected local files as arguments.\nexec %2\n")
                                    .arg(kMark, shellLine(command, QStringLiteral("\"$@\"")));
         if (!writeFile(scriptFolder() + scriptName(command.text), script.toUtf8(), true))
             return false;
-        // Nemo puts the selected files into the line as they are, inside
-        // the quotes Quote asks for, and splits it as a shell would: URIs,
-        // percent-encoded, hold nothing a double-quoted word could take
-        // for an end or an escape.
-        const QString action =
-            QStringLiteral("# %1\n[Nemo Action]\nName=%2\nComment=%2\nExec=%3\nQuote=double\nIcon-Name=mantole\n"
-                           "Selection=notnone\nExtensions=%4\n")
-                .arg(kMark, desktopString(QString(command.text).replace('%', QStringLiteral("%%"))),
-                     desktopString(nemoLine(command)), joined(command.extensions));
-        if (!writeFile(nemoFolder() + QStringLiteral("mantole-%1.nemo_action").arg(QLatin1String(command.id)),
-                       action.toUtf8(), false))
-            return false;
     }
 
+    const QString wizard = folder + QStringLiteral("mantole");
     const QString application =
         QStringLiteral("[Desktop Entry]\nType=Application\nName=Mantole\nGenericName=%1\nComment=%2\n"
-                       "Icon=mantole\nExec=%3 %f\nTerminal=false\nMimeType=%4\n"
-                       "Categories=Utility;Archiving;Compression;\n%5=true\n")
-            .arg(desktopString(texts.genericName), desktopString(texts.comment),
-                 desktopString(execArgument(folder + QStringLiteral("mantole"))), joined(zipMimeTypes() + exeMimeTypes()),
-                 kMark);
+                       "Icon=mantole\nTryExec=%3\nExec=%4 %f\nTerminal=false\nMimeType=%5\n"
+                       "Categories=Utility;Archiving;Compression;\n%6=true\n")
+            .arg(desktopString(texts.genericName), desktopString(texts.comment), desktopString(wizard),
+                 desktopString(execArgument(wizard)), joined(zipMimeTypes() + exeMimeTypes()), kMark);
     if (!writeFile(applicationEntry(), application.toUtf8(), false))
         return false;
 
@@ -277,6 +313,29 @@ bool FileManagerEntries::install(const QString &programFolder, const ShellMenuTe
             return false;
     }
     return writeThunarActions(folder, texts);
+}
+
+bool FileManagerEntries::installForAllUsers(const QString &programFolder, const ShellMenuTexts &texts,
+                                            const QList<LocalizedMenuTexts> &translations)
+{
+    m_error.clear();
+    return writeMenus(withSlash(programFolder), texts, translations, false);
+}
+
+bool FileManagerEntries::writeMenus(const QString &programFolder, const ShellMenuTexts &texts,
+                                    const QList<LocalizedMenuTexts> &translations, bool executableServiceMenus)
+{
+    const QList<Command> all = commands(programFolder, texts, translations);
+    if (!writeFile(serviceMenuFolder() + QStringLiteral("mantole-zip.desktop"), serviceMenu(all, zipMimeTypes()),
+                   executableServiceMenus)
+        || !writeFile(serviceMenuFolder() + QStringLiteral("mantole-exe.desktop"), serviceMenu(all, exeMimeTypes()),
+                      executableServiceMenus))
+        return false;
+    for (const Command &command : all)
+        if (!writeFile(nemoFolder() + QStringLiteral("mantole-%1.nemo_action").arg(QLatin1String(command.id)),
+                       nemoAction(command), false))
+            return false;
+    return true;
 }
 
 void FileManagerEntries::uninstall()

@@ -10,6 +10,17 @@
 // Every file we write carries the mark "X-Mantole-Entry" and every Thunar
 // action of ours a unique id beginning with "mantole-": removal takes those
 // and nothing else, whatever the user keeps beside them.
+//
+// installForAllUsers writes the same Dolphin service menus and Nemo
+// actions below a system data folder (PREFIX/share), for a package to
+// ship: every user sees them, in their own language, and a user's own
+// entries of the same names take their place rather than doubling them.
+// GNOME Files reads scripts and Thunar its uca.xml from the user's folders
+// only, so those have no all-users form.
+//
+// Every entry names the program it runs as TryExec (Nemo: Dependencies):
+// left behind by a user once the program is removed, it is hidden rather
+// than offering a command that cannot start.
 
 #include <QString>
 #include <QStringList>
@@ -26,6 +37,13 @@ struct ShellMenuTexts {
     static ShellMenuTexts fromLanguageFile(const QString &fileName);
 };
 
+// A language's menu texts by its code ("fr"), for the localized keys
+// (Name[fr]) of the all-users entries.
+struct LocalizedMenuTexts {
+    QString code;
+    ShellMenuTexts texts;
+};
+
 class FileManagerEntries {
 public:
     // Below the given data and config folders ($XDG_DATA_HOME, $XDG_CONFIG_HOME).
@@ -40,6 +58,12 @@ public:
     // Thunar actions file we can read is left untouched, without our
     // actions, and named by unreadableThunarFile().
     bool install(const QString &programFolder, const ShellMenuTexts &texts);
+    // The Dolphin service menus (0644, as a system folder wants) and Nemo
+    // actions for every user, below the data folder: texts as the plain
+    // names, each of translations as the names in its language. False,
+    // with error() naming the file, when one cannot be written.
+    bool installForAllUsers(const QString &programFolder, const ShellMenuTexts &texts,
+                            const QList<LocalizedMenuTexts> &translations);
     // Removes what install writes: our files, our Thunar actions (and
     // uca.xml itself when it held nothing else), and the folders they were
     // in once empty.
@@ -61,6 +85,9 @@ public:
 
 private:
     bool writeFile(const QString &fileName, const QByteArray &bytes, bool executable);
+    // The service menus and Nemo actions, executable or not.
+    bool writeMenus(const QString &programFolder, const ShellMenuTexts &texts,
+                    const QList<LocalizedMenuTexts> &translations, bool executableServiceMenus);
     void removeMarked(const QString &folder, const QStringList &patterns);
     // The folder and its parents below the data or config folder, while empty.
     void removeEmptyFolders(const QString &folder) const;

@@ -5,6 +5,7 @@
 // message box.
 
 #include "EngineMessages.h"
+#include "LanguageFilePath.h"
 #include "MenuArguments.h"
 #include "MenuRegistration.h"
 #include "PrivateProfile.h"
@@ -31,6 +32,9 @@ const char kUsage[] =
     "       mantole-shell to-zip EXECUTABLE...  turn executables back into their archives, beside them\n"
     "       mantole-shell --register            put these commands into the file managers' menus of this user\n"
     "       mantole-shell --unregister          take them out again\n"
+    "       mantole-shell --register-all-users DATA_FOLDER PROGRAM_FOLDER\n"
+    "                                           write the Dolphin and Nemo menus for every user below DATA_FOLDER\n"
+    "                                           (PREFIX/share), running the programs in PROGRAM_FOLDER\n"
     "       mantole-shell --help | --version\n";
 
 // The wizard's settings for the wizard in folder (ending in "/"), as the
@@ -69,6 +73,29 @@ int registration(const QString &option)
         std::fprintf(stderr, "mantole-shell: %s\n", qPrintable(e.message()));
     }
     return 1;
+}
+
+// --register-all-users, for a package or an install: the menus every user
+// sees, in each shipped language, their texts from the language files
+// beside this program (the ones installed with it).
+int allUsersRegistration(const QString &dataFolder, const QString &programFolder)
+{
+    QList<LocalizedMenuTexts> translations;
+    for (const QString &language : {QStringLiteral("french"), QStringLiteral("deutsch"), QStringLiteral("italiano"),
+                                   QStringLiteral("espanol")}) {
+        const QString file = LanguageFilePath(language);
+        if (!QFileInfo(file).isFile()) {
+            std::fprintf(stderr, "mantole-shell: the language file %s is missing\n", qPrintable(file));
+            return 1;
+        }
+        translations.append({LanguageCode(language), ShellMenuTexts::fromLanguageFile(file)});
+    }
+    FileManagerEntries entries(dataFolder, QString());
+    if (!entries.installForAllUsers(programFolder, ShellMenuTexts::fromLanguageFile(QString()), translations)) {
+        std::fprintf(stderr, "mantole-shell: cannot write %s\n", qPrintable(entries.error()));
+        return 1;
+    }
+    return 0;
 }
 
 // Asks and tells in the wizard's language, with its buttons: questions in
@@ -184,6 +211,15 @@ int main(int argc, char *argv[])
         // The wizard's name, so that its settings in the user's folders are ours.
         QCoreApplication::setApplicationName(QStringLiteral("mantole"));
         return registration(QString::fromLocal8Bit(argv[1]));
+    }
+    if (argc >= 2 && std::strcmp(argv[1], "--register-all-users") == 0) {
+        if (argc != 4) {
+            std::fprintf(stderr, "%s", kUsage);
+            return 2;
+        }
+        QCoreApplication application(argc, argv);
+        const QStringList arguments = QCoreApplication::arguments();
+        return allUsersRegistration(arguments.at(2), arguments.at(3));
     }
     QApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("mantole"));

@@ -4,8 +4,9 @@
 #   installed_programs.sh package BUILD_DIR MAKE_DEB      # scripts/make-deb.sh, building in BUILD_DIR
 # Checks the program folder (PREFIX/libexec/mantole: programs, libraries and
 # links to the data in PREFIX/share/mantole; nothing of the tests'), the
-# links in PREFIX/bin, the application entry, the icon, the manual pages,
-# the shell completion and the AppStream description; then, through the
+# links in PREFIX/bin, the application entry, the menus for every user,
+# the icon, the manual pages, the shell completion and the AppStream
+# description; then, through the
 # links, mantole-cli lists, converts, tests and turns back an archive made
 # by Info-ZIP zip, and mantole-shell makes an executable with the stub and
 # settings of its own folder.
@@ -175,6 +176,31 @@ grep -qx 'Icon=mantole' "$entry" || fail "Icon line of $entry"
 if command -v desktop-file-validate >/dev/null; then
     desktop-file-validate "$entry" || fail "desktop-file-validate $entry"
 fi
+
+# The menus for every user: Dolphin's and Nemo's, not executable, in the
+# shipped languages, running the installed programs and hidden without them.
+programs="$named/libexec/mantole"
+for menu in zip exe; do
+    file="$prefix/share/kio/servicemenus/mantole-$menu.desktop"
+    [ -f "$file" ] && [ ! -x "$file" ] || fail "$file is missing or executable"
+    grep -qxF "TryExec=$programs/mantole" "$file" || fail "TryExec of $file: $(grep TryExec "$file")"
+    grep -qxF "Exec=\"$programs/mantole\" %F" "$file" || fail "Exec of $file: $(grep Exec "$file")"
+    for language in fr de it es; do
+        grep -q "^Name\[$language\]=" "$file" || fail "$file has no Name[$language]"
+    done
+    if command -v desktop-file-validate >/dev/null; then
+        desktop-file-validate "$file" || fail "desktop-file-validate $file"
+    fi
+done
+grep -qxF "Exec=\"$programs/mantole-shell\" \"to-exe\" %F" "$prefix/share/kio/servicemenus/mantole-zip.desktop" \
+    || fail "the service menu does not run $programs/mantole-shell"
+for action in zip-to-exe:mantole-shell exe-to-zip:mantole-shell open:mantole; do
+    file="$prefix/share/nemo/actions/mantole-${action%%:*}.nemo_action"
+    [ -f "$file" ] && [ ! -x "$file" ] || fail "$file is missing or executable"
+    grep -qxF "Dependencies=$programs/${action#*:};" "$file" || fail "Dependencies of $file: $(grep Dependencies "$file")"
+    grep -qF "Exec='$programs/${action#*:}'" "$file" || fail "Exec of $file: $(grep Exec "$file")"
+    grep -q '^Name\[de\]=' "$file" || fail "$file has no Name[de]"
+done
 
 # A private home, and a current folder without a stub: what the programs
 # use must come from their own folder, found through the links.

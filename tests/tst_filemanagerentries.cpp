@@ -11,6 +11,7 @@
 #include "MenuArguments.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QtEndian>
 #include <QFile>
 #include <QFileInfo>
@@ -86,6 +87,61 @@ QString keyFileString(const QString &fileName, const char *group, const char *ke
     }
     g_key_file_free(file);
     return value;
+}
+
+// A list value as GLib's key file reads it (Nemo's Dependencies).
+QStringList keyFileList(const QString &fileName, const char *group, const char *key)
+{
+    GKeyFile *file = g_key_file_new();
+    QStringList items;
+    if (g_key_file_load_from_file(file, QFile::encodeName(fileName).constData(), G_KEY_FILE_NONE, nullptr)) {
+        if (gchar **list = g_key_file_get_string_list(file, group, key, nullptr, nullptr)) {
+            for (gchar **item = list; *item; ++item)
+                items << QString::fromUtf8(*item);
+            g_strfreev(list);
+        }
+    }
+    g_key_file_free(file);
+    return items;
+}
+
+// A localized string as GLib's key file picks it for a language (the
+// other languages' kept, as they are dropped for a locale not the process's).
+QString keyFileLocaleString(const QString &fileName, const char *group, const char *key, const char *language)
+{
+    GKeyFile *file = g_key_file_new();
+    QString value;
+    if (g_key_file_load_from_file(file, QFile::encodeName(fileName).constData(), G_KEY_FILE_KEEP_TRANSLATIONS,
+                                  nullptr)) {
+        if (gchar *text = g_key_file_get_locale_string(file, group, key, language, nullptr)) {
+            value = QString::fromUtf8(text);
+            g_free(text);
+        }
+    }
+    g_key_file_free(file);
+    return value;
+}
+
+// The shipped languages' texts, as a package's install writes them.
+QList<LocalizedMenuTexts> shippedTranslations()
+{
+    QList<LocalizedMenuTexts> translations;
+    for (const auto &[code, file] : {std::pair{"fr", "french"}, std::pair{"de", "deutsch"},
+                                     std::pair{"it", "italiano"}, std::pair{"es", "espanol"}})
+        translations.append({QLatin1String(code), ShellMenuTexts::fromLanguageFile(
+                                                      QStringLiteral(MANTOLE_BIN_DIR "/%1.lgn").arg(QLatin1String(file)))});
+    return translations;
+}
+
+// Every file below a folder, by its path there.
+QStringList filesBelow(const QString &folder)
+{
+    QStringList files;
+    QDirIterator it(folder, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    while (it.hasNext())
+        files << QDir(folder).relativeFilePath(it.next());
+    files.sort();
+    return files;
 }
 
 // A desktop entry's Exec as GLib launches it for a file: field codes
@@ -168,6 +224,10 @@ private slots:
     void commandsReachOurPrograms();
     void exactArgumentsForHostileNames_data();
     void exactArgumentsForHostileNames();
+    void allUsersEntriesRunOurPrograms_data();
+    void allUsersEntriesRunOurPrograms();
+    void allUsersEntriesSpeakEveryLanguage_data();
+    void allUsersEntriesSpeakEveryLanguage();
     void removalKeepsTheUsersFiles();
     void anotherLanguageReplacesTheEntries();
     void languageFileTexts();
@@ -270,8 +330,12 @@ void TestFileManagerEntries::desktopFilesValidate()
         QSKIP("desktop-file-validate is missing (Debian package desktop-file-utils)");
     FileManagerEntries entries = FileManagerEntries::forUser();
     QVERIFY(entries.install(folder, kEnglish));
+    FileManagerEntries allUsers(m_home->filePath(QStringLiteral("system/share")), QString());
+    QVERIFY(allUsers.installForAllUsers(folder, kEnglish, shippedTranslations()));
     for (const QString &file : {entries.applicationEntry(), entries.serviceMenuFolder() + "mantole-zip.desktop",
-                                entries.serviceMenuFolder() + "mantole-exe.desktop"}) {
+                                entries.serviceMenuFolder() + "mantole-exe.desktop",
+                                allUsers.serviceMenuFolder() + "mantole-zip.desktop",
+                                allUsers.serviceMenuFolder() + "mantole-exe.desktop"}) {
         QProcess check;
         check.start(validator, {file});
         QVERIFY(check.waitForFinished(-1));
@@ -320,7 +384,8 @@ void TestFileManagerEntries::exactArgumentsForHostileNames_data()
     QTest::addColumn<QString>("folder");
     QTest::addColumn<QString>("name");
     const QStringList folders{QStringLiteral("/opt/mantole/"), QStringLiteral("/home/o'brien/My \"Apps\"/"),
-                              QStringLiteral("/tmp/50% $HOME `id` \\x\\ \\n\nnext/")};
+                              QStringLiteral("/tmp/50% $HOME `id` \\x\\ \\n\nnext/"),
+                              QStringLiteral("/srv/a;b\\;c ;/")};
     const QStringList names{QStringLiteral("with space.zip"),  QStringLiteral("it's.zip"),
                             QStringLiteral("say \"hi\".zip"),   QStringLiteral("back\\slash\\\\.zip"),
                             QStringLiteral("$HOME ${x}.zip"),   QStringLiteral("`id` $(id).zip"),
@@ -360,6 +425,15 @@ void TestFileManagerEntries::exactArgumentsForHostileNames()
              (QStringList{shell, QStringLiteral("to-zip"), file}));
     QCOMPARE(desktopArguments(keyFileString(entries.applicationEntry(), "Desktop Entry", "Exec"), file),
              (QStringList{wizard, file}));
+    // Hidden once the program is gone: TryExec and Nemo's Dependencies
+    // name it, read back exactly.
+    for (const QString &menu : {entries.serviceMenuFolder() + "mantole-zip.desktop",
+                                entries.serviceMenuFolder() + "mantole-exe.desktop", entries.applicationEntry()})
+        QCOMPARE(keyFileString(menu, "Desktop Entry", "TryExec"), wizard);
+    QCOMPARE(keyFileList(entries.nemoFolder() + "mantole-zip-to-exe.nemo_action", "Nemo Action", "Dependencies"),
+             QStringList{shell});
+    QCOMPARE(keyFileList(entries.nemoFolder() + "mantole-open.nemo_action", "Nemo Action", "Dependencies"),
+             QStringList{wizard});
     QCOMPARE(thunarArguments(entries.thunarActions(), QStringLiteral("mantole-zip-to-exe"), file), toExe);
     QCOMPARE(thunarArguments(entries.thunarActions(), QStringLiteral("mantole-open"), file), (QStringList{wizard, file}));
 
@@ -375,6 +449,89 @@ void TestFileManagerEntries::exactArgumentsForHostileNames()
     script.start(entries.scriptFolder() + QStringLiteral("Make a self-extracting executable"), {file});
     QVERIFY(script.waitForFinished(-1));
     QCOMPARE(QString::fromUtf8(contents(record)).split(QChar(0), Qt::SkipEmptyParts), toExe);
+}
+
+void TestFileManagerEntries::allUsersEntriesRunOurPrograms_data()
+{
+    QTest::addColumn<QString>("folder");
+    QTest::newRow("package") << QStringLiteral("/usr/libexec/mantole/");
+    QTest::newRow("no slash, spaces") << QStringLiteral("/opt/My Programs/mantole");
+    QTest::newRow("quotes, percent, backslash, semicolon, line break")
+        << QStringLiteral("/home/o'brien/\"50%\" $HOME `id` \\x;y\\;\nnext/");
+}
+
+// The all-users entries: the service menus and Nemo actions only, under
+// the per-user names (which then take their place), readable by all and
+// run by none; their commands and TryExec or Dependencies name our
+// programs exactly, as GLib reads them.
+void TestFileManagerEntries::allUsersEntriesRunOurPrograms()
+{
+    QFETCH(QString, folder);
+    const QString share = m_home->filePath(QStringLiteral("system/share"));
+    FileManagerEntries entries(share, QString());
+    QVERIFY2(entries.installForAllUsers(folder, kEnglish, shippedTranslations()), qPrintable(entries.error()));
+    const QStringList expected{"kio/servicemenus/mantole-exe.desktop", "kio/servicemenus/mantole-zip.desktop",
+                               "nemo/actions/mantole-exe-to-zip.nemo_action", "nemo/actions/mantole-open.nemo_action",
+                               "nemo/actions/mantole-zip-to-exe.nemo_action"};
+    QCOMPARE(filesBelow(share), expected);
+    QCOMPARE(filesBelow(m_home->filePath(QStringLiteral("data"))), QStringList());
+    for (const QString &file : expected)
+        QCOMPARE(QFile::permissions(share + '/' + file).toInt() & 0x7077, 0x6044); // 0644
+
+    const QString program = folder.endsWith('/') ? folder : folder + '/';
+    const QString shell = program + QStringLiteral("mantole-shell");
+    const QString wizard = program + QStringLiteral("mantole");
+    const QString file = QStringLiteral("/home/ann/a b.zip");
+    for (const char *menu : {"mantole-zip.desktop", "mantole-exe.desktop"})
+        QCOMPARE(keyFileString(entries.serviceMenuFolder() + menu, "Desktop Entry", "TryExec"), wizard);
+    QCOMPARE(desktopArguments(keyFileString(entries.serviceMenuFolder() + "mantole-zip.desktop",
+                                            "Desktop Action ziptoexe", "Exec"), file),
+             (QStringList{shell, QStringLiteral("to-exe"), file}));
+    QCOMPARE(desktopArguments(keyFileString(entries.serviceMenuFolder() + "mantole-exe.desktop",
+                                            "Desktop Action open", "Exec"), file),
+             (QStringList{wizard, file}));
+    const QString nemo = entries.nemoFolder();
+    QCOMPARE(keyFileList(nemo + "mantole-exe-to-zip.nemo_action", "Nemo Action", "Dependencies"), QStringList{shell});
+    QCOMPARE(keyFileList(nemo + "mantole-open.nemo_action", "Nemo Action", "Dependencies"), QStringList{wizard});
+    QCOMPARE(nemoArguments(nemo + "mantole-exe-to-zip.nemo_action", file),
+             (QStringList{shell, QStringLiteral("to-zip"), glibUri(file)}));
+}
+
+void TestFileManagerEntries::allUsersEntriesSpeakEveryLanguage_data()
+{
+    QTest::addColumn<QByteArray>("language");
+    QTest::addColumn<QString>("languageFile");
+    QTest::newRow("English") << QByteArray("en") << QString();
+    QTest::newRow("French") << QByteArray("fr") << QStringLiteral(MANTOLE_BIN_DIR "/french.lgn");
+    QTest::newRow("German") << QByteArray("de") << QStringLiteral(MANTOLE_BIN_DIR "/deutsch.lgn");
+    QTest::newRow("Italian") << QByteArray("it") << QStringLiteral(MANTOLE_BIN_DIR "/italiano.lgn");
+    QTest::newRow("Spanish") << QByteArray("es") << QStringLiteral(MANTOLE_BIN_DIR "/espanol.lgn");
+}
+
+// Each user's desktop picks the names in the user's language, those of
+// the language file; English where it has none of ours.
+void TestFileManagerEntries::allUsersEntriesSpeakEveryLanguage()
+{
+    QFETCH(QByteArray, language);
+    QFETCH(QString, languageFile);
+    const ShellMenuTexts texts = ShellMenuTexts::fromLanguageFile(languageFile);
+    QVERIFY(languageFile.isEmpty() || texts.open != kEnglish.open);
+    FileManagerEntries entries(m_home->filePath(QStringLiteral("system/share")), QString());
+    QVERIFY(entries.installForAllUsers(QStringLiteral("/usr/libexec/mantole/"), kEnglish, shippedTranslations()));
+    const char *code = language.constData();
+    const QString zipMenu = entries.serviceMenuFolder() + "mantole-zip.desktop";
+    QCOMPARE(keyFileLocaleString(zipMenu, "Desktop Action ziptoexe", "Name", code), texts.zipToExe);
+    QCOMPARE(keyFileLocaleString(zipMenu, "Desktop Action open", "Name", code), texts.open);
+    QCOMPARE(keyFileLocaleString(entries.serviceMenuFolder() + "mantole-exe.desktop", "Desktop Action exetozip", "Name",
+                                 code),
+             texts.exeToZip);
+    for (const auto &[action, text] : {std::pair{"mantole-zip-to-exe", texts.zipToExe},
+                                       std::pair{"mantole-exe-to-zip", texts.exeToZip},
+                                       std::pair{"mantole-open", texts.open}}) {
+        const QString file = entries.nemoFolder() + action + ".nemo_action";
+        QCOMPARE(keyFileLocaleString(file, "Nemo Action", "Name", code), text);
+        QCOMPARE(keyFileLocaleString(file, "Nemo Action", "Comment", code), text);
+    }
 }
 
 void TestFileManagerEntries::removalKeepsTheUsersFiles()
