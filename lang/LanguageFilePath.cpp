@@ -1,10 +1,9 @@
 #include "LanguageFilePath.h"
 
-#include <utility>
-
-#include "FonctionsUtiles.h"
-
 #include <QCoreApplication>
+#include <QDir>
+
+#include <utility>
 
 QString LanguageFilePath(const QString &languageName)
 {
@@ -18,7 +17,10 @@ QString LanguageFilePath(const QString &languageName, const QString &programFold
     for (QChar &c : fileName)
         if (c >= 'A' && c <= 'Z')
             c = QChar(c.unicode() + ('a' - 'A'));
-    return AddBackslash(programFolder) + fileName + QStringLiteral(".lgn");
+    const QString separator = QDir::separator();
+    const QString folder = programFolder.isEmpty() || programFolder.endsWith(separator) ? programFolder
+                                                                                       : programFolder + separator;
+    return folder + fileName + QStringLiteral(".lgn");
 }
 
 QString LanguageCode(const QString &languageName)
