@@ -10,5 +10,8 @@ namespace FilePaths {
 // and ".exe" give "a/my.photos.exe"; a name without an extension gets one.
 // A dot in a folder's name is no extension.
 QString withExtension(const QString &path, const QString &extension);
+// The folder with a separator at its end, ready for a file name; an empty
+// folder stays empty.
+QString withSeparator(const QString &folder);
 
 } // namespace FilePaths

@@ -1,7 +1,8 @@
 #include "LanguageFilePath.h"
 
+#include "FilePaths.h"
+
 #include <QCoreApplication>
-#include <QDir>
 
 #include <utility>
 
@@ -17,10 +18,7 @@ QString LanguageFilePath(const QString &languageName, const QString &programFold
     for (QChar &c : fileName)
         if (c >= 'A' && c <= 'Z')
             c = QChar(c.unicode() + ('a' - 'A'));
-    const QString separator = QDir::separator();
-    const QString folder = programFolder.isEmpty() || programFolder.endsWith(separator) ? programFolder
-                                                                                       : programFolder + separator;
-    return folder + fileName + QStringLiteral(".lgn");
+    return FilePaths::withSeparator(programFolder) + fileName + QStringLiteral(".lgn");
 }
 
 QString LanguageCode(const QString &languageName)

@@ -3,6 +3,7 @@
 #include "AssociatedProgram.h"
 #include "CommandLine.h"
 #include "FileDeletion.h"
+#include "FilePaths.h"
 #include "ShortcutFile.h"
 #include "SoundPlayer.h"
 
@@ -125,8 +126,7 @@ QString DatePrefixText(bool dayFirst, bool enabled, const QDate &today)
 
 QString AddBackslash(const QString &path)
 {
-    const QString separator = QDir::separator();
-    return path.isEmpty() || path.endsWith(separator) ? path : path + separator;
+    return FilePaths::withSeparator(path);
 }
 
 void WaitWithMessages(double milliseconds)
