@@ -70,8 +70,8 @@ std::optional<QByteArray> ZipToExeOptions::readLicence(const QString &path, QStr
     }
     const QByteArray text = file.readAll();
     QStringDecoder utf8(QStringDecoder::Utf8);
-    (void)utf8.decode(text);
-    if (utf8.hasError() || text.trimmed().isEmpty()) {
+    const QString decoded = utf8(text);
+    if (utf8.hasError() || decoded.trimmed().isEmpty()) {
         *why = QStringLiteral("the licence %1 is not UTF-8 text").arg(path);
         return std::nullopt;
     }
