@@ -186,7 +186,8 @@ const char *const kTexts[][5] = {
      "Under -s, existing files follow the package's overwrite mode;\n"
      "where it asks, they are kept. -y replaces them.\n\n"
      "A package with a licence shows it first; declining it ends with 2.\n"
-     "Under -s only -a accepts it; without -a nothing is extracted (1).\n\n"
+     "Under -s only -a accepts it; without -a, nothing is extracted and\n"
+     "the exit code is 1.\n\n"
      "Exit codes: 0 success, 1 error, 2 cancelled; under -s, the exit code\n"
      "of the command run after extraction. In cmd, \"start /wait %1 -s\"\n"
      "waits for the end and sets %ERRORLEVEL%.",
@@ -202,7 +203,8 @@ const char *const kTexts[][5] = {
      "Avec -s, les fichiers existants suivent le mode de remplacement du\n"
      "paquet ; s'il demande, ils sont gardés. -y les remplace.\n\n"
      "Un paquet avec une licence l'affiche d'abord ; la refuser donne 2.\n"
-     "Avec -s, seul -a l'accepte ; sans -a, rien n'est extrait (1).\n\n"
+     "Avec -s, seul -a l'accepte ; sans -a, rien n'est extrait et le code\n"
+     "de sortie est 1.\n\n"
      "Codes de sortie : 0 succès, 1 erreur, 2 annulé ; avec -s, le code de\n"
      "sortie de la commande lancée après l'extraction. Dans cmd,\n"
      "\"start /wait %1 -s\" attend la fin et fixe %ERRORLEVEL%.",
@@ -218,7 +220,8 @@ const char *const kTexts[][5] = {
      "Mit -s folgen vorhandene Dateien der Ersetzungsregel des Pakets;\n"
      "wo sie fragt, werden sie behalten. -y ersetzt sie.\n\n"
      "Ein Paket mit Lizenz zeigt sie zuerst; sie abzulehnen ergibt 2.\n"
-     "Mit -s stimmt nur -a ihr zu; ohne -a wird nichts entpackt (1).\n\n"
+     "Mit -s stimmt nur -a ihr zu; ohne -a wird nichts entpackt, und der\n"
+     "Rückgabewert ist 1.\n\n"
      "Rückgabewerte: 0 Erfolg, 1 Fehler, 2 abgebrochen; mit -s der\n"
      "Rückgabewert des Befehls nach dem Entpacken. In cmd wartet\n"
      "\"start /wait %1 -s\" auf das Ende und setzt %ERRORLEVEL%.",
@@ -234,7 +237,8 @@ const char *const kTexts[][5] = {
      "Con -s i file esistenti seguono la regola di sostituzione del\n"
      "pacchetto; dove chiede, vengono mantenuti. -y li sostituisce.\n\n"
      "Un pacchetto con una licenza la mostra prima; rifiutarla dà 2.\n"
-     "Con -s solo -a la accetta; senza -a non viene estratto nulla (1).\n\n"
+     "Con -s solo -a la accetta; senza -a non viene estratto nulla e il\n"
+     "codice di uscita è 1.\n\n"
      "Codici di uscita: 0 successo, 1 errore, 2 annullato; con -s, il\n"
      "codice di uscita del comando eseguito dopo l'estrazione. In cmd,\n"
      "\"start /wait %1 -s\" attende la fine e imposta %ERRORLEVEL%.",
@@ -250,7 +254,8 @@ const char *const kTexts[][5] = {
      "Con -s, los archivos existentes siguen la regla de reemplazo del\n"
      "paquete; donde pregunta, se conservan. -y los reemplaza.\n\n"
      "Un paquete con licencia la muestra primero; rechazarla da 2.\n"
-     "Con -s solo -a la acepta; sin -a no se extrae nada (1).\n\n"
+     "Con -s solo -a la acepta; sin -a no se extrae nada y el código de\n"
+     "salida es 1.\n\n"
      "Códigos de salida: 0 éxito, 1 error, 2 cancelado; con -s, el código\n"
      "de salida del comando ejecutado tras la extracción. En cmd,\n"
      "\"start /wait %1 -s\" espera al final y fija %ERRORLEVEL%."},
