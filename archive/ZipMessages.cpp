@@ -51,6 +51,10 @@ const MessageRow kMessages[] = {
     // Ours: a stub cut short or damaged would make an executable that
     // cannot start.
     {ZipMessages::StubDamaged, u"Erreur - SFXSTUB.BIN n'est pas un exécutable Windows complet"},
+    // Ours: the icons, the version details and the licence are written into
+    // the stub's resources, which must be understood exactly first.
+    {ZipMessages::StubResourcesUnusable, u"Erreur - Les ressources de SFXSTUB.BIN ne peuvent être réécrites"},
+    {ZipMessages::SfxIconUnusable, u"Erreur - L'icône n'est pas un fichier d'icône valide"},
     {ZipMessages::InputNotZip, u"Erreur: le fichier d'entrée n'a pas un format ZIP valide"},
     // Ours: shifting offsets past 4 GiB without Zip64 records would corrupt the archive.
     {ZipMessages::OffsetsNeedZip64, u"Erreur - L'archive dépasse 4 Go : ses positions ne peuvent être décalées sans enregistrements Zip64"},

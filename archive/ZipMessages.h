@@ -52,6 +52,8 @@ public:
         InputNotZip = 10803,
         OffsetsNeedZip64 = 10804,
         StubDamaged = 10805,
+        StubResourcesUnusable = 10806,
+        SfxIconUnusable = 10807,
         NoExeGiven = 10901,
         InputNotExe = 10902,
         UnknownSfxType = 10903,
