@@ -11,6 +11,8 @@
 #include <algorithm>
 #include <cstdint>
 #include <string>
+#include <string_view>
+#include <type_traits>
 #include <vector>
 
 namespace zipformat {
@@ -27,9 +29,20 @@ struct DirectoryEntry {
     bool overlaps = false;
 };
 
+// An entry's central record where it lies in the directory as read, for
+// readers of many entries that keep the directory and look into it rather
+// than copy every entry's texts out of it.
+struct DirectoryRecord {
+    CentralHeader header;
+    const uint8_t *bytes = nullptr; // the fixed header, then name, extra field, comment
+    Zip64Values values;
+    uint64_t localHeaderOffset = 0; // real offset in the file
+};
+
 // The directory read into entries of a reader's own type, made from each
-// DirectoryEntry as it is read (Entry(DirectoryEntry &&)), so that a reader
-// of many entries holds one list, not two.
+// entry as it is read, so that a reader of many entries holds one list, not
+// two: Entry(DirectoryEntry &&), or Entry(const DirectoryRecord &) for
+// entries that point into the directory, which is then kept in block.
 template <typename Entry>
 struct BasicCentralDirectory {
     EndOfCentralDir end;
@@ -38,6 +51,7 @@ struct BasicCentralDirectory {
     uint64_t endOffset = 0;      // file offset of the end record
     uint64_t directoryStart = 0; // real file offset of the directory
     std::vector<Entry> entries;
+    std::vector<uint8_t> block; // the directory's bytes, for entries made from DirectoryRecord
 };
 using CentralDirectory = BasicCentralDirectory<DirectoryEntry>;
 
@@ -180,19 +194,35 @@ DirectoryError readCentralDirectory(ReadAt &&readAt, uint64_t dataEnd, BasicCent
         const uint8_t *headerBytes = c.take(CentralHeader::kSize);
         if (!headerBytes || ByteCursor::loadU32(headerBytes) != kCentralHeaderSignature)
             return DirectoryError::DamagedEntry;
-        DirectoryEntry e;
-        e.header = CentralHeader::parse(headerBytes);
-        const uint8_t *name = c.take(e.header.nameLength);
-        const uint8_t *extra = c.take(e.header.extraLength);
-        const uint8_t *comment = c.take(e.header.commentLength);
-        if (!c.ok() || !resolveZip64(e.header, extra, e.header.extraLength, &e.values))
-            return DirectoryError::DamagedEntry;
-        e.name.assign(reinterpret_cast<const char *>(name), e.header.nameLength);
-        e.extra.assign(reinterpret_cast<const char *>(extra), e.header.extraLength);
-        e.comment.assign(reinterpret_cast<const char *>(comment), e.header.commentLength);
-        e.localHeaderOffset = e.values.localHeaderOffset + delta;
-        out->entries.emplace_back(std::move(e));
+        if constexpr (std::is_constructible_v<Entry, const DirectoryRecord &>) {
+            DirectoryRecord r;
+            r.header = CentralHeader::parse(headerBytes);
+            r.bytes = headerBytes;
+            c.skip(r.header.nameLength);
+            const uint8_t *extra = c.take(r.header.extraLength);
+            c.skip(r.header.commentLength);
+            if (!c.ok() || !resolveZip64(r.header, extra, r.header.extraLength, &r.values))
+                return DirectoryError::DamagedEntry;
+            r.localHeaderOffset = r.values.localHeaderOffset + delta;
+            out->entries.emplace_back(r);
+        } else {
+            DirectoryEntry e;
+            e.header = CentralHeader::parse(headerBytes);
+            const uint8_t *name = c.take(e.header.nameLength);
+            const uint8_t *extra = c.take(e.header.extraLength);
+            const uint8_t *comment = c.take(e.header.commentLength);
+            if (!c.ok() || !resolveZip64(e.header, extra, e.header.extraLength, &e.values))
+                return DirectoryError::DamagedEntry;
+            e.name.assign(reinterpret_cast<const char *>(name), e.header.nameLength);
+            e.extra.assign(reinterpret_cast<const char *>(extra), e.header.extraLength);
+            e.comment.assign(reinterpret_cast<const char *>(comment), e.header.commentLength);
+            e.localHeaderOffset = e.values.localHeaderOffset + delta;
+            out->entries.emplace_back(std::move(e));
+        }
     }
+    // The entries point into it: moving the vector keeps its bytes where they are.
+    if constexpr (std::is_constructible_v<Entry, const DirectoryRecord &>)
+        out->block = std::move(directory);
     if (delta != 0 && !out->entries.empty())
         unshiftWhenLocalHeadersSayso(readAt, delta, out);
     markOverlappingRecords(out);

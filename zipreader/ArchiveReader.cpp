@@ -86,7 +86,7 @@ bool ArchiveReader::localHeaderAgrees(const ArchiveEntry &entry) const
     if (!readAt(entry.localHeaderOffset + LocalHeader::kSize, nameAndExtra.data(), nameAndExtra.size()))
         return false;
     const std::string_view name(reinterpret_cast<const char *>(nameAndExtra.data()), h.nameLength);
-    const CentralFacts central{entry.name, entry.flags, entry.compressedSize, entry.uncompressedSize};
+    const CentralFacts central{entry.name(), entry.flags, entry.compressedSize, entry.uncompressedSize};
     return zipformat::localHeaderAgrees(h, name, nameAndExtra.data() + h.nameLength, h.extraLength, central);
 }
 
@@ -120,13 +120,11 @@ std::string withSlashes(std::string text)
 
 } // namespace
 
-ArchiveEntry::ArchiveEntry(DirectoryEntry &&d)
-    : ZipEntry(d), pathName(withSlashes(entryNameToUtf8(d))), header(d.header)
+std::string ArchiveEntry::pathName() const
 {
-    // The path name is made before the name and extra field move out.
-    name = std::move(d.name);
-    centralExtra = std::move(d.extra);
-    comment = std::move(d.comment);
+    const CentralHeader h = header();
+    return withSlashes(entryNameToUtf8(std::string(name()), std::string(centralExtra()), h.flags, h.hostSystem,
+                                       h.versionMadeBy));
 }
 
 bool ArchiveReader::open(const std::string &path)
@@ -149,18 +147,30 @@ bool ArchiveReader::openDescriptor(int fd)
 std::vector<bool> ArchiveReader::select(const std::vector<std::string> &patterns) const
 {
     std::vector<bool> chosen(m_entries.size(), patterns.empty());
-    for (const std::string &pattern : patterns) {
-        const std::string wanted = withSlashes(pattern);
-        bool exact = false;
-        for (size_t i = 0; i < m_entries.size(); ++i)
-            if (withSlashes(m_entries[i].name) == wanted || m_entries[i].pathName == wanted) {
+    if (patterns.empty())
+        return chosen;
+    std::vector<std::string> wanted;
+    for (const std::string &pattern : patterns)
+        wanted.push_back(withSlashes(pattern));
+    // Exact names first, every pattern in one pass over the entries; only
+    // the patterns that named no entry then match with their wildcards.
+    std::vector<bool> exact(patterns.size(), false);
+    for (size_t i = 0; i < m_entries.size(); ++i) {
+        const std::string stored = withSlashes(std::string(m_entries[i].name()));
+        const std::string path = m_entries[i].pathName();
+        for (size_t p = 0; p < wanted.size(); ++p)
+            if (stored == wanted[p] || path == wanted[p]) {
                 chosen[i] = true;
-                exact = true;
+                exact[p] = true;
             }
-        if (exact)
-            continue;
-        for (size_t i = 0; i < m_entries.size(); ++i)
-            if (matchesPattern(pattern, m_entries[i].name) || matchesPattern(pattern, m_entries[i].pathName))
+    }
+    if (std::find(exact.begin(), exact.end(), false) == exact.end())
+        return chosen;
+    for (size_t i = 0; i < m_entries.size(); ++i) {
+        const std::string stored(m_entries[i].name());
+        const std::string path = m_entries[i].pathName();
+        for (size_t p = 0; p < patterns.size(); ++p)
+            if (!exact[p] && (matchesPattern(patterns[p], stored) || matchesPattern(patterns[p], path)))
                 chosen[i] = true;
     }
     return chosen;
@@ -190,6 +200,7 @@ bool ArchiveReader::readDirectory()
     // What precedes the first local header (or an empty directory) is not
     // part of the archive.
     m_archiveStart = directory.directoryStart;
+    m_directory = std::move(directory.block);
     m_entries = std::move(directory.entries);
     for (const ArchiveEntry &e : m_entries)
         m_archiveStart = std::min(m_archiveStart, e.localHeaderOffset);

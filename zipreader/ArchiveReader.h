@@ -8,22 +8,40 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
+// An entry of the archive, its texts left where they lie in the reader's
+// copy of the central directory: an archive of many entries costs the
+// directory once, not a string per name. Valid while its reader lives.
 struct ArchiveEntry : zipformat::ZipEntry {
-    std::string name; // as stored
+    explicit ArchiveEntry(const zipformat::DirectoryRecord &r) : ZipEntry(r), m_record(r.bytes) {}
+    // The name as stored.
+    std::string_view name() const { return text(0, nameLength()); }
     // The name by zipformat's name rule (UTF-8), with "/" separators: the
     // path it is extracted to, and the name listings show.
-    std::string pathName;
+    std::string pathName() const;
     // The central record as stored, kept whole when the entry is copied.
-    zipformat::CentralHeader header;
-    std::string centralExtra;
-    std::string comment;
+    zipformat::CentralHeader header() const { return zipformat::CentralHeader::parse(m_record); }
+    std::string_view centralExtra() const { return text(nameLength(), extraLength()); }
+    std::string_view comment() const { return text(nameLength() + extraLength(), commentLength()); }
+    bool isFolder() const
+    {
+        const std::string_view n = name();
+        return !n.empty() && (n.back() == '/' || n.back() == '\\');
+    }
 
-    ArchiveEntry() = default;
-    // Takes over the directory entry's texts.
-    explicit ArchiveEntry(zipformat::DirectoryEntry &&d);
-    bool isFolder() const { return !name.empty() && (name.back() == '/' || name.back() == '\\'); }
+private:
+    // The lengths as the fixed part of the record holds them.
+    size_t nameLength() const { return zipformat::ByteCursor::loadU16(m_record + 28); }
+    size_t extraLength() const { return zipformat::ByteCursor::loadU16(m_record + 30); }
+    size_t commentLength() const { return zipformat::ByteCursor::loadU16(m_record + 32); }
+    std::string_view text(size_t from, size_t length) const
+    {
+        return {reinterpret_cast<const char *>(m_record) + zipformat::CentralHeader::kSize + from, length};
+    }
+
+    const uint8_t *m_record; // in the reader's copy of the directory
 };
 
 class ArchiveReader {
@@ -79,6 +97,7 @@ private:
     uint64_t m_size = 0;
     uint64_t m_archiveStart = 0;
     std::string m_comment;
+    std::vector<uint8_t> m_directory; // the central directory as read: the entries' texts
     std::vector<ArchiveEntry> m_entries;
     std::string m_error;
 };
