@@ -385,5 +385,6 @@ private:
     QStringList m_fSpecArgsExcl;
     QByteArray m_sfxIcon;
     std::vector<ZipDirEntry> m_entries;
+    std::shared_ptr<std::string> m_entryTexts; // their names and comments
     QFile OutHandle; // the joined archive that ReadSpan writes
 };

@@ -195,6 +195,10 @@ void TZipArchiver::readCentralDirectory(const EOCRecord &record, int64_t realOff
     // entry count may reserve.
     const uint64_t plausible = static_cast<uint64_t>(PhysicalSize) / CentralHeader::kSize + 1;
     m_entries.reserve(static_cast<size_t>(std::min(record.totalEntries, plausible)));
+    // The names take about what the directory takes, a little less: room
+    // reserved and never written costs no memory.
+    m_entryTexts = std::make_shared<std::string>();
+    m_entryTexts->reserve(static_cast<size_t>(std::min<uint64_t>(record.centralDirSize, PhysicalSize)));
     for (uint64_t k = 0; k < record.totalEntries; ++k)
         readDirEntry(static_cast<int>(k));
 }
@@ -255,9 +259,9 @@ void TZipArchiver::readDirEntry(int index)
     entry.Encrypted = (header.flags & kFlagEncrypted) != 0;
 
     const QByteArray extra = readExtraField(header);
-    entry.FileName = SlashToBackslash(QString::fromStdString(
-        entryNameToUtf8(rawName.toStdString(), extra.toStdString(), header.flags, header.hostSystem,
-                        header.versionMadeBy, oemNames())));
+    std::string name = entryNameToUtf8(rawName.toStdString(), extra.toStdString(), header.flags, header.hostSystem,
+                                       header.versionMadeBy, oemNames());
+    std::replace(name.begin(), name.end(), '/', '\\');
     const auto *fields = reinterpret_cast<const uint8_t *>(extra.constData());
     if (header.needsZip64()) {
         // Sizes and offsets past 32 bits live in the Zip64 extra field; a
@@ -273,11 +277,13 @@ void TZipArchiver::readDirEntry(int index)
     AesField field;
     if (header.method == kAesMethod && readAesField(fields, extra.size(), &field))
         entry.AesMethod = field.method;
+    std::string comment;
     if (header.commentLength > 0) {
-        QByteArray comment(header.commentLength, Qt::Uninitialized);
-        readVolumes(comment.data(), comment.size(), ZipMessages::FileCommentReadFailed);
-        entry.FileComment = decodeStoredText(comment, header.flags);
+        QByteArray stored(header.commentLength, Qt::Uninitialized);
+        readVolumes(stored.data(), stored.size(), ZipMessages::FileCommentReadFailed);
+        comment = storedTextToUtf8(stored.toStdString(), header.flags, LastHostSystem, LastMadeByVersion, oemNames());
     }
+    entry.appendTexts(m_entryTexts, name, comment);
 
     m_entries.push_back(std::move(entry));
     const ZipDirEntry &added = m_entries.back();
