@@ -153,7 +153,7 @@ void TestEntryNames::everyCallerReadsNamesAlike()
     ArchiveReader library;
     QVERIFY2(library.open(path.toStdString()), library.error().c_str());
     QCOMPARE(library.entries().size(), size_t(1));
-    QCOMPARE(QString::fromStdString(library.entries().front().pathName()), expected);
+    QCOMPARE(QString::fromStdString(library.pathName(library.entries().front())), expected);
 
     TZipArchiver engine;
     engine.setZipFileName(path);

@@ -202,7 +202,7 @@ std::string Unzipper::acceptedPath(const std::string &name)
 
 Unzipper::Result Unzipper::placeEntry(const ArchiveEntry &e)
 {
-    const std::string name = e.pathName();
+    const std::string name = m_archive.pathName(e);
     const std::string path = acceptedPath(name);
     if (path.empty())
         return Result::Failed;
@@ -332,7 +332,7 @@ Unzipper::Result Unzipper::decode(const ArchiveEntry &e, int out, const std::str
     const auto read = [this](uint64_t offset, void *dest, size_t count) { return m_archive.readAt(offset, dest, count); };
     const auto write = [&](const uint8_t *data, size_t n) {
         if (out >= 0 && !writeAll(out, data, n)) {
-            m_caller.message("cannot write " + e.pathName() + " (" + std::strerror(errno) + ")", 7);
+            m_caller.message("cannot write " + m_archive.pathName(e) + " (" + std::strerror(errno) + ")", 7);
             return false;
         }
         return !m_caller.send(Progress, 0, static_cast<int32_t>(n), std::string()).stop;
@@ -356,7 +356,7 @@ Unzipper::Result Unzipper::report(zipformat::DecodeProblem problem, const Archiv
 {
     using zipformat::DecodeProblem;
     const auto failed = [&](const char *text, int32_t code) {
-        m_caller.message(text + e.pathName(), code);
+        m_caller.message(text + m_archive.pathName(e), code);
         return Result::Failed;
     };
     switch (problem) {

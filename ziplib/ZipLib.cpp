@@ -26,6 +26,7 @@
 #include <climits>
 #include <random>
 #include <string_view>
+#include <unordered_map>
 #include <unordered_set>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -249,7 +250,7 @@ private:
     bool writeArchive(const ArchiveReader &reader, const std::vector<bool> &keep,
                       const std::vector<const Source *> &replacing, const std::vector<const Source *> &adding,
                       int32_t *processed);
-    bool writeFinish(const std::string &comment);
+    bool writeFinish(const ArchiveReader &reader);
     // Output goes through a buffer: archives of many small entries would
     // otherwise cost several system calls per entry.
     bool put(const void *data, size_t count);
@@ -500,7 +501,7 @@ bool Writer::copyExisting(const ArchiveEntry &e, const ArchiveReader &reader)
     while (length > 0) {
         const size_t piece = length < kPiece ? static_cast<size_t>(length) : kPiece;
         if (!reader.readAt(at, m_buffer.data(), piece)) {
-            m_caller.message("cannot read the entry " + std::string(e.name()) + reason(), 1);
+            m_caller.message("cannot read the entry " + reader.name(e) + reason(), 1);
             return false;
         }
         if (!put(m_buffer.data(), piece))
@@ -714,20 +715,24 @@ Writer::EntryWrite Writer::writeEntry(const Source &s, int in, const std::string
     return EntryWrite::Written;
 }
 
-bool Writer::writeFinish(const std::string &comment)
+bool Writer::writeFinish(const ArchiveReader &reader)
 {
+    const std::string &comment = reader.comment();
     const uint64_t dirStart = m_position;
+    CentralRecord kept; // reused: its strings keep their room
     for (const DirectoryItem &item : m_directory) {
         if (item.kept) {
-            CentralHeader h = item.kept->header();
-            std::string extra(item.kept->centralExtra());
-            moveCentralRecord(h, extra, item.offset);
-            h.extraLength = static_cast<uint16_t>(extra.size());
+            if (!reader.record(*item.kept, &kept)) {
+                m_writeFailure = " (the central directory could not be read again)";
+                return false;
+            }
+            CentralHeader &h = kept.header;
+            moveCentralRecord(h, kept.extra, item.offset);
+            h.extraLength = static_cast<uint16_t>(kept.extra.size());
             uint8_t bytes[CentralHeader::kSize];
             h.write(bytes);
-            const std::string_view name = item.kept->name(), comment = item.kept->comment();
-            if (!put(bytes, sizeof bytes) || !put(name.data(), name.size()) || !put(extra.data(), extra.size())
-                || !put(comment.data(), comment.size()))
+            if (!put(bytes, sizeof bytes) || !put(kept.name.data(), kept.name.size())
+                || !put(kept.extra.data(), kept.extra.size()) || !put(kept.comment.data(), kept.comment.size()))
                 return false;
             continue;
         }
@@ -859,7 +864,7 @@ bool Writer::writeArchive(const ArchiveReader &reader, const std::vector<bool> &
             break;
         ok = addOne(*s, &added);
     }
-    return ok && !m_caller.stopped() && writeFinish(reader.comment());
+    return ok && !m_caller.stopped() && writeFinish(reader);
 }
 
 int32_t Writer::run()
@@ -909,11 +914,16 @@ int32_t Writer::run()
             return 0;
         processed = 0;
     } else {
-        for (const Source &s : m_sources) {
-            size_t existing = reader.entries().size();
+        // A file's name, to the last entry of that name: one pass over the
+        // names, however many files are added.
+        std::unordered_map<std::string, size_t> entryNamed;
+        if (!m_sources.empty())
             for (size_t i = 0; i < reader.entries().size(); ++i)
-                if (reader.entries()[i].name() == s.name)
-                    existing = i;
+                if (std::string name = reader.name(reader.entries()[i]); m_sourceNames.count(name))
+                    entryNamed[std::move(name)] = i;
+        for (const Source &s : m_sources) {
+            const auto named = entryNamed.find(s.name);
+            const size_t existing = named == entryNamed.end() ? reader.entries().size() : named->second;
             const bool present = existing < reader.entries().size();
             if (m_request.freshen && !present)
                 continue;
@@ -938,7 +948,7 @@ int32_t Writer::run()
     for (size_t i = 0; i < reader.entries().size(); ++i) {
         uint64_t length = 0;
         if ((keep[i] || replacing[i]) && !reader.localRecordLength(reader.entries()[i], &length)) {
-            m_caller.message("damaged entry " + reader.entries()[i].pathName()
+            m_caller.message("damaged entry " + reader.pathName(reader.entries()[i])
                                  + ": nothing was changed, the archive is left as it was",
                              1);
             return 0;
