@@ -197,7 +197,7 @@ QString TZipArchiver::StubRefusalReason(const ZipDirEntry &entry)
 {
     // Neither the stub nor the extraction library writes a file name that
     // holds a control character (ControlCharacters.h).
-    if (zipformat::holdsControlCharacter(std::string(entry.FileNameUtf8())))
+    if (zipformat::holdsControlCharacter(entry.FileNameUtf8()))
         return QStringLiteral("a control character in its name");
     // WinZip's AES puts 99 in the method field and the real method in its
     // 0x9901 extra field: the stub decrypts it when it can inflate what is

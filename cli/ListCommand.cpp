@@ -32,14 +32,14 @@ std::string displayName(std::string_view fileName)
 // returns, direction overrides) would act on the terminal instead of being
 // shown: they appear as \xHH or \uHHHH, as --json writes them, and as the
 // extraction library names an entry it refuses for them.
-std::string escapeControls(const std::string &text)
+std::string escapeControls(std::string_view text)
 {
     return zipformat::escapeControls(text);
 }
 
 std::string escapeControls(const QString &text)
 {
-    return escapeControls(text.toStdString());
+    return escapeControls(std::string_view(text.toStdString()));
 }
 
 std::string dosDateTimeText(uint32_t dateTime, char separator)
@@ -150,7 +150,7 @@ void printText(const TZipArchiver &za, const QString &path)
         // reads, so a name typed back from a listing selects its entry.
         out << line << escapeControls(displayName(e.FileNameUtf8()));
         if (!e.FileCommentUtf8().empty())
-            out << "  [" << escapeControls(std::string(e.FileCommentUtf8())) << ']';
+            out << "  [" << escapeControls(e.FileCommentUtf8()) << ']';
         out << '\n';
         totalLength += e.UncompressedSize;
         totalCompressed += e.CompressedSize;
