@@ -2,11 +2,11 @@
 # The extractor stub's windows under Xvfb and Wine, in English and in
 # French: each window is driven with the keyboard, what it did is checked on
 # disk, and a screenshot of each lands in SHOTS (stub-LANG-NAME.png) for a
-# person to look at.
+# person to look at. First, once, the package's icon on its windows.
 #   stub_windows.sh MANTOLE_CLI STUB WINEPREFIX SHOTS
 set -euo pipefail
 cli=$(realpath "$1") stub=$(realpath "$2") prefix=$(realpath "$3") shots=$(realpath -m "$4")
-for tool in Xvfb xdotool import wine python3 zip; do
+for tool in Xvfb xdotool xprop openbox import convert wine python3 zip; do
     command -v "$tool" >/dev/null || { echo "SKIP: $tool is not installed; ./test.sh installs it"; exit 77; }
 done
 [ -f "$prefix/system.reg" ] || { echo "SKIP: no Wine prefix"; exit 77; }
@@ -24,6 +24,7 @@ if [ "$(id -u)" = 0 ]; then
 fi
 cleanup() {
     wineserver -k 2>/dev/null || true
+    [ -n "${wm:-}" ] && kill "$wm" 2>/dev/null || true
     [ -n "${xvfb:-}" ] && kill "$xvfb" 2>/dev/null || true
     chmod -R u+w "$work" 2>/dev/null || true
     rm -rf "$work"
@@ -91,6 +92,21 @@ ends_with() { # code, what
     shot "not-ended"
     fail "$2 (the executable did not end)"
 }
+# The icons Wine handed the X server for the window last waited for
+# (_NET_WM_ICON: width, height and ARGB pixels, for each size), a line per
+# size with the colours in it: "32x32 ff12ab34".
+icon_colours() {
+    local window
+    window=$(xdotool search --onlyvisible --name "$waited" 2>/dev/null | tail -1)
+    xprop -id "$window" -notype -f _NET_WM_ICON 32c ' $0+' _NET_WM_ICON | python3 -c '
+import re, sys
+values = [int(v) for v in re.findall(r"\d+", sys.stdin.read())]
+while len(values) >= 2:
+    width, height = values[:2]
+    pixels = values[2:2 + width * height]
+    del values[:2 + width * height]
+    print(f"{width}x{height}", *sorted({f"{p:08x}" for p in pixels}))'
+}
 temp_folder_list() { find "$prefix/drive_c/users" -maxdepth 6 -type d -name 'sfx*' 2>/dev/null | sort; }
 temp_folders() { temp_folder_list | wc -l; }
 make_exe() { # zip, exe, options...
@@ -141,6 +157,43 @@ with zipfile.ZipFile(f"{work}/large.zip", "w", zipfile.ZIP_DEFLATED) as z:
         for _ in range(1024):
             f.write(bytes(1 << 20))
 PY
+
+# The package's icon on its windows. A picture of one colour given with
+# --icon is all there is of the licence box's and the folder window's icons,
+# at both sizes Wine hands the desktop (32 pixels for the task bar, 16 for
+# the title bar): the 32-bit images, not the 16-colour one. Without --icon
+# the stub's own icon shows. A window manager draws the title bars, with
+# the icon, for the screenshots of this case only.
+lang=icon locale=en_US.UTF-8
+openbox --sm-disable >/dev/null 2>&1 &
+wm=$!
+convert -size 256x256 xc:'#12AB34' "$work/green.png"
+printf 'Terms of use\n' >"$work/terms.txt"
+make_exe "$work/small.zip" "$work/green.exe" --title "Green package" --licence "$work/terms.txt" \
+    --icon "$work/green.png"
+green=$'32x32 ff12ab34\n16x16 ff12ab34'
+start "$work/green.exe"
+wait_for "Green package" "the licence"
+shot licence
+[ "$(icon_colours)" = "$green" ] || fail "the licence box's icon is not the package's: $(icon_colours)"
+key alt+a
+closed "the licence"
+wait_for "Green package" "the window"
+shot window
+[ "$(icon_colours)" = "$green" ] || fail "the window's icon is not the package's: $(icon_colours)"
+key Escape
+ends_with 2 "Escape in the window is not a cancel"
+make_exe "$work/small.zip" "$work/stub-icon.exe" --title "Stub's own"
+start "$work/stub-icon.exe"
+wait_for "Stub's own" "the window without an icon of its own"
+shot window-stub-icon
+stub_icon=$(icon_colours)
+[ -n "$stub_icon" ] && ! grep -q ff12ab34 <<<"$stub_icon" || fail "no icon or the wrong one without --icon: $stub_icon"
+key Escape
+ends_with 2 "Escape in the window is not a cancel"
+kill "$wm" 2>/dev/null || true
+wait "$wm" 2>/dev/null || true
+wm=
 
 run_language() {
     lang=$1 locale=$2 yes=$3
