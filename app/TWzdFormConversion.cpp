@@ -40,6 +40,9 @@ PaEnd::Outcome TWzdForm::ZipToExe()
         options.overwriteMode = OvrNever;
         options.hideOverwriteQuestion = true;
     }
+    // No page asks for these yet: the settings file's "sfx" section, as it
+    // is when the user finishes.
+    options.signing = ZipToExeOptions::signingFromSettings(*m_iniFile);
     options.applyTo(*m_za);
 
     SfxConversion::Request request;

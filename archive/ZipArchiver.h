@@ -7,6 +7,7 @@
 // result codes.
 
 #include "ArchiverHost.h"
+#include "AuthenticodeSigner.h"
 #include "BufferedFile.h"
 #include "EZipArchiver.h"
 #include "EnumSet.h"
@@ -107,6 +108,9 @@ public:
     QString SFXDefaultDir;
     QString SFXCommandLine;
     QString SFXMessage;
+    // When requested, the executable WriteSFX makes is signed before it
+    // takes its name (not the empty one made for an add).
+    AuthenticodeSigner::Request SFXSigning;
     // How many bytes of the options header one of the four SFX texts takes,
     // and the most each may take.
     static qsizetype sfxTextBytes(const QString &text);
@@ -260,6 +264,9 @@ public:
     // the end records and the comment, every offset moved by shift.
     // SfxResult Ok or CopyFailed.
     int CopyShiftedDirectory(QIODevice &output, const EOCRecord &record, int64_t shift);
+    // Replaces the complete pending executable with a signed copy of it, as
+    // SFXSigning asks. SfxResult Ok, SigningFailed or CopyFailed.
+    int signPendingExecutable(PendingFile &pending);
     // Puts SFXIcon's image over the stub's 744-byte icon image. SfxResult
     // Ok, StubUnusable, IconNotReplaced or IconUnusable.
     int ReplaceStubIcon(QByteArray &stub);
@@ -355,6 +362,9 @@ private:
     void copyDataDescriptor();
     void WriteOrRaise(const void *bytes, int64_t count, int id);
     bool searchTail(EOCRecord &record);
+    // Says what follows the archive (ArchiveEnd) in InHandle: a signature
+    // and its signer, or bytes that do not belong.
+    void reportWhatFollows();
     void readZip64End(EOCRecord &record);
     void readCentralDirectory(const EOCRecord &record, int64_t realOffset);
     void readDirEntry(int index);

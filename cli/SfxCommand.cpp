@@ -33,6 +33,7 @@ const char *resultText(int code)
     case SfxResult::StubUnusable: return "the stub is no Windows executable with a 32x32 16-colour icon image";
     case SfxResult::IconNotReplaced: return "an error occurred while replacing the icon";
     case SfxResult::IconUnusable: return "the icon is not a single 32x32 16-colour icon (a 766-byte .ico file)";
+    case SfxResult::SigningFailed: return "the executable could not be signed; nothing was written";
     default: return "the conversion failed";
     }
 }
@@ -318,6 +319,34 @@ std::optional<ZipToExeOptions> toExeOptions(const TZipArchiver &za, const Argume
     return o;
 }
 
+// The signing asked for (none without --sign), its files readable; nullopt
+// after saying what is wrong.
+std::optional<AuthenticodeSigner::Request> signingRequest(const Arguments &a)
+{
+    AuthenticodeSigner::Request signing;
+    if (!a.has(QStringLiteral("--sign"))) {
+        for (const char *option : {"--sign-password-file", "--timestamp"})
+            if (a.has(QLatin1String(option))) {
+                fail("to-exe", QStringLiteral("%1 goes with --sign").arg(QLatin1String(option)));
+                return std::nullopt;
+            }
+        return signing;
+    }
+    const std::optional<QString> certificate = CliFiles::readableFile("to-exe --sign", a.value(QStringLiteral("--sign")));
+    if (!certificate)
+        return std::nullopt;
+    signing.certificate = *certificate;
+    if (a.has(QStringLiteral("--sign-password-file"))) {
+        const std::optional<QString> passwordFile =
+            CliFiles::readableFile("to-exe --sign-password-file", a.value(QStringLiteral("--sign-password-file")));
+        if (!passwordFile)
+            return std::nullopt;
+        signing.passwordFile = *passwordFile;
+    }
+    signing.timestampUrl = a.value(QStringLiteral("--timestamp"));
+    return signing;
+}
+
 } // namespace
 
 const char *SfxCommand::usage()
@@ -328,7 +357,10 @@ const char *SfxCommand::usage()
            "      --command CMD [--ask-command], --overwrite ask|always|never [--hide-overwrite],\n"
            "      --no-success, --autorun, --pick-files, --check-size | --no-check-size (on by default),\n"
            "      --icon FILE[:INDEX], --stub FILE, --output FILE.exe, --replace,\n"
-           "      --force (writes it even with entries the executable cannot extract)\n"
+           "      --force (writes it even with entries the executable cannot extract),\n"
+           "      --sign CERT.pfx [--sign-password-file FILE] [--timestamp URL]\n"
+           "        (signs it with Authenticode through osslsigncode before it takes its name;\n"
+           "        the password is the file's first line)\n"
            "  mantole-cli to-zip FILE.exe [--keep] [--output FILE.zip]\n"
            "      Writes the archive inside a self-extracting executable and prints its options.\n"
            "      The executable is erased unless --keep.\n"
@@ -340,7 +372,7 @@ int SfxCommand::runToExe(const QStringList &args)
 {
     const Arguments a(args,
                       {"--title", "--folder", "--message", "--buttons", "--command", "--overwrite", "--icon",
-                       "--stub", "--output"},
+                       "--stub", "--output", "--sign", "--sign-password-file", "--timestamp"},
                       {"--temp-folder", "--ask-command", "--hide-overwrite", "--no-success", "--autorun",
                        "--pick-files", "--check-size", "--no-check-size", "--replace", "--force"});
     if (!a.error().isEmpty())
@@ -380,6 +412,10 @@ int SfxCommand::runToExe(const QStringList &args)
             return fail("to-exe", error);
         options->icon = *icon;
     }
+    if (const std::optional<AuthenticodeSigner::Request> signing = signingRequest(a); signing)
+        options->signing = *signing;
+    else
+        return 1;
     options->applyTo(za);
     SfxConversion::Request request;
     request.direction = SfxConversion::Direction::ZipToExe;

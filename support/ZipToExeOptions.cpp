@@ -47,6 +47,7 @@ void ZipToExeOptions::applyTo(TZipArchiver &za) const
         za.SFXOptions.insert(SFXHideOverWriteBox);
     if (checkFreeSpace)
         za.SFXOptions.insert(SFXCheckSize);
+    za.SFXSigning = signing;
 }
 
 ZipToExeOptions ZipToExeOptions::fromSettings(const PrivateProfile &ini, const QString &programFolder)
@@ -85,5 +86,16 @@ ZipToExeOptions ZipToExeOptions::fromSettings(const PrivateProfile &ini, const Q
     if (!QFileInfo(icon).isFile())
         icon = defaultIcon;
     o.icon = IconImage::decode(IconExtractor::extract(icon, ini.readInteger(wzd, QStringLiteral("icoIndex"), 0)), 32);
+    o.signing = signingFromSettings(ini);
     return o;
+}
+
+AuthenticodeSigner::Request ZipToExeOptions::signingFromSettings(const PrivateProfile &ini)
+{
+    const QString sfx = QStringLiteral("sfx");
+    AuthenticodeSigner::Request signing;
+    signing.certificate = ini.readString(sfx, QStringLiteral("sign"), QString()).trimmed();
+    signing.passwordFile = ini.readString(sfx, QStringLiteral("signpasswordfile"), QString()).trimmed();
+    signing.timestampUrl = ini.readString(sfx, QStringLiteral("timestamp"), QString()).trimmed();
+    return signing;
 }

@@ -31,6 +31,7 @@ struct ZipToExeOptions {
     OvrOpts overwriteMode = OvrConfirm;
     bool hideOverwriteQuestion = false;
     bool checkFreeSpace = false;  // the extractor checks the free space first
+    AuthenticodeSigner::Request signing; // none unless a certificate is named
 
     // The message as the executable's header holds it: its buttons' mark
     // first.
@@ -43,4 +44,8 @@ struct ZipToExeOptions {
     // settings file, as it reads them at start-up; the icon from the saved
     // icon file and index, the wizard's icones.dll when that file is gone.
     static ZipToExeOptions fromSettings(const PrivateProfile &ini, const QString &programFolder);
+    // The signing asked for in the settings file's "sfx" section: "sign"
+    // (the certificate), "signpasswordfile" and "timestamp". The wizard has
+    // no page for them yet and reads them as it finishes.
+    static AuthenticodeSigner::Request signingFromSettings(const PrivateProfile &ini);
 };
