@@ -3,6 +3,7 @@
 #include "Fixtures.h"
 #include "IconExtractor.h"
 #include "Referees.h"
+#include "TestCertificate.h"
 
 #include <QDir>
 #include <QFile>
@@ -48,52 +49,6 @@ int tool(const QString &program, const QStringList &args)
     return p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
 }
 
-// A code-signing certificate issued by a root of its own, as openssl makes
-// them: the PKCS #12 file holds the key and the signer's certificate with
-// the root's, as a bought one holds its chain, under a password.
-struct TestCertificate {
-    QString root;         // the root's certificate, for verifying
-    QString pkcs12;
-    QString passwordFile;
-    QString wrongPasswordFile;
-};
-
-bool makeTestCertificate(const QString &folder, TestCertificate *made)
-{
-    const QDir dir(folder);
-    TestCertificate c;
-    c.root = dir.filePath(QStringLiteral("root.pem"));
-    c.pkcs12 = dir.filePath(QStringLiteral("signer.pfx"));
-    c.passwordFile = dir.filePath(QStringLiteral("password.txt"));
-    c.wrongPasswordFile = dir.filePath(QStringLiteral("wrong-password.txt"));
-    const QString key = dir.filePath(QStringLiteral("signer.key"));
-    const QString certificate = dir.filePath(QStringLiteral("signer.pem"));
-    const QString rootKey = dir.filePath(QStringLiteral("root.key"));
-    const QString request = dir.filePath(QStringLiteral("signer.csr"));
-    const QString extensions = dir.filePath(QStringLiteral("extensions.cnf"));
-    if (!Fixtures::write(c.passwordFile, "two words\n") || !Fixtures::write(c.wrongPasswordFile, "two words too\n")
-        || !Fixtures::write(extensions, "extendedKeyUsage=codeSigning\n"))
-        return false;
-    const QStringList newKey{"-newkey", "rsa:2048", "-nodes", "-days", "2"};
-    const bool ok =
-        tool(QStringLiteral("openssl"),
-             QStringList{"req", "-x509"} + newKey + QStringList{"-subj", "/CN=Mantole Test Root", "-keyout", rootKey, "-out", c.root}) == 0
-        && tool(QStringLiteral("openssl"),
-                QStringList{"req"} + newKey + QStringList{"-subj", "/O=Mantole/CN=Mantole Test Signer", "-keyout", key, "-out", request}) == 0
-        && tool(QStringLiteral("openssl"), {"x509", "-req", "-in", request, "-CA", c.root, "-CAkey", rootKey,
-                                            "-CAcreateserial", "-days", "2", "-extfile", extensions, "-out", certificate}) == 0
-        && tool(QStringLiteral("openssl"), {"pkcs12", "-export", "-inkey", key, "-in", certificate, "-certfile", c.root,
-                                            "-passout", "file:" + c.passwordFile, "-out", c.pkcs12}) == 0;
-    *made = c;
-    return ok;
-}
-
-bool signingToolsInstalled()
-{
-    return !QStandardPaths::findExecutable(QStringLiteral("osslsigncode")).isEmpty()
-        && !QStandardPaths::findExecutable(QStringLiteral("openssl")).isEmpty();
-}
-
 } // namespace
 
 class TestCliSfx : public QObject {
@@ -130,19 +85,16 @@ private:
     std::unique_ptr<QTemporaryDir> m_dir;
     QString m_zip;
     std::unique_ptr<QTemporaryDir> m_certificateDir;
-    std::optional<TestCertificate> m_certificate;
+    std::unique_ptr<TestCertificate> m_certificate;
 };
 
 const TestCertificate *TestCliSfx::certificate()
 {
     if (!m_certificate) {
         m_certificateDir = std::make_unique<QTemporaryDir>();
-        TestCertificate made;
-        if (!makeTestCertificate(m_certificateDir->path(), &made))
-            return nullptr;
-        m_certificate = made;
+        m_certificate = std::make_unique<TestCertificate>(m_certificateDir->path());
     }
-    return &*m_certificate;
+    return m_certificate->isValid() ? m_certificate.get() : nullptr;
 }
 
 void TestCliSfx::init()
@@ -484,7 +436,7 @@ void TestCliSfx::signatureAfterTheArchiveIsExpected()
     QVERIFY2(r.exitCode == 0, r.err.constData());
     QString finished = exe;
     if (signedByTool) {
-        if (!signingToolsInstalled())
+        if (!TestCertificate::toolsInstalled())
             QSKIP("osslsigncode or openssl is not installed");
         const TestCertificate *c = certificate();
         QVERIFY(c);
@@ -527,7 +479,7 @@ void TestCliSfx::signatureAfterTheArchiveIsExpected()
 // still read, and which gives the archive back byte for byte.
 void TestCliSfx::signedExecutable()
 {
-    if (!signingToolsInstalled())
+    if (!TestCertificate::toolsInstalled())
         QSKIP("osslsigncode or openssl is not installed");
     const TestCertificate *c = certificate();
     QVERIFY(c);
@@ -540,11 +492,8 @@ void TestCliSfx::signedExecutable()
     QCOMPARE(QDir(m_dir->path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
              (QStringList{QStringLiteral("photos.zip"), QStringLiteral("setup.exe")}));
 
-    QProcess verify;
-    verify.start(QStringLiteral("osslsigncode"), {QStringLiteral("verify"), QStringLiteral("-CAfile"), c->root,
-                                                  QStringLiteral("-in"), exe});
-    QVERIFY(verify.waitForFinished(60000));
-    QVERIFY2(verify.exitCode() == 0, verify.readAll().constData());
+    const QString verdict = c->verify(exe);
+    QVERIFY2(verdict.isEmpty(), qPrintable(verdict));
 
     r = cli({QStringLiteral("list"), exe, QStringLiteral("--json")});
     QCOMPARE(r.exitCode, 0);
@@ -597,7 +546,7 @@ void TestCliSfx::signingFailureLeavesEveryFile()
     QFETCH(QStringList, options);
     QFETCH(QString, shellPrefix);
     QFETCH(QString, said);
-    if (!signingToolsInstalled())
+    if (!TestCertificate::toolsInstalled())
         QSKIP("osslsigncode or openssl is not installed");
     const TestCertificate *c = certificate();
     QVERIFY(c);
