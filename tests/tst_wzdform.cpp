@@ -14,6 +14,7 @@
 #include "ScriptedDialogs.h"
 #include "TLanguage.h"
 #include "TNotebook.h"
+#include "TestCertificate.h"
 #include "TWzdForm.h"
 #include "WizardTexts.h"
 
@@ -129,6 +130,8 @@ private slots:
     void existingExecutable();
     void startsTheNewExecutable();
     void startsNothingAfterAFailure();
+    void signedAsTheSettingsAskAtFinish_data();
+    void signedAsTheSettingsAskAtFinish();
     void failedCopy_data();
     void failedCopy();
     void cancelKeepsEveryFile_data();
@@ -921,6 +924,54 @@ void TestWzdForm::startsNothingAfterAFailure()
     QCOMPARE(widget<ProgressLabel>("DRLabel1")->text(), english(QStringLiteral("Cap_3dHotErr")));
     QCOMPARE(m_dialogs->said, QStringList());
     QCOMPARE(bytesOf(exe), QByteArray("an older one"));
+}
+
+void TestWzdForm::signedAsTheSettingsAskAtFinish_data()
+{
+    QTest::addColumn<bool>("rightPassword");
+    QTest::newRow("signed") << true;
+    QTest::newRow("wrong password: the older file stays") << false;
+}
+
+// No page asks for a signature yet: the settings file's [sfx] section does,
+// as it is when the user presses Finish (here written after the wizard
+// started). A signature that cannot be made writes nothing, and one box
+// says why in the tool's words.
+void TestWzdForm::signedAsTheSettingsAskAtFinish()
+{
+    QFETCH(bool, rightPassword);
+    if (!TestCertificate::toolsInstalled())
+        QSKIP("osslsigncode or openssl is not installed");
+    QTemporaryDir keys;
+    const TestCertificate certificate(keys.path());
+    QVERIFY(certificate.isValid());
+    start();
+    walkTo(TWzdForm::paEnd);
+    const PrivateProfile ini(m_program + QStringLiteral("MANTOLE.INI"));
+    ini.writeString(QStringLiteral("sfx"), QStringLiteral("sign"), certificate.pkcs12);
+    ini.writeString(QStringLiteral("sfx"), QStringLiteral("signpasswordfile"),
+                    rightPassword ? certificate.passwordFile : certificate.wrongPasswordFile);
+    const QString exe = m_form->State.DestExeFile;
+    QVERIFY(Fixtures::write(exe, "an older one"));
+    m_dialogs->answers = {true};
+    pressEnd();
+    const QStringList replaceAsked{QStringLiteral("confirm: [ ") + exe + QStringLiteral(" ]")
+                                   + english(QStringLiteral("Msg_ZiporExeExist"))};
+    if (rightPassword) {
+        QCOMPARE(m_dialogs->said, replaceAsked);
+        const QString verdict = certificate.verify(exe);
+        QVERIFY2(verdict.isEmpty(), qPrintable(verdict));
+        return;
+    }
+    QCOMPARE(m_dialogs->said.size(), 2);
+    QCOMPARE(m_dialogs->said.first(), replaceAsked.first());
+    const QString error = m_dialogs->said.last();
+    QVERIFY2(error.startsWith(QStringLiteral("error: Error: the executable could not be signed; no executable was written"))
+                 && error.contains(QStringLiteral("Wrong password?")),
+             qPrintable(error));
+    QCOMPARE(bytesOf(exe), QByteArray("an older one"));
+    QCOMPARE(QDir(m_dest).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+             QStringList{QFileInfo(exe).fileName()});
 }
 
 void TestWzdForm::failedCopy_data()
