@@ -200,9 +200,9 @@ void PaMsg::IconIndexChanged()
     }
 }
 
-QString PaMsg::iconProblem(const QString &source, int index, QImage &picture) const
+QString PaMsg::iconProblem(const QString &source, int index, QByteArray &icon, QImage &picture) const
 {
-    const QByteArray icon = IconExtractor::extract(source, index);
+    icon = IconExtractor::extract(source, index);
     picture = IconImage::decode(icon, 32);
     if (!picture.isNull())
         return QString();
@@ -229,7 +229,8 @@ bool PaMsg::LoadIconFromFile(const QString &file, int index)
     if (!QFileInfo(source).isFile() && !chosenNow)
         source = paths().defaultIconFile;
     QImage picture;
-    if (const QString problem = iconProblem(source, index, picture); !problem.isEmpty()) {
+    QByteArray icon;
+    if (const QString problem = iconProblem(source, index, icon, picture); !problem.isEmpty()) {
         if (chosenNow)
             dialogs().error(window(), problem);
         return false;
@@ -237,6 +238,7 @@ bool PaMsg::LoadIconFromFile(const QString &file, int index)
     m_iconFile = source;
     m_iconIndex = index;
     m_iconPicture = picture;
+    m_iconBytes = icon;
     Image2->setPixmap(QPixmap::fromImage(picture.scaled(32, 32, Qt::KeepAspectRatio, Qt::SmoothTransformation)));
     return true;
 }

@@ -31,6 +31,8 @@ public:
     QString messageText() const;
     // The picture the executable gets as its icon, as shown by Image2.
     const QImage &iconPicture() const { return m_iconPicture; }
+    // That icon whole, every image of it, as an icon file.
+    const QByteArray &iconFile() const { return m_iconBytes; }
 
     void CbSFXMsgClick();
     void IconIndexChanged();
@@ -45,7 +47,7 @@ private:
     bool LoadIconFromFile(const QString &file, int index);
     // Why the icon at index of source cannot be the executable's (empty
     // when it can), and its picture when it can.
-    QString iconProblem(const QString &source, int index, QImage &picture) const;
+    QString iconProblem(const QString &source, int index, QByteArray &icon, QImage &picture) const;
     // The message as the executable's header holds it.
     QString headerMessage() const;
 
@@ -56,6 +58,7 @@ private:
     QCheckBox *CbSFXMsg, *CbOkEsc, *CbYesNo;
     TextRoomLabel *LbTitleRoom, *LbMsgRoom;
     QImage m_iconPicture;
+    QByteArray m_iconBytes;
     // The icon Image2 shows: where a refused choice goes back to.
     QString m_iconFile;
     int m_iconIndex = 0;

@@ -5,12 +5,14 @@
 #include "TWzdForm.h"
 
 #include "FilePaths.h"
+#include "LanguageFilePath.h"
 #include "PaEnd.h"
 #include "PaExe.h"
 #include "PaExeZip.h"
 #include "PaMsg.h"
 #include "PaName.h"
 #include "PaRunFile.h"
+#include "PrivateProfile.h"
 #include "SfxConversion.h"
 #include "TLanguage.h"
 #include "ZipMessages.h"
@@ -26,7 +28,7 @@ PaEnd::Outcome TWzdForm::ZipToExe()
     options.caption = MsgPage->caption();
     options.extractAllFiles = ExePage->alwaysExtractAll();
     options.autoRun = ExePage->autoRun();
-    options.icon = MsgPage->iconPicture();
+    options.icon = MsgPage->iconFile();
     options.successMessage = ExePage->successMessage();
     options.showMessage = MsgPage->messageShown();
     options.okCancel = MsgPage->okCancel();
@@ -40,9 +42,14 @@ PaEnd::Outcome TWzdForm::ZipToExe()
         options.overwriteMode = OvrNever;
         options.hideOverwriteQuestion = true;
     }
-    // No page asks for these yet: the settings file's "sfx" section, as it
-    // is when the user finishes.
-    options.signing = ZipToExeOptions::signingFromSettings(*m_iniFile);
+    // What no page holds yet: the settings file's "sfx" section, read now
+    // so an edit made while the wizard is open counts.
+    options.readDetails(*m_iniFile, Paths.folder, LanguageCode(QFileInfo(Lg().FN).completeBaseName()));
+    if (!options.problem.isEmpty()) {
+        m_dialogs->error(this, options.problem);
+        State.ConvertResult = SfxResult::CheckFailed;
+        return PaEnd::Outcome::Failed;
+    }
     options.applyTo(*m_za);
 
     SfxConversion::Request request;

@@ -12,10 +12,10 @@ enum Code : int {
     InputUnusable = -3,     // the input is missing, cannot be opened or holds no valid archive
     DateNotSet = -4,        // the copy is complete but its date could not be set
     CheckFailed = -9,       // a precondition or the final size check failed
-    StubUnusable = -10,     // the stub is no Windows executable with a 32x32 16-colour icon image
+    StubUnusable = -10,     // the stub is no Windows executable whose resources can be rewritten
     OutOfMemory = -10,      // StripSFX: the program in front of the archive did not fit in memory
     IconNotReplaced = -11,  // an error occurred while replacing the icon
-    IconUnusable = -12,     // the icon is not a single 32x32 16-colour icon (a 766-byte .ico file)
+    IconUnusable = -12,     // the icon is no sound icon file
     SigningFailed = -13,    // the executable could not be signed, or the signing tool is not installed
 };
 

@@ -12,6 +12,7 @@
 #include "EZipArchiver.h"
 #include "EnumSet.h"
 #include "SfxResult.h"
+#include "VersionResource.h"
 #include "ZipDirEntry.h"
 #include "ZipMessages.h"
 #include "ZipRecords.h"
@@ -140,9 +141,17 @@ public:
     void setFSpecArgs(const QStringList &patterns) { m_fSpecArgs = patterns; }
     const QStringList &FSpecArgsExcl() const { return m_fSpecArgsExcl; }
     void setFSpecArgsExcl(const QStringList &patterns) { m_fSpecArgsExcl = patterns; }
-    // The icon in icon-file form (the bytes of a .ico file); empty for none.
+    // The icon in icon-file form (the bytes of a .ico file, every image the
+    // executable gets); empty: the stub keeps its own.
     const QByteArray &SFXIcon() const { return m_sfxIcon; }
     void setSFXIcon(const QByteArray &icon) { m_sfxIcon = icon; }
+    // The executable's version details; empty: it has none.
+    const VersionResource &SFXVersion() const { return m_sfxVersion; }
+    void setSFXVersion(const VersionResource &version) { m_sfxVersion = version; }
+    // A licence the extractor shows before anything else, UTF-8 text;
+    // empty: none.
+    const QByteArray &SFXLicence() const { return m_sfxLicence; }
+    void setSFXLicence(const QByteArray &licence) { m_sfxLicence = licence; }
 
     // ---- Run-time state ----
     const std::vector<ZipDirEntry> &Entries() const { return m_entries; }
@@ -267,11 +276,11 @@ public:
     // Replaces the complete pending executable with a signed copy of it, as
     // SFXSigning asks. SfxResult Ok, SigningFailed or CopyFailed.
     int signPendingExecutable(PendingFile &pending);
-    // Puts SFXIcon's image over the stub's 744-byte icon image. SfxResult
-    // Ok, StubUnusable, IconNotReplaced or IconUnusable.
-    int ReplaceStubIcon(QByteArray &stub);
-    // The RVA of the first 744-byte image of icon 1, if any.
-    static std::optional<quint32> FindIconImage(const PeImage &pe);
+    // Gives the stub SFXIcon's images, SFXVersion and SFXLicence as its
+    // resources, reporting why when it cannot. SfxResult Ok, StubUnusable or
+    // IconUnusable.
+    int ReplaceStubResources(QByteArray &stub);
+    bool hasStubResources() const;
 
     // ---- The compression libraries ----
     // Load a library (DLLDirectory, then the program's folder, then the
@@ -394,6 +403,8 @@ private:
     QStringList m_fSpecArgs;
     QStringList m_fSpecArgsExcl;
     QByteArray m_sfxIcon;
+    VersionResource m_sfxVersion;
+    QByteArray m_sfxLicence;
     std::vector<ZipDirEntry> m_entries;
     QFile OutHandle; // the joined archive that ReadSpan writes
 };

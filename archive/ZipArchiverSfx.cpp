@@ -7,7 +7,10 @@
 #include "ControlCharacters.h"
 #include "EntrySupport.h"
 #include "FilePaths.h"
+#include "IconGroupResource.h"
 #include "PeImage.h"
+#include "PeResourceTree.h"
+#include "PeResourceWriter.h"
 #include "PendingFile.h"
 #include "SfxHeader.h"
 #include "SystemError.h"
@@ -42,8 +45,6 @@ bool isWholeImage(const QByteArray &stub)
 
 constexpr int64_t kCopyPiece = 256 * 1024; // large enough for speed, small enough to keep the UI served
 constexpr int64_t kKernelPiece = 16 * 1024 * 1024; // a few ms in the page cache, under 0.1 s on a slow disk
-constexpr qsizetype kIconFileSize = 766;   // 6-byte header, one 16-byte entry, one 744-byte image
-constexpr quint32 kIconImageSize = 744;    // one 32x32 16-colour image
 
 // The name in the folder that equals `name` without regard to case, or empty.
 QString findIgnoringCase(const QString &folder, const QString &name)
@@ -307,8 +308,11 @@ int TZipArchiver::WriteSFX()
             }
         }
     }
-    if (result == 0 && !m_sfxIcon.isEmpty())
-        result = ReplaceStubIcon(stub);
+    if (result == 0 && hasStubResources()) {
+        result = ReplaceStubResources(stub);
+        if (stubLength >= 0)
+            stubLength = stub.size(); // the archive's offsets move by the rewritten stub
+    }
     m_copyDone = 0;
     m_copyTotal = stub.size() + headerLength + (CreatingEmptySFX ? 22 : QFileInfo(m_zipFileName).size());
     if (result == 0 && output.write(stub) != stub.size())
@@ -569,48 +573,44 @@ void TZipArchiver::copyShiftedZip64End(QIODevice &output, const EOCRecord &recor
         throw EZipArchiver::CreateById(ZipMessages::EndOfCentralDirWriteFailed, false);
 }
 
-std::optional<quint32> TZipArchiver::FindIconImage(const PeImage &pe)
+bool TZipArchiver::hasStubResources() const
 {
-    // Depth first, first match in entry order: type 3 (icon), then id 1,
-    // then any language; the image of one 32x32 16-colour icon is 744 bytes.
-    const std::function<std::optional<quint32>(quint32, int)> search =
-        [&](quint32 directory, int level) -> std::optional<quint32> {
-        for (const PeImage::DirectoryEntry &entry : pe.directoryAt(directory)) {
-            if (entry.isNamed())
-                continue;
-            if ((level == 1 && entry.nameOrId != PeImage::kIconType) || (level == 2 && entry.nameOrId != 1))
-                continue;
-            if (entry.isSubdirectory()) {
-                if (level < 3)
-                    if (const std::optional<quint32> hit = search(entry.target(), level + 1))
-                        return hit;
-            } else if (const std::optional<PeImage::DataEntry> data = pe.dataEntryAt(entry.target())) {
-                if (data->size == kIconImageSize)
-                    return data->rva;
-            }
-        }
-        return std::nullopt;
-    };
-    return search(0, 1);
+    return !m_sfxIcon.isEmpty() || !m_sfxVersion.isEmpty() || !m_sfxLicence.isEmpty();
 }
 
-int TZipArchiver::ReplaceStubIcon(QByteArray &stub)
+int TZipArchiver::ReplaceStubResources(QByteArray &stub)
 {
-    try {
-        const std::optional<PeImage> pe = PeImage::parse(stub);
-        if (!pe || !pe->resourceTableOffset())
-            return SfxResult::StubUnusable;
-        const std::optional<quint32> imageRva = FindIconImage(*pe);
-        if (!imageRva)
-            return SfxResult::StubUnusable;
-        const std::optional<qint64> imageAt = pe->resourceFileOffset(*imageRva);
-        if (!imageAt || *imageAt + kIconImageSize > stub.size())
-            return SfxResult::StubUnusable;
-        if (m_sfxIcon.size() != kIconFileSize)
-            return SfxResult::IconUnusable;
-        stub.replace(*imageAt, kIconImageSize, m_sfxIcon.mid(22, kIconImageSize));
-        return 0;
-    } catch (...) {
-        return SfxResult::IconNotReplaced;
+    const auto refuse = [this](int id, const QString &why) {
+        ReportMessage(id, QStringLiteral("\n") + why);
+        return id == ZipMessages::SfxIconUnusable ? int(SfxResult::IconUnusable) : int(SfxResult::StubUnusable);
+    };
+    QString why;
+    const std::optional<PeImage> pe = PeImage::parse(stub);
+    std::optional<PeResourceTree> tree = pe ? PeResourceTree::read(*pe, &why) : std::nullopt;
+    if (!tree)
+        return refuse(ZipMessages::StubResourcesUnusable, pe ? why : QStringLiteral("the stub is no Windows program"));
+    if (!m_sfxIcon.isEmpty()) {
+        // The group keeps the stub's number and language, which its windows use.
+        const PeResourceTree::Resource *group = nullptr;
+        for (const PeResourceTree::Resource &r : tree->resources())
+            if (!group && r.type == PeResourceTree::Key::number(PeResourceTree::kIconGroup))
+                group = &r;
+        const quint32 groupId = group && !group->name.isNamed() ? group->name.id : 1;
+        const quint16 language = group ? group->language : 0;
+        if (!IconGroupResource::put(*tree, m_sfxIcon, groupId, language, &why))
+            return refuse(ZipMessages::SfxIconUnusable, why);
     }
+    if (!m_sfxVersion.isEmpty()) {
+        tree->removeType(PeResourceTree::Key::number(PeResourceTree::kVersion));
+        tree->put({PeResourceTree::Key::number(PeResourceTree::kVersion), PeResourceTree::Key::number(1),
+                   m_sfxVersion.language, 0, m_sfxVersion.build()});
+    }
+    if (!m_sfxLicence.isEmpty())
+        tree->put({PeResourceTree::Key::number(PeResourceTree::kRawData), PeResourceTree::Key::named(QStringLiteral("LICENCE")), 0,
+                   0, m_sfxLicence});
+    const std::optional<QByteArray> rewritten = PeResourceWriter::withResources(stub, *tree, &why);
+    if (!rewritten)
+        return refuse(ZipMessages::StubResourcesUnusable, why);
+    stub = *rewritten;
+    return SfxResult::Ok;
 }

@@ -55,6 +55,10 @@ const MessageRow kMessages[] = {
     // Ours: a stub cut short or damaged would make an executable that
     // cannot start.
     {ZipMessages::StubDamaged, u"Erreur - SFXSTUB.BIN n'est pas un exécutable Windows complet"},
+    // Ours: the icons, the version details and the licence are written into
+    // the stub's resources, which must be understood exactly first.
+    {ZipMessages::StubResourcesUnusable, u"Erreur - Les ressources de SFXSTUB.BIN ne peuvent être réécrites"},
+    {ZipMessages::SfxIconUnusable, u"Erreur - L'icône n'est pas un fichier d'icône valide"},
     // Ours: signing asked for, and it cannot be done; the tool's own
     // words follow the second one.
     {ZipMessages::SigningToolMissing, u"Erreur - osslsigncode est introuvable (paquet Debian osslsigncode) : l'exécutable ne peut être signé ; aucun exécutable n'a été écrit"},

@@ -6,9 +6,15 @@
 #include "CliFiles.h"
 #include "ControlCharacters.h"
 #include "FilePaths.h"
+#include "IconExtractor.h"
+#include "IconGroup.h"
 #include "IconImage.h"
 #include "Interruption.h"
+#include "LanguageFilePath.h"
+#include "LocaleLanguage.h"
 #include "PeImage.h"
+#include "PeResourceTree.h"
+#include "VersionResource.h"
 #include "SfxConversion.h"
 #include "TerminalHost.h"
 #include "ZipArchiver.h"
@@ -16,6 +22,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QImage>
 
 #include <cstdio>
 #include <optional>
@@ -30,9 +37,9 @@ const char *resultText(int code)
     case SfxResult::InputUnusable: return "the input file is missing, cannot be opened or holds no valid archive";
     case SfxResult::DateNotSet: return "the copy is complete but its date could not be set";
     case SfxResult::CheckFailed: return "a precondition or the final size check failed";
-    case SfxResult::StubUnusable: return "the stub is no Windows executable with a 32x32 16-colour icon image";
+    case SfxResult::StubUnusable: return "the stub is no Windows executable whose resources can be rewritten";
     case SfxResult::IconNotReplaced: return "an error occurred while replacing the icon";
-    case SfxResult::IconUnusable: return "the icon is not a single 32x32 16-colour icon (a 766-byte .ico file)";
+    case SfxResult::IconUnusable: return "the icon is no sound icon file";
     case SfxResult::SigningFailed: return "the executable could not be signed; nothing was written";
     default: return "the conversion failed";
     }
@@ -118,7 +125,9 @@ int convert(TZipArchiver &za, TerminalHost &host, const char *command, SfxConver
     return 1;
 }
 
-std::optional<QImage> loadIcon(const QString &argument, QString *error)
+// The icon, every image of it, as an icon file: an .ico file as it is, the
+// icon group at INDEX of an .exe or .dll, or any picture Qt reads (PNG).
+std::optional<QByteArray> loadIcon(const QString &argument, QString *error)
 {
     QString path = argument;
     int index = 0;
@@ -144,16 +153,21 @@ std::optional<QImage> loadIcon(const QString &argument, QString *error)
             *error = QStringLiteral("%1 has no icon at index %2").arg(path).arg(index);
             return std::nullopt;
         }
+    } else if (!IconExtractor::isIconFile(bytes)) {
+        const QImage picture = QImage::fromData(bytes);
+        if (picture.isNull()) {
+            *error = QStringLiteral("%1 is no icon, program or picture that can be read").arg(path);
+            return std::nullopt;
+        }
+        return IconGroup::fromImage(picture);
     }
-    // Any picture goes: it is brought to the one form the stub takes, as the
-    // wizard does.
-    const QImage picture = IconImage::decode(icon, 32);
-    if (picture.isNull()) {
+    if (IconImage::decode(icon, 32).isNull()) {
         *error = QStringLiteral("%1 holds no icon picture that can be read").arg(path);
         return std::nullopt;
     }
-    return picture;
+    return icon;
 }
+
 
 QString overwriteName(OvrOpts mode)
 {
@@ -189,7 +203,76 @@ QString jsonText(const QString &text)
     return out + '"';
 }
 
-void printOptions(const TZipArchiver &za, bool json)
+// What the executable's resources say besides its options: its version
+// details, the sides of its icon's images, whether it shows a licence.
+struct ResourceDetails {
+    QList<QPair<QString, QString>> version;
+    QList<int> iconSides;
+    bool licence = false;
+};
+
+ResourceDetails resourceDetails(const QString &exe)
+{
+    ResourceDetails details;
+    QFile file(exe);
+    if (!file.open(QIODevice::ReadOnly))
+        return details;
+    // The program is in front of the archive; its headers say how long it is.
+    const std::optional<PeImage> headers = PeImage::parse(file.read(4096));
+    if (!headers)
+        return details;
+    qint64 imageEnd = 0;
+    for (const PeImage::Section &s : headers->sections())
+        imageEnd = std::max<qint64>(imageEnd, qint64(s.rawPointer) + s.rawSize);
+    constexpr qint64 kLargestProgram = 64 * 1024 * 1024;
+    file.seek(0);
+    const std::optional<PeImage> pe = PeImage::parse(file.read(std::min(imageEnd, kLargestProgram)));
+    QString why;
+    const std::optional<PeResourceTree> tree = pe ? PeResourceTree::read(*pe, &why) : std::nullopt;
+    if (!tree)
+        return details;
+    using Key = PeResourceTree::Key;
+    for (const PeResourceTree::Resource &r : tree->resources()) {
+        if (r.type == Key::number(PeResourceTree::kVersion) && details.version.isEmpty())
+            details.version = VersionResource::strings(r.data).value_or(details.version);
+        if (r.type == Key::number(PeResourceTree::kRawData) && r.name == Key::named(QStringLiteral("LICENCE")))
+            details.licence = true;
+    }
+    const QByteArray icon = pe->iconFile(0);
+    for (qsizetype at = 6; at + 16 <= icon.size() && details.iconSides.size() < icon[4]; at += 16)
+        details.iconSides.append(icon[at] ? uchar(icon[at]) : 256);
+    return details;
+}
+
+QString detailsJson(const ResourceDetails &d)
+{
+    QStringList version;
+    for (const auto &[key, value] : d.version)
+        version.append(QStringLiteral("\"%1\": %2").arg(key, jsonText(value)));
+    QStringList sides;
+    for (const int side : d.iconSides)
+        sides.append(QString::number(side));
+    return QStringLiteral(",\n  \"Version\": {%1},\n  \"IconSizes\": [%2],\n  \"Licence\": %3")
+        .arg(version.join(QStringLiteral(", ")), sides.join(QStringLiteral(", ")),
+             d.licence ? QStringLiteral("true") : QStringLiteral("false"));
+}
+
+QString detailsText(const ResourceDetails &d)
+{
+    QString out;
+    for (const auto &[key, value] : d.version)
+        out += QStringLiteral("%1 %2\n").arg(key + QLatin1Char(':'), -16).arg(value);
+    QStringList sides;
+    for (const int side : d.iconSides)
+        sides.append(QString::number(side));
+    if (!sides.isEmpty())
+        out += QStringLiteral("Icon sizes:     %1\n").arg(sides.join(QLatin1Char(' ')));
+    if (d.licence)
+        out += QStringLiteral("Licence:        shown before extracting\n");
+    return out;
+}
+
+void printOptions(const TZipArchiver &za, bool json, const ResourceDetails &details = {})
 {
     QString out;
     if (json) {
@@ -197,10 +280,10 @@ void printOptions(const TZipArchiver &za, bool json)
         for (const QString &n : optionNames(za.SFXOptions))
             names.append(jsonText(n));
         out = QStringLiteral("{\n  \"SFXCaption\": %1,\n  \"SFXDefaultDir\": %2,\n  \"SFXCommandLine\": %3,\n"
-                             "  \"SFXMessage\": %4,\n  \"SFXOptions\": [%5],\n  \"SFXOverWriteMode\": %6\n}\n")
+                             "  \"SFXMessage\": %4,\n  \"SFXOptions\": [%5],\n  \"SFXOverWriteMode\": %6%7\n}\n")
                   .arg(jsonText(za.SFXCaption), jsonText(za.SFXDefaultDir), jsonText(za.SFXCommandLine),
                        jsonText(za.SFXMessage), names.join(QStringLiteral(", ")),
-                       jsonText(overwriteName(za.SFXOverWriteMode)));
+                       jsonText(overwriteName(za.SFXOverWriteMode)), detailsJson(details));
     } else {
         QString message = za.SFXMessage;
         QString buttons;
@@ -211,7 +294,8 @@ void printOptions(const TZipArchiver &za, bool json)
         out = QStringLiteral("Title:          %1\nFolder:         %2\nCommand:        %3\nMessage:        %4%5\n"
                              "Options:        %6\nOverwrite mode: %7\n")
                   .arg(za.SFXCaption, za.SFXDefaultDir, za.SFXCommandLine, message, buttons,
-                       optionNames(za.SFXOptions).join(QStringLiteral(" ")), overwriteName(za.SFXOverWriteMode));
+                       optionNames(za.SFXOptions).join(QStringLiteral(" ")), overwriteName(za.SFXOverWriteMode))
+            + detailsText(details);
     }
     std::fputs(out.toUtf8().constData(), stdout);
 }
@@ -270,6 +354,29 @@ std::optional<ConversionFiles> conversionFiles(const char *command, const Argume
     if (!output)
         return std::nullopt;
     return ConversionFiles{*source, *output};
+}
+
+// The version details and the licence asked for; the version's language is
+// the one the messages speak.
+bool readDetails(const Arguments &a, ZipToExeOptions &o, QString *error)
+{
+    o.version.productName = a.value(QStringLiteral("--product"));
+    o.version.productVersion = a.value(QStringLiteral("--product-version"));
+    o.version.companyName = a.value(QStringLiteral("--company"));
+    o.version.legalCopyright = a.value(QStringLiteral("--copyright"));
+    o.version.fileDescription = a.value(QStringLiteral("--description"));
+    o.version.language = VersionResource::languageId(LanguageCode(CommandLineLanguageName()));
+    if (!o.version.productVersion.isEmpty() && !VersionResource::numbers(o.version.productVersion)) {
+        *error = QStringLiteral("--product-version takes up to four numbers from 0 to 65535 separated by dots, as 1.2.3");
+        return false;
+    }
+    if (a.has(QStringLiteral("--licence"))) {
+        const std::optional<QByteArray> licence = ZipToExeOptions::readLicence(a.value(QStringLiteral("--licence")), error);
+        if (!licence)
+            return false;
+        o.licence = *licence;
+    }
+    return true;
 }
 
 // The self-extractor options asked for but the icon, over the engine's
@@ -356,7 +463,10 @@ const char *SfxCommand::usage()
            "      --title TEXT, --folder DIR | --temp-folder, --message TEXT [--buttons okcancel|yesno],\n"
            "      --command CMD [--ask-command], --overwrite ask|always|never [--hide-overwrite],\n"
            "      --no-success, --autorun, --pick-files, --check-size | --no-check-size (on by default),\n"
-           "      --icon FILE[:INDEX], --stub FILE, --output FILE.exe, --replace,\n"
+           "      --icon FILE[:INDEX] (.ico, .exe/.dll icon group, or PNG), --stub FILE,\n"
+           "      --product NAME, --product-version X.Y.Z, --company NAME, --copyright TEXT,\n"
+           "      --description TEXT (the title unless given), --licence FILE (UTF-8 text shown first),\n"
+           "      --output FILE.exe, --replace,\n"
            "      --force (writes it even with entries the executable cannot extract),\n"
            "      --sign CERT.pfx [--sign-password-file FILE] [--timestamp URL]\n"
            "        (signs it with Authenticode through osslsigncode before it takes its name;\n"
@@ -372,7 +482,8 @@ int SfxCommand::runToExe(const QStringList &args)
 {
     const Arguments a(args,
                       {"--title", "--folder", "--message", "--buttons", "--command", "--overwrite", "--icon",
-                       "--stub", "--output", "--sign", "--sign-password-file", "--timestamp"},
+                       "--stub", "--output", "--product", "--product-version", "--company", "--copyright",
+                       "--description", "--licence", "--sign", "--sign-password-file", "--timestamp"},
                       {"--temp-folder", "--ask-command", "--hide-overwrite", "--no-success", "--autorun",
                        "--pick-files", "--check-size", "--no-check-size", "--replace", "--force"});
     if (!a.error().isEmpty())
@@ -397,7 +508,7 @@ int SfxCommand::runToExe(const QStringList &args)
     TZipArchiver za(&host);
     QString error;
     std::optional<ZipToExeOptions> options = toExeOptions(za, a, &error);
-    if (!options)
+    if (!options || !readDetails(a, *options, &error))
         return fail("to-exe", error);
     if (a.has(QStringLiteral("--stub"))) {
         // A stub named but missing must not give way to the default one.
@@ -407,7 +518,7 @@ int SfxCommand::runToExe(const QStringList &args)
         za.SFXPath = *stub;
     }
     if (a.has(QStringLiteral("--icon"))) {
-        const std::optional<QImage> icon = loadIcon(a.value(QStringLiteral("--icon")), &error);
+        const std::optional<QByteArray> icon = loadIcon(a.value(QStringLiteral("--icon")), &error);
         if (!icon)
             return fail("to-exe", error);
         options->icon = *icon;
@@ -489,6 +600,6 @@ int SfxCommand::runInfo(const QStringList &args)
         return fail("info", QStringLiteral("not a readable archive: ") + a.file());
     if (!za.ReadSFXOptions())
         return fail("info", QStringLiteral("no self-extracting options header in ") + a.file());
-    printOptions(za, a.has(QStringLiteral("--json")));
+    printOptions(za, a.has(QStringLiteral("--json")), resourceDetails(*exe));
     return 0;
 }

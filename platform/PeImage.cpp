@@ -2,6 +2,8 @@
 
 #include "ByteCursor.h"
 
+#include <algorithm>
+
 using zipformat::ByteCursor;
 
 namespace {
@@ -76,12 +78,18 @@ std::optional<PeImage> PeImage::parse(const QByteArray &file)
     return image;
 }
 
-const PeImage::Section *PeImage::resourceSection() const
+const PeImage::Section *PeImage::sectionAt(quint32 rva) const
 {
     for (const Section &s : m_sections)
-        if (s.name == ".rsrc")
+        if (rva >= s.virtualAddress && rva - s.virtualAddress < std::max(s.virtualSize, s.rawSize))
             return &s;
     return nullptr;
+}
+
+const PeImage::Section *PeImage::resourceSection() const
+{
+    // Found by the data directory, as the loader does, whatever its name.
+    return m_resourceRva ? sectionAt(m_resourceRva) : nullptr;
 }
 
 std::optional<qint64> PeImage::resourceFileOffset(quint32 rva) const

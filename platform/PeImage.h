@@ -37,17 +37,20 @@ public:
     // 60 points and a complete section table.
     static std::optional<PeImage> parse(const QByteArray &file);
 
+    const QByteArray &bytes() const { return m_file; }
     const std::vector<Section> &sections() const { return m_sections; }
+    // The section whose addresses hold the RVA, if any.
+    const Section *sectionAt(quint32 rva) const;
     // The resource table's RVA from the optional header's data directory.
     quint32 resourceRva() const { return m_resourceRva; }
     // The Authenticode signatures' table: unlike the other directories', its
     // `rva` is a file offset, and the table is not loaded into memory. Its
     // size is 0 in an image that is not signed.
     DataEntry certificateTable() const { return m_certificateTable; }
-    // File offset of the resource table: in the first section named ".rsrc",
-    // which must contain the table's RVA within its raw data.
+    // File offset of the resource table: in the section that holds the
+    // table's RVA within its raw data.
     std::optional<qint64> resourceTableOffset() const;
-    // File offset of an RVA inside the ".rsrc" section.
+    // File offset of an RVA inside the resource section.
     std::optional<qint64> resourceFileOffset(quint32 rva) const;
 
     // Entries of the resource directory at a table-relative offset.

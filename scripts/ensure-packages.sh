@@ -12,7 +12,7 @@ set -euo pipefail
 build=(cmake ninja-build g++ qt6-base-dev qt6-multimedia-dev qt6-translations-l10n shared-mime-info zlib1g-dev libssl-dev python3 g++-mingw-w64-x86-64 g++-mingw-w64-i686 libz-mingw-w64-dev)
 package=(dpkg-dev file binutils)
 test=("${package[@]}" zip unzip p7zip-full wine wine64 xvfb xdotool x11-apps imagemagick dosfstools desktop-file-utils
-      osslsigncode openssl pkg-config libglib2.0-dev lintian man-db appstream)
+      osslsigncode openssl pkg-config libglib2.0-dev lintian man-db appstream icoutils python3-pefile)
 # The shipped stub is 32-bit: Wine's 32-bit part runs it, with the i386
 # libraries it loads as it goes (X extensions for the windows, GnuTLS for
 # the AES of bcrypt). Only where the kernel runs 32-bit programs: once

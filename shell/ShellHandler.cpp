@@ -153,7 +153,14 @@ bool ShellHandler::zipToExe(const QString &archive)
         return false;
     }
     za.SFXPath = m_settings.programFolder + QStringLiteral("SfxStub.bin");
-    ZipToExeOptions::fromSettings(PrivateProfile(m_settings.iniFileName), m_settings.programFolder).applyTo(za);
+    const ZipToExeOptions options = ZipToExeOptions::fromSettings(
+        PrivateProfile(m_settings.iniFileName), m_settings.programFolder,
+        LanguageCode(QFileInfo(m_settings.languageFile).completeBaseName()));
+    if (!options.problem.isEmpty()) {
+        m_user.error(m_texts.text("Shell/CannotMake").arg(destination) + QStringLiteral("\n") + options.problem);
+        return false;
+    }
+    options.applyTo(za);
     SfxConversion::Request request;
     request.direction = SfxConversion::Direction::ZipToExe;
     request.source = archive;

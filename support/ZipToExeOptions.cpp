@@ -6,9 +6,11 @@
 #include "IconExtractor.h"
 #include "IconImage.h"
 #include "PrivateProfile.h"
-#include "SfxIcon.h"
+#include "IconGroup.h"
 
+#include <QFile>
 #include <QFileInfo>
+#include <QStringDecoder>
 
 QString ZipToExeOptions::headerMessage(const QString &message, bool okCancel, bool yesNo)
 {
@@ -28,7 +30,7 @@ void ZipToExeOptions::applyTo(TZipArchiver &za) const
         za.SFXOptions.insert(SFXAskFiles);
     if (autoRun)
         za.SFXOptions.insert(SFXAutoRun);
-    za.setSFXIcon(SfxIcon::fromImage(icon));
+    za.setSFXIcon(icon.isEmpty() ? QByteArray() : IconGroup::fromIconFile(icon));
     za.SFXMessage.clear();
     if (!successMessage)
         za.SFXOptions.insert(SFXNoSuccessMsg);
@@ -47,10 +49,76 @@ void ZipToExeOptions::applyTo(TZipArchiver &za) const
         za.SFXOptions.insert(SFXHideOverWriteBox);
     if (checkFreeSpace)
         za.SFXOptions.insert(SFXCheckSize);
+    VersionResource details = version;
+    if (!details.isEmpty() && details.fileDescription.isEmpty())
+        details.fileDescription = caption;
+    za.setSFXVersion(details);
+    za.setSFXLicence(licence);
     za.SFXSigning = signing;
 }
 
-ZipToExeOptions ZipToExeOptions::fromSettings(const PrivateProfile &ini, const QString &programFolder)
+std::optional<QByteArray> ZipToExeOptions::readLicence(const QString &path, QString *why)
+{
+    constexpr qint64 kLargestLicence = 4 * 1024 * 1024; // a long licence is some 100 KB
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        *why = QStringLiteral("cannot read the licence %1: %2").arg(path, file.errorString());
+        return std::nullopt;
+    }
+    if (file.size() > kLargestLicence) {
+        *why = QStringLiteral("the licence %1 is larger than 4 MB").arg(path);
+        return std::nullopt;
+    }
+    const QByteArray text = file.readAll();
+    QStringDecoder utf8(QStringDecoder::Utf8);
+    const QString decoded = utf8(text);
+    if (utf8.hasError() || decoded.trimmed().isEmpty()) {
+        *why = QStringLiteral("the licence %1 is not UTF-8 text").arg(path);
+        return std::nullopt;
+    }
+    return text;
+}
+
+void ZipToExeOptions::readDetails(const PrivateProfile &ini, const QString &programFolder, const QString &languageCode)
+{
+    const QString section = QStringLiteral("sfx");
+    const auto text = [&](const char *key) { return ini.readString(section, QLatin1String(key), QString()).trimmed(); };
+    version.productName = text("product");
+    version.productVersion = text("productversion");
+    version.companyName = text("company");
+    version.legalCopyright = text("copyright");
+    version.fileDescription = text("description");
+    version.language = VersionResource::languageId(languageCode);
+    if (!version.productVersion.isEmpty() && !VersionResource::numbers(version.productVersion))
+        problem = QStringLiteral("the product version \"%1\" is not up to four numbers separated by dots (1.2.3)")
+                      .arg(version.productVersion);
+    // The signature: a certificate, its password file (relative names are
+    // the program's, as the licence's) and a time-stamping service.
+    const auto file = [&](const char *key, const QString &what) {
+        QString path = text(key);
+        if (!path.isEmpty() && !path.startsWith(QLatin1Char('/')))
+            path = programFolder + path;
+        if (!path.isEmpty() && !QFileInfo(path).isFile() && problem.isEmpty())
+            problem = QStringLiteral("cannot read the %1 %2").arg(what, path);
+        return path;
+    };
+    signing.certificate = file("sign", QStringLiteral("signing certificate"));
+    signing.passwordFile = signing.certificate.isEmpty() ? QString() : file("signpasswordfile", QStringLiteral("certificate's password file"));
+    signing.timestampUrl = signing.certificate.isEmpty() ? QString() : text("timestamp");
+    QString licenceFile = text("licence");
+    if (!licenceFile.isEmpty()) {
+        if (!licenceFile.startsWith(QLatin1Char('/')))
+            licenceFile = programFolder + licenceFile;
+        QString why;
+        if (const std::optional<QByteArray> read = readLicence(licenceFile, &why))
+            licence = *read;
+        else if (problem.isEmpty())
+            problem = why;
+    }
+}
+
+ZipToExeOptions ZipToExeOptions::fromSettings(const PrivateProfile &ini, const QString &programFolder,
+                                              const QString &languageCode)
 {
     const QString wzd = QStringLiteral("wzd");
     const auto text = [&](const char *key, const QString &defaultValue = QString()) {
@@ -85,17 +153,9 @@ ZipToExeOptions ZipToExeOptions::fromSettings(const PrivateProfile &ini, const Q
         icon = programFolder + icon;
     if (!QFileInfo(icon).isFile())
         icon = defaultIcon;
-    o.icon = IconImage::decode(IconExtractor::extract(icon, ini.readInteger(wzd, QStringLiteral("icoIndex"), 0)), 32);
-    o.signing = signingFromSettings(ini);
+    o.icon = IconExtractor::extract(icon, ini.readInteger(wzd, QStringLiteral("icoIndex"), 0));
+    if (IconImage::decode(o.icon).isNull())
+        o.icon.clear(); // as the wizard, which shows only an icon it can read
+    o.readDetails(ini, programFolder, languageCode);
     return o;
-}
-
-AuthenticodeSigner::Request ZipToExeOptions::signingFromSettings(const PrivateProfile &ini)
-{
-    const QString sfx = QStringLiteral("sfx");
-    AuthenticodeSigner::Request signing;
-    signing.certificate = ini.readString(sfx, QStringLiteral("sign"), QString()).trimmed();
-    signing.passwordFile = ini.readString(sfx, QStringLiteral("signpasswordfile"), QString()).trimmed();
-    signing.timestampUrl = ini.readString(sfx, QStringLiteral("timestamp"), QString()).trimmed();
-    return signing;
 }

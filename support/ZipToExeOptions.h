@@ -4,10 +4,13 @@
 // settings, mantole-cli from its options, and all hand them to the engine
 // the same way.
 
+#include "VersionResource.h"
 #include "ZipArchiver.h"
 
-#include <QImage>
+#include <QByteArray>
 #include <QString>
+
+#include <optional>
 
 class PrivateProfile;
 
@@ -15,7 +18,7 @@ struct ZipToExeOptions {
     QString caption;              // the extractor's title
     bool extractAllFiles = false; // every file, without a choice; false: the user picks them
     bool autoRun = false;
-    QImage icon;                  // null: the stub keeps its own
+    QByteArray icon;              // an icon file, every image of the chosen icon; empty: the stub keeps its own
     bool successMessage = false;
     bool showMessage = false;     // a message before extracting
     bool okCancel = true;         // its buttons: OK/Cancel ...
@@ -31,7 +34,17 @@ struct ZipToExeOptions {
     OvrOpts overwriteMode = OvrConfirm;
     bool hideOverwriteQuestion = false;
     bool checkFreeSpace = false;  // the extractor checks the free space first
-    AuthenticodeSigner::Request signing; // none unless a certificate is named
+    // What the executable carries besides: version details (the description
+    // is the title unless given) and a licence, UTF-8 text, it shows before
+    // anything else. Empty: none.
+    VersionResource version;
+    QByteArray licence;
+    // Why the details could not be read (a licence file missing, a version
+    // that is not one); empty when all is well. Nothing is written then.
+    QString problem;
+    // Signed with Authenticode as the engine's SFXSigning says; none unless
+    // a certificate is named.
+    AuthenticodeSigner::Request signing;
 
     // The message as the executable's header holds it: its buttons' mark
     // first.
@@ -43,9 +56,12 @@ struct ZipToExeOptions {
     // The options the wizard in programFolder (ending in "/") saved in its
     // settings file, as it reads them at start-up; the icon from the saved
     // icon file and index, the wizard's icones.dll when that file is gone.
-    static ZipToExeOptions fromSettings(const PrivateProfile &ini, const QString &programFolder);
-    // The signing asked for in the settings file's "sfx" section: "sign"
-    // (the certificate), "signpasswordfile" and "timestamp". The wizard has
-    // no page for them yet and reads them as it finishes.
-    static AuthenticodeSigner::Request signingFromSettings(const PrivateProfile &ini);
+    static ZipToExeOptions fromSettings(const PrivateProfile &ini, const QString &programFolder,
+                                        const QString &languageCode = QString());
+    // The version details, licence and signature of the wizard's "sfx"
+    // section; the version's language is the wizard's (an ISO code).
+    void readDetails(const PrivateProfile &ini, const QString &programFolder, const QString &languageCode);
+    // The licence file's text, or nullopt with the reason: it must be
+    // readable UTF-8 text of at most a few megabytes.
+    static std::optional<QByteArray> readLicence(const QString &path, QString *why);
 };

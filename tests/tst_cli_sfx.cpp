@@ -30,7 +30,7 @@ Run cli(const QStringList &args, const QString &shellPrefix = QString())
     } else {
         QStringList quoted;
         for (const QString &a : args)
-            quoted << QStringLiteral("'%1'").arg(a);
+            quoted << QStringLiteral("'%1'").arg(QString(a).replace(QLatin1Char('\''), QStringLiteral("'\\''")));
         p.start(QStringLiteral("sh"), {QStringLiteral("-c"), shellPrefix + QStringLiteral(" exec '" MANTOLE_CLI "' ")
                                                                  + quoted.join(' ')});
     }
@@ -67,8 +67,8 @@ private slots:
     void linkLeadsToItsFile_data();
     void linkLeadsToItsFile();
     void fullDiskSaysWhy();
-    void anyIconIsBroughtToTheStubsForm_data();
-    void anyIconIsBroughtToTheStubsForm();
+    void resourcesForOutsideReaders_data();
+    void resourcesForOutsideReaders();
     void entriesTheStubCannotExtract_data();
     void entriesTheStubCannotExtract();
     void signatureAfterTheArchiveIsExpected_data();
@@ -127,7 +127,8 @@ void TestCliSfx::thereAndBack()
     QCOMPARE(r.out, QByteArray("{\n  \"SFXCaption\": \"Photos\",\n  \"SFXDefaultDir\": \"><\",\n"
                                "  \"SFXCommandLine\": \"><view.exe\",\n  \"SFXMessage\": \"\\u0002Continue?\",\n"
                                "  \"SFXOptions\": [\"SFXAskCmdLine\", \"SFXAskFiles\", \"SFXHideOverWriteBox\", "
-                               "\"SFXNoSuccessMsg\"],\n  \"SFXOverWriteMode\": \"OvrAlways\"\n}\n"));
+                               "\"SFXNoSuccessMsg\"],\n  \"SFXOverWriteMode\": \"OvrAlways\",\n  \"Version\": {},\n"
+                               "  \"IconSizes\": [16, 24, 32, 48, 64, 256, 32],\n  \"Licence\": false\n}\n"));
 
     const QString back = m_dir->filePath(QStringLiteral("back.zip"));
     r = cli({QStringLiteral("to-zip"), exe, QStringLiteral("--keep"), QStringLiteral("--output"), back});
@@ -150,7 +151,7 @@ void TestCliSfx::errorsExitNonZero_data()
     QTest::newRow("no such archive") << QStringList{"to-exe", "missing.zip", "--stub", stub} << "no such file";
     QTest::newRow("not an archive") << QStringList{"to-exe", stub, "--stub", stub} << "not a valid ZIP archive";
     QTest::newRow("no icon in the file")
-        << QStringList{"to-exe", "@zip", "--stub", stub, "--icon", "@zip"} << "holds no icon picture";
+        << QStringList{"to-exe", "@zip", "--stub", stub, "--icon", "@zip"} << "is no icon, program or picture";
     QTest::newRow("bad overwrite mode") << QStringList{"to-exe", "@zip", "--overwrite", "sometimes"} << "--overwrite";
     QTest::newRow("plain archive is no executable") << QStringList{"to-zip", "@zip"} << "a precondition or the final size check failed";
     QTest::newRow("info without header") << QStringList{"info", "@zip"} << "no self-extracting options header";
@@ -163,6 +164,14 @@ void TestCliSfx::errorsExitNonZero_data()
                                              << "is not a whole Windows executable";
     QTest::newRow("stub cut in its sections") << QStringList{"to-exe", "@zip", "--stub", "@stub-cut-8000"}
                                               << "is not a whole Windows executable";
+    QTest::newRow("icon with a lying size") << QStringList{"to-exe", "@zip", "--stub", stub, "--icon", "@lying.ico"}
+                                            << "is no icon, program or picture";
+    QTest::newRow("licence missing") << QStringList{"to-exe", "@zip", "--stub", stub, "--licence", "/no/licence.txt"}
+                                     << "cannot read the licence /no/licence.txt";
+    QTest::newRow("licence not UTF-8") << QStringList{"to-exe", "@zip", "--stub", stub, "--licence", "@latin1.txt"}
+                                       << "is not UTF-8 text";
+    QTest::newRow("version not numbers") << QStringList{"to-exe", "@zip", "--stub", stub, "--product-version", "1.x"}
+                                         << "--product-version takes";
 }
 
 void TestCliSfx::errorsExitNonZero()
@@ -179,6 +188,14 @@ void TestCliSfx::errorsExitNonZero()
         QVERIFY(Fixtures::write(cut, Fixtures::read(QStringLiteral("stub64.bin")).left(arg.mid(10).toInt())));
         arg = cut;
     }
+    // An icon whose image is said to be larger than the file; a licence in
+    // Latin-1.
+    QByteArray lying = Fixtures::read(QStringLiteral("icon16.ico"));
+    lying[15] = char(0x12); // 744 becomes 4,840 bytes
+    QVERIFY(Fixtures::write(stubs.filePath(QStringLiteral("lying.ico")), lying));
+    QVERIFY(Fixtures::write(stubs.filePath(QStringLiteral("latin1.txt")), "Licence \xe9t\xe9\n"));
+    args.replaceInStrings(QStringLiteral("@lying.ico"), stubs.filePath(QStringLiteral("lying.ico")));
+    args.replaceInStrings(QStringLiteral("@latin1.txt"), stubs.filePath(QStringLiteral("latin1.txt")));
     const Run r = cli(args, QStringLiteral("LANG=C.UTF-8"));
     QCOMPARE(r.exitCode, 1);
     QVERIFY2(QString::fromUtf8(r.err).contains(said), r.err.constData());
@@ -311,27 +328,82 @@ void TestCliSfx::fullDiskSaysWhy()
     QCOMPARE(Fixtures::readFile(big), Fixtures::read(QStringLiteral("set-joined-reference.zip")));
 }
 
-void TestCliSfx::anyIconIsBroughtToTheStubsForm_data()
+void TestCliSfx::resourcesForOutsideReaders_data()
 {
     QTest::addColumn<QString>("icon");
-    QTest::newRow("256 colours") << Fixtures::path(QStringLiteral("icon256.ico"));
-    QTest::newRow("16 colours") << Fixtures::path(QStringLiteral("icon16.ico"));
-    QTest::newRow("from a program") << Fixtures::path(QStringLiteral("stub32.bin")) + QStringLiteral(":0");
+    QTest::addColumn<QString>("stub");
+    const QString stub32 = Fixtures::path(QStringLiteral("stub32.bin"));
+    QTest::newRow("256 colours") << Fixtures::path(QStringLiteral("icon256.ico")) << QStringLiteral(MANTOLE_BIN_DIR "/SfxStub.bin");
+    QTest::newRow("16 colours") << Fixtures::path(QStringLiteral("icon16.ico")) << QStringLiteral(MANTOLE_BIN_DIR "/SfxStub64.bin");
+    QTest::newRow("from a program") << stub32 + QStringLiteral(":0") << QStringLiteral(MANTOLE_BIN_DIR "/SfxStub.bin");
+    QTest::newRow("a wide PNG") << QStringLiteral("@png") << QStringLiteral(MANTOLE_BIN_DIR "/SfxStub.bin");
 }
 
-void TestCliSfx::anyIconIsBroughtToTheStubsForm()
+void TestCliSfx::resourcesForOutsideReaders()
 {
-    // The stub's icon slot takes one 32x32 16-colour image; every icon a
-    // user picks is converted to it instead of being refused.
+    // Whatever icon the user picks, the desktop gets every size it shows,
+    // and the details and licence asked for: read back by icoutils and
+    // pefile, with the archive still sound and still coming back whole.
     QFETCH(QString, icon);
+    QFETCH(QString, stub);
+    if (icon == QLatin1String("@png")) {
+        icon = m_dir->filePath(QStringLiteral("wide.png"));
+        QCOMPARE(tool(QStringLiteral("convert"), {QStringLiteral("-size"), QStringLiteral("300x120"),
+                                                  QStringLiteral("gradient:red-blue"), icon}), 0);
+    }
+    const QString licence = m_dir->filePath(QStringLiteral("licence.txt"));
+    QVERIFY(Fixtures::write(licence, "Conditions d'utilisation\nÀ lire avant tout.\n"));
     const QString exe = m_dir->filePath(QStringLiteral("icon.exe"));
-    const Run r = cli({QStringLiteral("to-exe"), m_zip, QStringLiteral("--stub"), Fixtures::path(QStringLiteral("stub64.bin")),
-                       QStringLiteral("--icon"), icon, QStringLiteral("--output"), exe});
+    Run r = cli({QStringLiteral("to-exe"), m_zip, QStringLiteral("--stub"), stub, QStringLiteral("--icon"), icon,
+                 QStringLiteral("--title"), QStringLiteral("Photos d'été"), QStringLiteral("--product"), QStringLiteral("Photos"),
+                 QStringLiteral("--product-version"), QStringLiteral("3.1.4"), QStringLiteral("--company"), QStringLiteral("Élan SA"),
+                 QStringLiteral("--copyright"), QStringLiteral("© 2026 Élan"), QStringLiteral("--licence"), licence,
+                 QStringLiteral("--output"), exe},
+                QStringLiteral("LANG=de_DE.UTF-8"));
     QVERIFY2(r.exitCode == 0, r.err.constData());
-    const QByteArray written = IconExtractor::extract(exe, 0);
-    QCOMPARE(written.size(), 766);
-    QCOMPARE(Fixtures::getU32(written, 6 + 8), 744u); // one image of 744 bytes
-    QCOMPARE(quint8(written[22 + 14]), quint8(4)); // 4 bits per pixel
+
+    QProcess wrestool;
+    wrestool.start(QStringLiteral("wrestool"), {QStringLiteral("-l"), exe});
+    QVERIFY(wrestool.waitForFinished(60000));
+    const QByteArray listed = wrestool.readAllStandardOutput();
+    QCOMPARE(listed.count("[type=icon "), 7);
+    QCOMPARE(listed.count("[type=group_icon "), 1);
+    QVERIFY2(listed.contains("--type=10 --name='LICENCE'"), listed.constData());
+    QVERIFY2(listed.contains("[type=version "), listed.constData());
+
+    QProcess python;
+    python.start(QStringLiteral("/usr/bin/python3"), {QStringLiteral("-c"), QStringLiteral(R"(
+import pefile, sys
+pe = pefile.PE(sys.argv[1])
+strings = {}
+for info in pe.FileInfo[0]:
+    for table in getattr(info, 'StringTable', []):
+        strings.update({k.decode(): v.decode() for k, v in table.entries.items()})
+        print(table.LangID.decode())
+print(sorted(strings.items()))
+group = [e for e in pe.DIRECTORY_ENTRY_RESOURCE.entries if e.id == 14][0]
+data = group.directory.entries[0].directory.entries[0].data.struct
+raw = pe.get_data(data.OffsetToData, data.Size)
+count = int.from_bytes(raw[4:6], 'little')
+print([(raw[6 + 14 * i] or 256, int.from_bytes(raw[6 + 14 * i + 6:6 + 14 * i + 8], 'little')) for i in range(count)])
+)"), exe});
+    QVERIFY(python.waitForFinished(60000));
+    QCOMPARE(python.readAllStandardError(), QByteArray());
+    QCOMPARE(QString::fromUtf8(python.readAllStandardOutput()),
+             QStringLiteral("040704B0\n[('CompanyName', 'Élan SA'), ('FileDescription', \"Photos d'été\"), "
+                            "('FileVersion', '3.1.4'), ('LegalCopyright', '© 2026 Élan'), ('ProductName', 'Photos'), "
+                            "('ProductVersion', '3.1.4')]\n"
+                            "[(16, 32), (24, 32), (32, 32), (48, 32), (64, 32), (256, 32), (32, 4)]\n"));
+
+    QCOMPARE(tool(QStringLiteral("unzip"), {QStringLiteral("-tqq"), exe}), 0);
+    QCOMPARE(tool(QStringLiteral("7z"), {QStringLiteral("t"), exe}), 0);
+    r = cli({QStringLiteral("info"), exe, QStringLiteral("--json")});
+    QVERIFY(r.out.contains("\"ProductName\": \"Photos\""));
+    QVERIFY(r.out.contains("\"Licence\": true"));
+    const QString back = m_dir->filePath(QStringLiteral("back.zip"));
+    r = cli({QStringLiteral("to-zip"), exe, QStringLiteral("--keep"), QStringLiteral("--output"), back});
+    QVERIFY2(r.exitCode == 0, r.err.constData());
+    QCOMPARE(Fixtures::readFile(back), Fixtures::read(QStringLiteral("comment.zip")));
 }
 
 void TestCliSfx::entriesTheStubCannotExtract_data()

@@ -1,10 +1,12 @@
 // Writing self-extracting executables: the options header, the shifted
-// archive checked by outside tools, the icon patch, the stub search and the
+// archive checked by outside tools, the resources written into the stub,
+// the stub search and the
 // failures that must leave every file as it was. Runs against a PE32+ and a
 // PE32 stub.
 
 #include "Fixtures.h"
 #include "PeImage.h"
+#include "PeResourceTree.h"
 #include "Referees.h"
 #include "ScriptedHost.h"
 #include "ZipArchiver.h"
@@ -37,8 +39,8 @@ private slots:
     void textOver255BytesIsRefused();
     void roundTrip_data();
     void roundTrip();
-    void iconIsPatched_data();
-    void iconIsPatched();
+    void resourcesAreWritten_data();
+    void resourcesAreWritten();
     void failuresLeaveFilesAsTheyWere_data();
     void failuresLeaveFilesAsTheyWere();
     void stubSearch();
@@ -48,8 +50,14 @@ private slots:
 private:
     // Copies a fixture into the test's folder under a name of its own.
     QString place(const QString &fixture, const QString &name);
+    // The fixture's path, or one of the damaged files made from them:
+    // loop.bin and cut.bin from stub64.bin (its first resource directory
+    // pointing back at the root, or claiming more entries than fit),
+    // lying.ico from icon16.ico (its image said to be larger than the file).
+    QString brokenFixture(const QString &name);
 
     std::unique_ptr<QTemporaryDir> m_dir;
+    QTemporaryDir m_broken; // outside the folder the failures must leave as it was
 };
 
 void TestWriteSfx::init()
@@ -63,6 +71,28 @@ QString TestWriteSfx::place(const QString &fixture, const QString &name)
     QFile::remove(path);
     if (!QFile::copy(Fixtures::path(fixture), path))
         qFatal("cannot copy %s", qPrintable(fixture));
+    return path;
+}
+
+QString TestWriteSfx::brokenFixture(const QString &name)
+{
+    QByteArray bytes;
+    if (name == QLatin1String("lying.ico")) {
+        bytes = Fixtures::read(QStringLiteral("icon16.ico"));
+        bytes[15] = char(0x12); // 744 becomes 4,840 bytes
+    } else if (name == QLatin1String("loop.bin") || name == QLatin1String("cut.bin")) {
+        bytes = Fixtures::read(QStringLiteral("stub64.bin"));
+        const std::optional<PeImage> pe = PeImage::parse(bytes);
+        const qint64 root = pe->resourceTableOffset().value();
+        if (name == QLatin1String("loop.bin"))
+            bytes.replace(root + 20, 4, bytesOf({0, 0, 0, 0x80})); // the icon type's directory is the root
+        else
+            bytes.replace(root + 12, 2, bytesOf({0xFF, 0x7F}));
+    } else {
+        return Fixtures::path(name);
+    }
+    const QString path = m_broken.filePath(name);
+    Fixtures::write(path, bytes);
     return path;
 }
 
@@ -210,40 +240,62 @@ void TestWriteSfx::roundTrip()
     QCOMPARE(za.SFXOverWriteMode, OvrNever);
 }
 
-void TestWriteSfx::iconIsPatched_data()
+void TestWriteSfx::resourcesAreWritten_data()
 {
     QTest::addColumn<QString>("stub");
-    QTest::newRow("PE32+") << "stub64.bin";
-    QTest::newRow("PE32") << "stub32.bin";
+    QTest::addColumn<QString>("icon");
+    QTest::newRow("PE32+, 16 colours") << "stub64.bin" << "icon16-other.ico";
+    QTest::newRow("PE32, 16 colours") << "stub32.bin" << "icon16-other.ico";
+    QTest::newRow("PE32, 256 colours") << "stub32.bin" << "icon256.ico";
 }
 
-void TestWriteSfx::iconIsPatched()
+void TestWriteSfx::resourcesAreWritten()
 {
     QFETCH(QString, stub);
-    const QByteArray icon = Fixtures::read(QStringLiteral("icon16-other.ico"));
+    QFETCH(QString, icon);
+    const QByteArray iconFile = Fixtures::read(icon);
     TZipArchiver za;
     za.HowToDelete = htdFinal;
     za.SFXPath = Fixtures::path(stub);
-    za.setSFXIcon(icon);
-    za.setZipFileName(place(QStringLiteral("plain.zip"), QStringLiteral("a.zip")));
+    za.setSFXIcon(iconFile);
+    VersionResource version;
+    version.productName = QStringLiteral("Produit é");
+    version.productVersion = QStringLiteral("2.5.1");
+    version.language = 0x040C;
+    za.setSFXVersion(version);
+    za.setSFXLicence("Licence\nligne deux");
+    const QString zip = place(QStringLiteral("plain.zip"), QStringLiteral("a.zip"));
+    za.setZipFileName(zip);
     QCOMPARE(za.WriteSFX(), 0);
 
-    const QByteArray exe = Fixtures::readFile(m_dir->filePath(QStringLiteral("a.exe")));
-    const QByteArray stubBytes = Fixtures::read(stub);
-    QCOMPARE(exe.size(), QFileInfo(m_dir->filePath(QStringLiteral("a.exe"))).size());
-    const std::optional<PeImage> pe = PeImage::parse(exe.left(stubBytes.size()));
+    const QString exePath = m_dir->filePath(QStringLiteral("a.exe"));
+    const QByteArray exe = Fixtures::readFile(exePath);
+    const std::optional<PeImage> pe = PeImage::parse(exe);
     QVERIFY(pe);
-    const QByteArray shown = pe->iconFile(0);
-    QCOMPARE(shown.mid(22), icon.mid(22)); // the image Explorer shows is ours
-    // Only those 744 bytes changed.
-    const qsizetype at = exe.indexOf(icon.mid(22));
-    QCOMPARE(exe.left(at), stubBytes.left(at));
-    QCOMPARE(exe.mid(at + 744, stubBytes.size() - at - 744), stubBytes.mid(at + 744));
+    QCOMPARE(pe->iconFile(0), iconFile); // the icon the desktop shows is ours, whole
+    QString why;
+    const std::optional<PeResourceTree> tree = PeResourceTree::read(*pe, &why);
+    QVERIFY2(tree, qPrintable(why));
+    using Key = PeResourceTree::Key;
+    const PeResourceTree::Resource *licence = tree->find(Key::number(PeResourceTree::kRawData), Key::named(QStringLiteral("LICENCE")));
+    QVERIFY(licence);
+    QCOMPARE(licence->data, QByteArray("Licence\nligne deux"));
+    const PeResourceTree::Resource *details = tree->find(Key::number(PeResourceTree::kVersion), Key::number(1));
+    QVERIFY(details);
+    QCOMPARE(details->language, quint16(0x040C));
+    quint16 language = 0;
+    const auto strings = VersionResource::strings(details->data, &language);
+    QVERIFY(strings);
+    QVERIFY(strings->contains({QStringLiteral("ProductName"), QStringLiteral("Produit é")}));
+    QVERIFY(strings->contains({QStringLiteral("ProductVersion"), QStringLiteral("2.5.1")}));
+    QCOMPARE(language, quint16(0x040C));
+    Referees::verifyArchive(exePath);
 
-    // Back to a ZIP: the executable's icon comes back.
+    // Back to a ZIP: the archive as it was, and the executable's icon.
     za.setSFXIcon(QByteArray());
     QCOMPARE(za.StripSFX(), 0);
-    QCOMPARE(za.SFXIcon().mid(22), icon.mid(22));
+    QCOMPARE(Fixtures::readFile(zip), Fixtures::read(QStringLiteral("plain.zip")));
+    QCOMPARE(za.SFXIcon(), iconFile);
 }
 
 void TestWriteSfx::failuresLeaveFilesAsTheyWere_data()
@@ -253,8 +305,13 @@ void TestWriteSfx::failuresLeaveFilesAsTheyWere_data()
     QTest::addColumn<QString>("name");
     QTest::addColumn<int>("result");
     QTest::addColumn<int>("message");
-    QTest::newRow("256-colour icon") << "stub64.bin" << "icon256.ico" << "a.zip" << -12 << 0;
-    QTest::newRow("stub without an icon") << "stub64-noicon.bin" << "icon16.ico" << "a.zip" << -10 << 0;
+    QTest::newRow("icon with a lying size") << "stub64.bin" << "lying.ico" << "a.zip" << -12 << int(ZipMessages::SfxIconUnusable);
+    QTest::newRow("stub without resources") << "stub64-noicon.bin" << "icon16.ico" << "a.zip" << -10
+                                           << int(ZipMessages::StubResourcesUnusable);
+    QTest::newRow("resource directory loop") << "loop.bin" << "icon16.ico" << "a.zip" << -10
+                                            << int(ZipMessages::StubResourcesUnusable);
+    QTest::newRow("resource directory cut short") << "cut.bin" << "icon16.ico" << "a.zip" << -10
+                                                 << int(ZipMessages::StubResourcesUnusable);
     QTest::newRow("stub that is no program") << "plain.zip" << "icon16.ico" << "a.zip" << -10 << int(ZipMessages::StubDamaged);
     QTest::newRow("archive not named .zip") << "stub64.bin" << "" << "a.dat" << -9 << int(ZipMessages::InputNotZip);
 }
@@ -270,9 +327,9 @@ void TestWriteSfx::failuresLeaveFilesAsTheyWere()
     ScriptedHost host;
     TZipArchiver za(&host);
     za.HowToDelete = htdFinal;
-    za.SFXPath = Fixtures::path(stub);
+    za.SFXPath = brokenFixture(stub);
     if (!icon.isEmpty())
-        za.setSFXIcon(Fixtures::read(icon));
+        za.setSFXIcon(Fixtures::readFile(brokenFixture(icon)));
     const QString zip = place(QStringLiteral("plain.zip"), name);
     const QString exe = m_dir->filePath(QFileInfo(name).completeBaseName() + QStringLiteral(".exe"));
     QVERIFY(Fixtures::write(exe, "an executable the user already had"));

@@ -1,0 +1,255 @@
+#include "PeResourceWriter.h"
+
+#include "ByteCursor.h"
+#include "PeImage.h"
+#include "PeResourceTree.h"
+
+#include <algorithm>
+#include <vector>
+
+using zipformat::ByteCursor;
+
+namespace {
+
+constexpr quint16 kPe32Magic = 0x10B;
+constexpr quint16 kPe32PlusMagic = 0x20B;
+constexpr int kSectionHeaderSize = 40;
+constexpr int kResourceDirectory = 2;
+constexpr int kCertificateDirectory = 4; // holds a file offset, not an RVA
+constexpr int kRelocationDirectory = 5;
+
+// Offsets in the optional header, the same for PE32 and PE32+.
+constexpr int kInitializedDataAt = 8;
+constexpr int kSectionAlignmentAt = 32;
+constexpr int kFileAlignmentAt = 36;
+constexpr int kSizeOfImageAt = 56;
+constexpr int kChecksumAt = 64;
+
+struct SectionHeader {
+    qsizetype tableIndex = 0; // where its 40 bytes were
+    quint32 virtualSize = 0;
+    quint32 virtualAddress = 0;
+    quint32 rawSize = 0;
+    quint32 rawPointer = 0;
+    quint32 characteristics = 0;
+
+    quint32 span(quint32 alignment) const
+    {
+        const quint64 size = std::max(virtualSize, rawSize);
+        return quint32((size + alignment - 1) / alignment * alignment);
+    }
+    bool holds(quint32 rva, quint32 alignment) const
+    {
+        return rva >= virtualAddress && rva - virtualAddress < span(alignment);
+    }
+};
+
+struct Directory {
+    quint32 rva = 0;
+    quint32 size = 0;
+};
+
+quint32 u32At(const QByteArray &bytes, qsizetype at)
+{
+    return ByteCursor::loadU32(reinterpret_cast<const uint8_t *>(bytes.constData()) + at);
+}
+
+void putU32(QByteArray &bytes, qsizetype at, quint32 v)
+{
+    for (int b = 0; b < 4; ++b)
+        bytes[at + b] = char((v >> (8 * b)) & 0xFF);
+}
+
+bool isPowerOfTwo(quint32 v)
+{
+    return v && !(v & (v - 1));
+}
+
+quint32 alignUp(quint64 value, quint32 alignment)
+{
+    return quint32((value + alignment - 1) / alignment * alignment);
+}
+
+// The header fields the rewrite reads and changes.
+struct Layout {
+    qsizetype optionalAt = 0;
+    qsizetype directoriesAt = 0;
+    qsizetype sectionTableAt = 0;
+    quint32 sectionAlignment = 0;
+    quint32 fileAlignment = 0;
+    std::vector<Directory> directories;
+    std::vector<SectionHeader> sections; // in address order
+
+    std::optional<QString> read(const QByteArray &image)
+    {
+        if (image.size() < 64 || image[0] != 'M' || image[1] != 'Z')
+            return QStringLiteral("the stub is no Windows program");
+        const quint32 peAt = u32At(image, 60);
+        ByteCursor file(image.constData(), size_t(image.size()));
+        file.skip(peAt);
+        if (file.u32() != 0x00004550)
+            return QStringLiteral("the stub is no Windows program");
+        file.skip(2);
+        const quint16 sectionCount = file.u16();
+        file.skip(12);
+        const quint16 optionalSize = file.u16();
+        file.skip(2);
+        optionalAt = qsizetype(peAt) + 24;
+        const quint16 magic = file.u16();
+        const int directoriesOffset = magic == kPe32PlusMagic ? 112 : 96;
+        if (!file.ok() || (magic != kPe32Magic && magic != kPe32PlusMagic) || optionalSize < directoriesOffset)
+            return QStringLiteral("the stub's optional header is not understood");
+        directoriesAt = optionalAt + directoriesOffset;
+        sectionTableAt = optionalAt + optionalSize;
+        if (sectionTableAt + qsizetype(sectionCount) * kSectionHeaderSize > image.size())
+            return QStringLiteral("the stub's section table is cut short");
+        sectionAlignment = u32At(image, optionalAt + kSectionAlignmentAt);
+        fileAlignment = u32At(image, optionalAt + kFileAlignmentAt);
+        if (!isPowerOfTwo(sectionAlignment) || !isPowerOfTwo(fileAlignment) || fileAlignment > sectionAlignment)
+            return QStringLiteral("the stub's alignments are not understood");
+        const quint32 directoryCount = std::min<quint32>(u32At(image, directoriesAt - 4), (optionalSize - directoriesOffset) / 8);
+        for (quint32 i = 0; i < directoryCount; ++i)
+            directories.push_back({u32At(image, directoriesAt + 8 * i), u32At(image, directoriesAt + 8 * i + 4)});
+        if (directories.size() <= kRelocationDirectory)
+            return QStringLiteral("the stub's data directory is too short");
+        for (int i = 0; i < sectionCount; ++i) {
+            const qsizetype at = sectionTableAt + qsizetype(i) * kSectionHeaderSize;
+            SectionHeader s;
+            s.tableIndex = i;
+            s.virtualSize = u32At(image, at + 8);
+            s.virtualAddress = u32At(image, at + 12);
+            s.rawSize = u32At(image, at + 16);
+            s.rawPointer = u32At(image, at + 20);
+            s.characteristics = u32At(image, at + 36);
+            if (qint64(s.rawPointer) + s.rawSize > image.size())
+                return QStringLiteral("a section of the stub lies beyond its end");
+            sections.push_back(s);
+        }
+        std::sort(sections.begin(), sections.end(),
+                  [](const SectionHeader &a, const SectionHeader &b) { return a.virtualAddress < b.virtualAddress; });
+        return std::nullopt;
+    }
+
+    // The index (in address order) of the section holding the RVA, or -1.
+    int sectionHolding(quint32 rva) const
+    {
+        for (size_t i = 0; i < sections.size(); ++i)
+            if (sections[i].holds(rva, sectionAlignment))
+                return int(i);
+        return -1;
+    }
+};
+
+// Checks that the sections after the resources can move: they hold only
+// the base relocations, which nothing but the data directory points at, and
+// their bytes follow in the file in the same order. Refused otherwise.
+std::optional<QString> checkMovable(const Layout &layout, int resources, qsizetype imageSize)
+{
+    for (size_t d = 0; d < layout.directories.size(); ++d) {
+        const Directory &dir = layout.directories[d];
+        if (d == kCertificateDirectory || dir.rva == 0 || d == kResourceDirectory || d == kRelocationDirectory)
+            continue;
+        if (layout.sectionHolding(dir.rva) >= resources)
+            return QStringLiteral("the stub keeps other data with its resources");
+    }
+    quint32 fileEnd = layout.sections[size_t(resources)].rawPointer;
+    for (size_t i = 0; i < layout.sections.size(); ++i) {
+        const SectionHeader &s = layout.sections[i];
+        if (int(i) < resources) {
+            if (s.rawSize && s.rawPointer >= layout.sections[size_t(resources)].rawPointer)
+                return QStringLiteral("the stub's sections are not in address order in the file");
+            continue;
+        }
+        if (s.rawPointer != fileEnd)
+            return QStringLiteral("the stub's sections are not in address order in the file");
+        fileEnd += s.rawSize;
+        if (int(i) > resources && layout.sectionHolding(layout.directories[kRelocationDirectory].rva) != int(i))
+            return QStringLiteral("a section that cannot move follows the stub's resources");
+    }
+    if (fileEnd != imageSize)
+        return QStringLiteral("data follows the stub's last section");
+    return std::nullopt;
+}
+
+} // namespace
+
+quint32 PeResourceWriter::checksum(const QByteArray &image, qsizetype checksumAt)
+{
+    quint64 sum = 0;
+    const auto *bytes = reinterpret_cast<const uint8_t *>(image.constData());
+    for (qsizetype i = 0; i < image.size(); i += 2) {
+        if (i == checksumAt || i == checksumAt + 2)
+            continue;
+        const quint32 word = bytes[i] | (i + 1 < image.size() ? bytes[i + 1] << 8 : 0);
+        sum += word;
+        sum = (sum & 0xFFFF) + (sum >> 16);
+    }
+    sum = (sum & 0xFFFF) + (sum >> 16);
+    return quint32(sum + quint64(image.size()));
+}
+
+std::optional<QByteArray> PeResourceWriter::withResources(const QByteArray &image, const PeResourceTree &tree, QString *why)
+{
+    Layout layout;
+    if (const std::optional<QString> problem = layout.read(image)) {
+        *why = *problem;
+        return std::nullopt;
+    }
+    if (layout.directories[kCertificateDirectory].size != 0) {
+        *why = QStringLiteral("the stub is signed, and its signature would no longer hold");
+        return std::nullopt;
+    }
+    const int resources = layout.sectionHolding(layout.directories[kResourceDirectory].rva);
+    if (layout.directories[kResourceDirectory].rva == 0 || resources < 0) {
+        *why = QStringLiteral("the stub has no resource section");
+        return std::nullopt;
+    }
+    if (const std::optional<QString> problem = checkMovable(layout, resources, image.size())) {
+        *why = *problem;
+        return std::nullopt;
+    }
+
+    const SectionHeader old = layout.sections[size_t(resources)];
+    QByteArray out = image.left(old.rawPointer);
+    quint32 nextAddress = old.virtualAddress;
+    std::vector<SectionHeader> placed(layout.sections.begin(), layout.sections.begin() + resources);
+    for (size_t i = size_t(resources) + 1; i < layout.sections.size(); ++i) {
+        SectionHeader moved = layout.sections[i];
+        const quint32 relocations = layout.directories[kRelocationDirectory].rva;
+        if (moved.holds(relocations, layout.sectionAlignment))
+            putU32(out, layout.directoriesAt + 8 * kRelocationDirectory, relocations - moved.virtualAddress + nextAddress);
+        out.append(image.mid(moved.rawPointer, moved.rawSize));
+        moved.rawPointer = quint32(out.size() - moved.rawSize);
+        moved.virtualAddress = nextAddress;
+        nextAddress += moved.span(layout.sectionAlignment);
+        placed.push_back(moved);
+    }
+
+    SectionHeader table = old;
+    table.virtualAddress = nextAddress;
+    const QByteArray bytes = tree.layOut(nextAddress);
+    table.virtualSize = quint32(bytes.size());
+    table.rawSize = alignUp(quint64(bytes.size()), layout.fileAlignment);
+    table.rawPointer = quint32(out.size());
+    out.append(bytes);
+    out.append(QByteArray(qsizetype(table.rawSize) - bytes.size(), '\0'));
+    placed.push_back(table);
+    putU32(out, layout.directoriesAt + 8 * kResourceDirectory, table.virtualAddress);
+    putU32(out, layout.directoriesAt + 8 * kResourceDirectory + 4, table.virtualSize);
+
+    // The section table in the new address order, each header whole.
+    for (size_t i = 0; i < placed.size(); ++i) {
+        const SectionHeader &s = placed[i];
+        QByteArray header = image.mid(layout.sectionTableAt + s.tableIndex * kSectionHeaderSize, kSectionHeaderSize);
+        putU32(header, 8, s.virtualSize);
+        putU32(header, 12, s.virtualAddress);
+        putU32(header, 16, s.rawSize);
+        putU32(header, 20, s.rawPointer);
+        out.replace(layout.sectionTableAt + qsizetype(i) * kSectionHeaderSize, kSectionHeaderSize, header);
+    }
+    putU32(out, layout.optionalAt + kSizeOfImageAt, alignUp(quint64(table.virtualAddress) + table.virtualSize, layout.sectionAlignment));
+    const quint32 initializedData = u32At(image, layout.optionalAt + kInitializedDataAt);
+    putU32(out, layout.optionalAt + kInitializedDataAt, initializedData - old.rawSize + table.rawSize);
+    putU32(out, layout.optionalAt + kChecksumAt, checksum(out, layout.optionalAt + kChecksumAt));
+    return out;
+}
