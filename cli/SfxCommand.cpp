@@ -3,6 +3,7 @@
 
 #include "SfxCommand.h"
 
+#include "AuthenticodeSignature.h"
 #include "CliFiles.h"
 #include "ControlCharacters.h"
 #include "FilePaths.h"
@@ -272,7 +273,46 @@ QString detailsText(const ResourceDetails &d)
     return out;
 }
 
-void printOptions(const TZipArchiver &za, bool json, const ResourceDetails &details = {})
+// Whether the executable carries an Authenticode signature, and whose, as
+// the signature states it (not verified: osslsigncode verify does that).
+struct SignatureDetails {
+    bool isSigned = false;
+    std::optional<QString> signer; // nullopt: it cannot be read
+};
+
+SignatureDetails signatureDetails(const QString &exe)
+{
+    constexpr quint32 kLargestTable = 1024 * 1024; // a signature with its chain takes a few KB
+    SignatureDetails details;
+    QFile file(exe);
+    if (!file.open(QIODevice::ReadOnly))
+        return details;
+    const std::optional<PeImage> headers = PeImage::parse(file.read(4096));
+    if (!headers)
+        return details;
+    const PeImage::DataEntry table = headers->certificateTable();
+    details.isSigned = table.size > 0;
+    if (details.isSigned && table.size <= kLargestTable && file.seek(table.rva))
+        details.signer = AuthenticodeSignature::signerName(file.read(table.size));
+    return details;
+}
+
+QString signatureJson(const SignatureDetails &s)
+{
+    if (!s.isSigned)
+        return QStringLiteral(",\n  \"Signed\": false");
+    return QStringLiteral(",\n  \"Signed\": true,\n  \"Signer\": %1").arg(s.signer ? jsonText(*s.signer) : QStringLiteral("null"));
+}
+
+QString signatureText(const SignatureDetails &s)
+{
+    if (!s.isSigned)
+        return QString();
+    return QStringLiteral("Signed by:      %1\n").arg(s.signer.value_or(QStringLiteral("(the signer cannot be read)")));
+}
+
+void printOptions(const TZipArchiver &za, bool json, const ResourceDetails &details = {},
+                  const SignatureDetails &signature = {})
 {
     QString out;
     if (json) {
@@ -280,10 +320,10 @@ void printOptions(const TZipArchiver &za, bool json, const ResourceDetails &deta
         for (const QString &n : optionNames(za.SFXOptions))
             names.append(jsonText(n));
         out = QStringLiteral("{\n  \"SFXCaption\": %1,\n  \"SFXDefaultDir\": %2,\n  \"SFXCommandLine\": %3,\n"
-                             "  \"SFXMessage\": %4,\n  \"SFXOptions\": [%5],\n  \"SFXOverWriteMode\": %6%7\n}\n")
+                             "  \"SFXMessage\": %4,\n  \"SFXOptions\": [%5],\n  \"SFXOverWriteMode\": %6%7%8\n}\n")
                   .arg(jsonText(za.SFXCaption), jsonText(za.SFXDefaultDir), jsonText(za.SFXCommandLine),
                        jsonText(za.SFXMessage), names.join(QStringLiteral(", ")),
-                       jsonText(overwriteName(za.SFXOverWriteMode)), detailsJson(details));
+                       jsonText(overwriteName(za.SFXOverWriteMode)), detailsJson(details), signatureJson(signature));
     } else {
         QString message = za.SFXMessage;
         QString buttons;
@@ -295,7 +335,7 @@ void printOptions(const TZipArchiver &za, bool json, const ResourceDetails &deta
                              "Options:        %6\nOverwrite mode: %7\n")
                   .arg(za.SFXCaption, za.SFXDefaultDir, za.SFXCommandLine, message, buttons,
                        optionNames(za.SFXOptions).join(QStringLiteral(" ")), overwriteName(za.SFXOverWriteMode))
-            + detailsText(details);
+            + detailsText(details) + signatureText(signature);
     }
     std::fputs(out.toUtf8().constData(), stdout);
 }
@@ -600,6 +640,6 @@ int SfxCommand::runInfo(const QStringList &args)
         return fail("info", QStringLiteral("not a readable archive: ") + a.file());
     if (!za.ReadSFXOptions())
         return fail("info", QStringLiteral("no self-extracting options header in ") + a.file());
-    printOptions(za, a.has(QStringLiteral("--json")), resourceDetails(*exe));
+    printOptions(za, a.has(QStringLiteral("--json")), resourceDetails(*exe), signatureDetails(*exe));
     return 0;
 }

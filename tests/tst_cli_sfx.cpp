@@ -128,7 +128,8 @@ void TestCliSfx::thereAndBack()
                                "  \"SFXCommandLine\": \"><view.exe\",\n  \"SFXMessage\": \"\\u0002Continue?\",\n"
                                "  \"SFXOptions\": [\"SFXAskCmdLine\", \"SFXAskFiles\", \"SFXHideOverWriteBox\", "
                                "\"SFXNoSuccessMsg\"],\n  \"SFXOverWriteMode\": \"OvrAlways\",\n  \"Version\": {},\n"
-                               "  \"IconSizes\": [16, 24, 32, 48, 64, 256, 32],\n  \"Licence\": false\n}\n"));
+                               "  \"IconSizes\": [16, 24, 32, 48, 64, 256, 32],\n  \"Licence\": false,\n"
+                               "  \"Signed\": false\n}\n"));
 
     const QString back = m_dir->filePath(QStringLiteral("back.zip"));
     r = cli({QStringLiteral("to-zip"), exe, QStringLiteral("--keep"), QStringLiteral("--output"), back});
@@ -572,7 +573,10 @@ void TestCliSfx::signedExecutable()
     QVERIFY2(r.out.contains("{\"id\": 10206, \"text\": \"Information - signataire : Mantole Test Signer\"}"),
              r.out.constData());
     r = cli({QStringLiteral("info"), exe});
-    QVERIFY2(r.out.contains("Title:          Photos"), r.out.constData());
+    QVERIFY2(r.out.contains("Title:          Photos\n") && r.out.contains("\nSigned by:      Mantole Test Signer\n"),
+             r.out.constData());
+    r = cli({QStringLiteral("info"), exe, QStringLiteral("--json")});
+    QVERIFY2(r.out.endsWith(",\n  \"Signed\": true,\n  \"Signer\": \"Mantole Test Signer\"\n}\n"), r.out.constData());
     Referees::verifyArchive(exe);
     const QString back = m_dir->filePath(QStringLiteral("back.zip"));
     r = cli({QStringLiteral("to-zip"), exe, QStringLiteral("--keep"), QStringLiteral("--output"), back});
