@@ -164,9 +164,10 @@ std::optional<PeResourceTree> PeResourceTree::read(const PeImage &image, QString
         *why = QStringLiteral("the program has no resource section");
         return std::nullopt;
     }
-    // The table runs from its start to the end of the section's bytes.
-    const qint64 sectionEnd = qint64(section->rawPointer) + std::min(section->rawSize, section->virtualSize ? section->virtualSize : section->rawSize);
-    const QByteArray table = image.bytes().mid(*tableAt, std::max<qint64>(0, std::min<qint64>(sectionEnd, image.bytes().size()) - *tableAt));
+    // The table runs from its start to the end of the section's bytes in
+    // the file: nothing it points at may lie beyond.
+    const qint64 sectionEnd = std::min<qint64>(qint64(section->rawPointer) + section->rawSize, image.bytes().size());
+    const QByteArray table = image.bytes().mid(*tableAt, std::max<qint64>(0, sectionEnd - *tableAt));
     PeResourceTree tree;
     TableReader reader(table, image.resourceRva());
     if (!reader.read(&tree.m_resources, why))

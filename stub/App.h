@@ -32,6 +32,7 @@ struct Choices {
     std::wstring command;
     Overwrite overwrite = Overwrite::Ask;
     std::vector<bool> selected; // empty: every entry
+    bool licenceAccepted = false; // the package has a licence, and it was accepted
 };
 
 // Where the extraction stands, for the window showing it.

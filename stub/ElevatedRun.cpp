@@ -85,6 +85,7 @@ int restartElevated(const App &app)
     }
     handOver.hasCommand = app.chosen.command != app.options.command;
     handOver.command = app.chosen.command;
+    handOver.licenceAccepted = app.chosen.licenceAccepted;
     const int code = runElevated(app, handOver.parameters());
     if (!listFile.empty())
         DeleteFileW(listFile.c_str());

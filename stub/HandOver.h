@@ -94,10 +94,13 @@ struct HandOver {
     std::wstring keyFile {}; // the file holding the password; empty without one
     bool hasCommand = false; // the user changed the command
     std::wstring command {};
+    bool licenceAccepted = false; // the user accepted the package's licence: it is not shown again
 
     std::wstring parameters() const
     {
         std::wstring out = L"-x -d " + quoteArgument(folder) + L" -o " + kOverwriteModes[static_cast<int>(overwrite)];
+        if (licenceAccepted)
+            out += L" -a";
         if (hasSelection)
             out += L" -i " + quoteArgument(selection);
         if (!keyFile.empty())

@@ -2,12 +2,13 @@
 // after its own image and the archive at the end of its own file, and
 // extracts the archive as the header says. Switches for unattended use:
 //   -s silent, -d DIR target folder, -p PASSWORD, -y overwrite all,
-//   -l list the contents, -t test without extracting, -? help
-//   ("/" works as "-").
+//   -l list the contents, -t test without extracting, -? help,
+//   -a (or -accept-licence) accept the package's licence ("/" works as "-").
 // The run started again with administrator rights also gets -x (extract at
 // once), -o ask|always|never, -i the selected entries and -c the command.
-// Exit codes (ExitCode.h): 0 success, 1 error, 2 cancelled; in silent mode
-// the exit code of the command run after extraction.
+// Exit codes (ExitCode.h): 0 success, 1 error, 2 cancelled (the licence
+// declined included); in silent mode the exit code of the command run after
+// extraction.
 // This file holds the flow of a run; its windows, the elevated run and the
 // pure parts (switches, hand-over, help layout) live in files of their own.
 
@@ -21,6 +22,7 @@
 #include "HandOver.h"
 #include "HelpLayout.h"
 #include "MainWindow.h"
+#include "PackageLicence.h"
 #include "ProblemReport.h"
 #include "ProgressWindow.h"
 #include "SfxHeader.h"
@@ -354,6 +356,26 @@ int showHelp(const App &app)
     return kSuccess;
 }
 
+// A package with a licence extracts nothing until it is accepted: in its
+// box, or by -a, which a silent run needs, since nobody reads a box there.
+// Returns kSuccess to go on.
+int acceptLicence(App &app)
+{
+    const std::wstring licence = packageLicence();
+    if (licence.empty())
+        return kSuccess;
+    if (!app.switches.acceptLicence) {
+        if (app.switches.silent) {
+            tell(app, text(Text::LicenceNeedsSwitch));
+            return kError;
+        }
+        if (!askLicence(app.options.caption, licence))
+            return kCancelled;
+    }
+    app.chosen.licenceAccepted = true;
+    return kSuccess;
+}
+
 // Tells of the success and runs the command; commandRan says whether it
 // was started (none given, declined and failing to start leave it false).
 int afterExtraction(App &app, bool &commandRan)
@@ -415,6 +437,10 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int)
     if (app.switches.test)
         return testContents(app);
 
+    // The licence comes first: the package's message may already speak of
+    // what the user has not agreed to.
+    if (const int code = acceptLicence(app); code != kSuccess)
+        return code;
     const Options &o = app.options;
     if (!app.switches.silent && !app.switches.atOnce && !o.message.empty()) {
         std::wstring message = o.message;

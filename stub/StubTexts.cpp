@@ -179,11 +179,15 @@ const char *const kTexts[][5] = {
      "  -d FOLDER    extract into FOLDER (made with its parents)\n"
      "  -p PASSWORD  the password of encrypted files\n"
      "  -y           replace existing files without asking\n"
+     "  -a           accept the package's licence (also -accept-licence)\n"
      "  -l           list the contents\n"
      "  -t           test the archive without extracting\n"
      "  -?           this help\n\n"
      "Under -s, existing files follow the package's overwrite mode;\n"
      "where it asks, they are kept. -y replaces them.\n\n"
+     "A package with a licence shows it first; declining it ends with 2.\n"
+     "Under -s only -a accepts it; without -a, nothing is extracted and\n"
+     "the exit code is 1.\n\n"
      "Exit codes: 0 success, 1 error, 2 cancelled; under -s, the exit code\n"
      "of the command run after extraction. In cmd, \"start /wait %1 -s\"\n"
      "waits for the end and sets %ERRORLEVEL%.",
@@ -192,11 +196,15 @@ const char *const kTexts[][5] = {
      "  -d DOSSIER     extraire dans DOSSIER (créé avec ses parents)\n"
      "  -p MOTDEPASSE  le mot de passe des fichiers chiffrés\n"
      "  -y             remplacer les fichiers existants sans demander\n"
+     "  -a             accepter la licence du paquet (ou -accept-licence)\n"
      "  -l             lister le contenu\n"
      "  -t             tester l'archive sans extraire\n"
      "  -?             cette aide\n\n"
      "Avec -s, les fichiers existants suivent le mode de remplacement du\n"
      "paquet ; s'il demande, ils sont gardés. -y les remplace.\n\n"
+     "Un paquet avec une licence l'affiche d'abord ; la refuser donne 2.\n"
+     "Avec -s, seul -a l'accepte ; sans -a, rien n'est extrait et le code\n"
+     "de sortie est 1.\n\n"
      "Codes de sortie : 0 succès, 1 erreur, 2 annulé ; avec -s, le code de\n"
      "sortie de la commande lancée après l'extraction. Dans cmd,\n"
      "\"start /wait %1 -s\" attend la fin et fixe %ERRORLEVEL%.",
@@ -205,11 +213,15 @@ const char *const kTexts[][5] = {
      "  -d ORDNER    nach ORDNER entpacken (samt übergeordneten Ordnern)\n"
      "  -p KENNWORT  das Kennwort verschlüsselter Dateien\n"
      "  -y           vorhandene Dateien ohne Rückfrage ersetzen\n"
+     "  -a           der Lizenz des Pakets zustimmen (auch -accept-licence)\n"
      "  -l           den Inhalt auflisten\n"
      "  -t           das Archiv prüfen, ohne zu entpacken\n"
      "  -?           diese Hilfe\n\n"
      "Mit -s folgen vorhandene Dateien der Ersetzungsregel des Pakets;\n"
      "wo sie fragt, werden sie behalten. -y ersetzt sie.\n\n"
+     "Ein Paket mit Lizenz zeigt sie zuerst; sie abzulehnen ergibt 2.\n"
+     "Mit -s stimmt nur -a ihr zu; ohne -a wird nichts entpackt, und der\n"
+     "Rückgabewert ist 1.\n\n"
      "Rückgabewerte: 0 Erfolg, 1 Fehler, 2 abgebrochen; mit -s der\n"
      "Rückgabewert des Befehls nach dem Entpacken. In cmd wartet\n"
      "\"start /wait %1 -s\" auf das Ende und setzt %ERRORLEVEL%.",
@@ -218,11 +230,15 @@ const char *const kTexts[][5] = {
      "  -d CARTELLA  estrarre in CARTELLA (creata con le sue cartelle madri)\n"
      "  -p PASSWORD  la password dei file cifrati\n"
      "  -y           sostituire i file esistenti senza chiedere\n"
+     "  -a           accettare la licenza del pacchetto (anche -accept-licence)\n"
      "  -l           elencare il contenuto\n"
      "  -t           verificare l'archivio senza estrarre\n"
      "  -?           questo aiuto\n\n"
      "Con -s i file esistenti seguono la regola di sostituzione del\n"
      "pacchetto; dove chiede, vengono mantenuti. -y li sostituisce.\n\n"
+     "Un pacchetto con una licenza la mostra prima; rifiutarla dà 2.\n"
+     "Con -s solo -a la accetta; senza -a non viene estratto nulla e il\n"
+     "codice di uscita è 1.\n\n"
      "Codici di uscita: 0 successo, 1 errore, 2 annullato; con -s, il\n"
      "codice di uscita del comando eseguito dopo l'estrazione. In cmd,\n"
      "\"start /wait %1 -s\" attende la fine e imposta %ERRORLEVEL%.",
@@ -231,11 +247,15 @@ const char *const kTexts[][5] = {
      "  -d CARPETA     extraer en CARPETA (creada con sus carpetas padre)\n"
      "  -p CONTRASEÑA  la contraseña de los archivos cifrados\n"
      "  -y             reemplazar los archivos existentes sin preguntar\n"
+     "  -a             aceptar la licencia del paquete (también -accept-licence)\n"
      "  -l             listar el contenido\n"
      "  -t             probar el archivo comprimido sin extraer\n"
      "  -?             esta ayuda\n\n"
      "Con -s, los archivos existentes siguen la regla de reemplazo del\n"
      "paquete; donde pregunta, se conservan. -y los reemplaza.\n\n"
+     "Un paquete con licencia la muestra primero; rechazarla da 2.\n"
+     "Con -s solo -a la acepta; sin -a no se extrae nada y el código de\n"
+     "salida es 1.\n\n"
      "Códigos de salida: 0 éxito, 1 error, 2 cancelado; con -s, el código\n"
      "de salida del comando ejecutado tras la extracción. En cmd,\n"
      "\"start /wait %1 -s\" espera al final y fija %ERRORLEVEL%."},
@@ -335,6 +355,27 @@ const char *const kTexts[][5] = {
      "Das Archiv dieses Programms ist beschädigt: Ein Verzeichniseintrag ist fehlerhaft.",
      "L'archivio di questo programma è danneggiato: una voce della directory è rovinata.",
      "El archivo comprimido de este programa está dañado: una entrada del directorio está rota."},
+    // LicenceIntro
+    {"Please read the licence below. The files are extracted only if you accept it.",
+     "Veuillez lire la licence ci-dessous. Les fichiers ne sont extraits que si vous l'acceptez.",
+     "Bitte lesen Sie die folgende Lizenz. Die Dateien werden nur entpackt, wenn Sie ihr zustimmen.",
+     "Leggere la licenza qui sotto. I file vengono estratti solo se la si accetta.",
+     "Lea la licencia que aparece a continuación. Los archivos solo se extraen si la acepta."},
+    // LicenceAccept
+    {"I &accept", "J'&accepte", "&Ich stimme zu", "&Accetto", "&Acepto"},
+    // LicenceDecline
+    {"I do &not accept", "Je &n'accepte pas", "Ich stimme &nicht zu", "&Non accetto", "&No acepto"},
+    // LicenceNeedsSwitch
+    {"This package has a licence to accept: run it without -s to read it, or add -a to accept it. "
+     "Nothing was extracted.",
+     "Ce paquet a une licence à accepter : lancez-le sans -s pour la lire, ou ajoutez -a pour l'accepter. "
+     "Rien n'a été extrait.",
+     "Dieses Paket hat eine Lizenz, der zugestimmt werden muss: ohne -s starten, um sie zu lesen, oder -a "
+     "angeben, um ihr zuzustimmen. Es wurde nichts entpackt.",
+     "Questo pacchetto ha una licenza da accettare: eseguirlo senza -s per leggerla, o aggiungere -a per "
+     "accettarla. Non è stato estratto nulla.",
+     "Este paquete tiene una licencia que aceptar: ejecútelo sin -s para leerla, o añada -a para aceptarla. "
+     "No se extrajo nada."},
 };
 static_assert(sizeof kTexts / sizeof kTexts[0] == static_cast<size_t>(Text::Count), "one row per text");
 

@@ -85,6 +85,10 @@ enum class Text {
     ArchiveNoArchive,
     ArchiveNoDirectory,
     ArchiveBrokenEntry,
+    LicenceIntro,
+    LicenceAccept,
+    LicenceDecline,
+    LicenceNeedsSwitch,
     Count
 };
 

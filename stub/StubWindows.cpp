@@ -141,6 +141,46 @@ INT_PTR CALLBACK passwordProc(HWND dialog, UINT message, WPARAM wParam, LPARAM l
     return FALSE;
 }
 
+struct Licence {
+    const std::wstring *caption;
+    const std::wstring *text;
+};
+
+INT_PTR CALLBACK licenceProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    if (message == WM_INITDIALOG) {
+        const auto *licence = reinterpret_cast<const Licence *>(lParam);
+        SetWindowTextW(dialog, licence->caption->c_str());
+        setWindowIcon(dialog);
+        setTexts(dialog, {{IDOK, Text::LicenceAccept}, {IDCANCEL, Text::LicenceDecline}});
+        fitText(dialog, IDC_LICENCE_INTRO, text(Text::LicenceIntro), 0);
+        const HWND box = GetDlgItem(dialog, IDC_LICENCE_TEXT);
+        SendMessageW(box, EM_SETLIMITTEXT, 0, 0); // as long as the licence is
+        SetWindowTextW(box, licence->text->c_str());
+        SendMessageW(dialog, DM_SETDEFID, IDCANCEL, 0);
+        recentre(dialog);
+        SetForegroundWindow(dialog);
+        // The reader starts at the top of the text, nothing selected; Enter
+        // there presses the default button, which declines.
+        SetFocus(box);
+        SendMessageW(box, EM_SETSEL, 0, 0);
+        return FALSE; // the focus is set
+    }
+    // Read-only text on the window colour, as text to be read rather than a
+    // field turned off.
+    if (message == WM_CTLCOLORSTATIC && reinterpret_cast<HWND>(lParam) == GetDlgItem(dialog, IDC_LICENCE_TEXT)) {
+        const HDC dc = reinterpret_cast<HDC>(wParam);
+        SetTextColor(dc, GetSysColor(COLOR_WINDOWTEXT));
+        SetBkColor(dc, GetSysColor(COLOR_WINDOW));
+        return reinterpret_cast<INT_PTR>(GetSysColorBrush(COLOR_WINDOW));
+    }
+    if (message == WM_COMMAND && (LOWORD(wParam) == IDOK || LOWORD(wParam) == IDCANCEL)) {
+        EndDialog(dialog, LOWORD(wParam));
+        return TRUE;
+    }
+    return FALSE;
+}
+
 struct Report {
     const std::wstring *caption;
     const std::wstring *summary;
@@ -229,6 +269,14 @@ bool askPassword(HWND owner, const std::wstring &entry, bool lastWasWrong, std::
         return false;
     password = request.password;
     return true;
+}
+
+bool askLicence(const std::wstring &caption, const std::wstring &licence)
+{
+    Licence shown{&caption, &licence};
+    return DialogBoxParamW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(IDD_LICENCE), nullptr, licenceProc,
+                           reinterpret_cast<LPARAM>(&shown))
+        == IDOK;
 }
 
 void showReport(HWND owner, const std::wstring &caption, const std::wstring &summary, const std::wstring &list)

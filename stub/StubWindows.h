@@ -32,6 +32,10 @@ OverwriteAnswer askOverwrite(HWND owner, const OverwriteQuestion &question);
 // was; false when the user cancels.
 bool askPassword(HWND owner, const std::wstring &entry, bool lastWasWrong, std::wstring &password);
 
+// Shows the package's licence in a box of its own, titled with the
+// package's caption; true only when the user pressed "I accept".
+bool askLicence(const std::wstring &caption, const std::wstring &licence);
+
 // One window whatever the number of failures: the summary, and the full
 // list in a field that scrolls.
 void showReport(HWND owner, const std::wstring &caption, const std::wstring &summary, const std::wstring &list);

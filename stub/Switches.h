@@ -23,6 +23,7 @@ struct Switches {
     bool test = false;
     bool help = false;
     bool atOnce = false; // -x: no window before extracting
+    bool acceptLicence = false; // -a: the package's licence is accepted without being shown
     bool hasFolder = false;
     bool hasOverwrite = false;
     bool hasCommand = false;
@@ -39,14 +40,20 @@ struct Switches {
     using SameText = bool (*)(const std::wstring &, const wchar_t *);
 
     // Reads the arguments after the program's name. A switch is "-" or "/"
-    // and one letter of either case; anything else is a bad switch, and so
-    // is a switch whose value is missing.
+    // and one letter of either case, or -accept-licence, the spelling of -a
+    // that reads for itself in an install script; anything else is a bad
+    // switch, and so is a switch whose value is missing.
     static Switches parse(const std::vector<std::wstring> &args, SameText sameText)
     {
         Switches s;
         for (size_t i = 0; i < args.size(); ++i) {
             const std::wstring &a = args[i];
-            if (a.size() != 2 || (a[0] != L'-' && a[0] != L'/')) {
+            const bool marked = !a.empty() && (a[0] == L'-' || a[0] == L'/');
+            if (marked && sameText(a.substr(1), L"accept-licence")) {
+                s.acceptLicence = true;
+                continue;
+            }
+            if (a.size() != 2 || !marked) {
                 s.bad = a;
                 continue;
             }
@@ -77,6 +84,7 @@ private:
         case L'l': list = true; break;
         case L't': test = true; break;
         case L'x': atOnce = true; break;
+        case L'a': acceptLicence = true; break;
         case L'?':
         case L'h': help = true; break;
         default: bad = a;

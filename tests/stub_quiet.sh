@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # The extractor stub run by a script, under Xvfb and Wine: silent runs, and
 # -l/-t with their output in a file or a pipe, never show a window (a
-# script waiting for them would block); they end with a line on the
-# redirected output and the exit code. Fails as soon as a window appears.
+# script waiting for them would block), not even the package's licence;
+# they end with a line on the redirected output and the exit code. Fails as
+# soon as a window appears.
 #   stub_quiet.sh MANTOLE_CLI STUB WINEPREFIX
 set -euo pipefail
 cli=$(realpath "$1") stub=$(realpath "$2") prefix=$(realpath "$3")
@@ -39,6 +40,9 @@ data = bytearray(open(sys.argv[1], 'rb').read())
 data[data.rfind(b'checked line') + 3] ^= 0x20
 open(sys.argv[2], 'wb').write(data)
 EOF
+printf 'Terms of use\n' >"$work/licence.txt"
+"$cli" to-exe "$work/notes.zip" --stub "$stub" --output "$work/licensed.exe" --title "$title" \
+    --licence "$work/licence.txt" >/dev/null
 
 failures=0
 # Runs the package with its output redirected as `how` says, watching for a
@@ -87,5 +91,10 @@ check "silent, unknown switch, output in a file" sound.exe file "Unknown switch 
 check "silent, unknown switch first" sound.exe file "Unknown switch /bogus" /bogus -s
 check "silent, unknown switch, started from a shortcut" sound.exe shortcut "" -s /bogus
 check "silent extraction of a damaged package" damaged.exe file "notes.txt" -s -d "Z:${work//\//\\}\\out"
+# A licence nobody accepted with -a: nothing is written, wherever the
+# line goes.
+check "silent, licence not accepted" licensed.exe file "licence to accept" -s -d "Z:${work//\//\\}\\unlicensed"
+check "silent, licence not accepted, started from a shortcut" licensed.exe shortcut "" -s -d "Z:${work//\//\\}\\unlicensed"
+[ ! -e "$work/unlicensed" ] || { echo "FAIL: a licence not accepted let files be written"; failures=$((failures + 1)); }
 [ "$failures" = 0 ] || exit 1
 echo "no window appeared"

@@ -282,11 +282,17 @@ run_language() {
     ends_with 2 "Escape after the free-space message is not a cancel"
 
     # A folder where writing is refused: the offer to start again as
-    # administrator; No goes back to the choice.
+    # administrator; No goes back to the choice. The package's licence,
+    # accepted here, is not shown again by the run started again.
     mkdir -p "$w/readonly"
     chmod 555 "$w/readonly"
-    make_exe "$work/small.zip" "$w/denied.exe" --title "Denied $lang" --folder "$(winpath "$w/readonly")"
+    printf 'Terms of use\n' >"$work/licence.txt"
+    make_exe "$work/small.zip" "$w/denied.exe" --title "Denied $lang" --folder "$(winpath "$w/readonly")" \
+        --licence "$work/licence.txt"
     start "$w/denied.exe"
+    wait_for "Denied $lang" "the licence"
+    key alt+a
+    closed "the licence"
     wait_for "Denied $lang" "the window"
     key Return
     wait_for "Denied $lang" "the offer of administrator rights" 2
@@ -297,8 +303,9 @@ run_language() {
     [ ! -s "$work/rc" ] || fail "the window closed after No"
     shot access-denied-back
     # Yes starts it again with the "runas" verb, the choices on its command
-    # line; Wine gives it no more rights, so that run says why it failed,
-    # and its exit code is the first one's.
+    # line; Wine gives it no more rights, so that run says why it failed
+    # (Enter there would have declined a licence shown again), and its exit
+    # code is the first one's.
     key Return
     wait_for "Denied $lang" "the offer of administrator rights" 2
     key Return

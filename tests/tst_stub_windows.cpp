@@ -4,7 +4,8 @@
 // the switches that carry the user's choices into a run started again with
 // administrator rights, where an auto-run package extracts, passwords
 // stored in a Windows code page, entry names Windows refuses, texts in the
-// user's language and a failed password that leaves no folder behind.
+// user's language, a failed password that leaves no folder behind, and a
+// licence that unattended runs accept only by their switch.
 // The windows themselves are driven under Xvfb by stub_windows.sh.
 
 #include "../stub/FolderChoice.h"
@@ -79,6 +80,8 @@ private slots:
     void unreadablePackageInTheUserLanguage();
     void failedPasswordLeavesNoFolder_data();
     void failedPasswordLeavesNoFolder();
+    void licenceAcceptedOnlyBySwitch_data();
+    void licenceAcceptedOnlyBySwitch();
 
 private:
     // An executable of the archive written by mantole-cli with `options`.
@@ -166,7 +169,7 @@ void TestStubWindows::helpOnTheConsole()
     QVERIFY(!exe.isEmpty());
     Run r = runWine({exe, helpSwitch}, locale);
     QCOMPARE(r.exitCode, 0);
-    for (const char *word : {"-s ", "-d ", "-p ", "-y ", "-l ", "-t ", "start /wait demo.exe -s", "%ERRORLEVEL%"})
+    for (const char *word : {"-s ", "-d ", "-p ", "-y ", "-a ", "-accept-licence", "-l ", "-t ", "start /wait demo.exe -s", "%ERRORLEVEL%"})
         QVERIFY2(r.out.contains(QLatin1String(word)), qPrintable(r.out));
     QVERIFY2(r.out.contains(exitCodes), qPrintable(r.out));
     r = runWine({exe, QStringLiteral("-q")}, locale);
@@ -504,6 +507,56 @@ void TestStubWindows::failedPasswordLeavesNoFolder()
                                QStringLiteral("right")});
     QCOMPARE(right.exitCode, 0);
     QVERIFY(QFile::exists(out + QStringLiteral("/new/target/docs/notes.txt")));
+}
+
+void TestStubWindows::licenceAcceptedOnlyBySwitch_data()
+{
+    QTest::addColumn<QString>("locale");
+    QTest::addColumn<QStringList>("switches");
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<bool>("extracts");
+    QTest::addColumn<QString>("said"); // on standard output or error
+    QTest::newRow("-s alone") << "en_US.UTF-8" << QStringList{QStringLiteral("-s")} << 1 << false
+                              << "This package has a licence to accept";
+    QTest::newRow("-s alone, French") << "fr_FR.UTF-8" << QStringList{QStringLiteral("-s")} << 1 << false
+                                      << "Ce paquet a une licence à accepter";
+    QTest::newRow("-s -a") << "en_US.UTF-8" << QStringList{QStringLiteral("-s"), QStringLiteral("-a")} << 0 << true
+                           << "";
+    QTest::newRow("/accept-licence in capitals")
+        << "en_US.UTF-8" << QStringList{QStringLiteral("/S"), QStringLiteral("/ACCEPT-LICENCE")} << 0 << true << "";
+    QTest::newRow("-l shows no licence") << "en_US.UTF-8" << QStringList{QStringLiteral("-l")} << 0 << false
+                                         << "docs/notes.txt";
+    QTest::newRow("-t shows no licence") << "en_US.UTF-8" << QStringList{QStringLiteral("-t")} << 0 << false
+                                         << "No errors.";
+}
+
+void TestStubWindows::licenceAcceptedOnlyBySwitch()
+{
+    // A package with a licence, run by a script: extracting needs -a, or
+    // else one line says so and nothing is written; listing and testing
+    // write nothing and need no licence.
+    QFETCH(QString, locale);
+    QFETCH(QStringList, switches);
+    QFETCH(int, exitCode);
+    QFETCH(bool, extracts);
+    QFETCH(QString, said);
+    const QString licence = m_dir->filePath(QStringLiteral("licence.txt"));
+    QVERIFY(Fixtures::write(licence, "\xEF\xBB\xBFTerms of use\r\n\r\n1. Share it freely.\r\n"));
+    const QString exe = makeExe(QStringLiteral("licensed.exe"), {QStringLiteral("--licence"), licence});
+    QVERIFY(!exe.isEmpty());
+    const QString out = m_dir->filePath(QStringLiteral("out"));
+    const Run r = runWine(QStringList{exe, QStringLiteral("-d"), windowsPath(out), QStringLiteral("-p"),
+                                      QStringLiteral("right")}
+                              + switches,
+                          locale);
+    QCOMPARE(r.exitCode, exitCode);
+    QVERIFY2((r.out + r.err).contains(said), qPrintable(r.out + r.err));
+    if (exitCode != 0)
+        QCOMPARE(r.err.split(QStringLiteral("\r\n"), Qt::SkipEmptyParts).size(), 1);
+    if (extracts)
+        QCOMPARE(Fixtures::readFile(out + QStringLiteral("/secret.txt")), QByteArray("only with the password\n"));
+    else
+        QVERIFY2(!QFileInfo::exists(out), qPrintable(QDir(out).entryList().join(' ')));
 }
 
 QTEST_GUILESS_MAIN(TestStubWindows)

@@ -2,12 +2,13 @@
 // headers the stub compiles: the switches it reads, the arguments it quotes
 // for the run it starts again with administrator rights (split back as
 // CommandLineToArgvW documents it), the selected entries as index ranges,
-// the help laid out for a message box, and the ticks of the pick-files
-// list with the count under it.
+// the help laid out for a message box, the ticks of the pick-files list
+// with the count under it, and the licence's text as its box shows it.
 
 #include "../stub/FileSelection.h"
 #include "../stub/HandOver.h"
 #include "../stub/HelpLayout.h"
+#include "../stub/LicenceText.h"
 #include "../stub/Switches.h"
 
 #include <QTest>
@@ -44,6 +45,7 @@ struct ExpectedSwitches {
     bool test = false;
     bool help = false;
     bool atOnce = false;
+    bool acceptLicence = false;
     std::optional<std::wstring> folder {};
     std::optional<std::wstring> overwrite {}; // the mode's name
     std::optional<std::wstring> selection {};
@@ -154,6 +156,8 @@ private slots:
     void tickingCountsWhatIsChosen();
     void helpInAMessageBox_data();
     void helpInAMessageBox();
+    void licenceShownAsWritten_data();
+    void licenceShownAsWritten();
 };
 
 void TestStubSwitches::readsSwitches_data()
@@ -166,6 +170,14 @@ void TestStubSwitches::readsSwitches_data()
         << ExpectedSwitches{.silent = true, .overwriteAll = true, .list = true, .test = true, .atOnce = true};
     QTest::newRow("-?") << Args{L"-?"} << ExpectedSwitches{.help = true};
     QTest::newRow("/H") << Args{L"/H"} << ExpectedSwitches{.help = true};
+    QTest::newRow("-a with -s") << Args{L"-s", L"/A"} << ExpectedSwitches{.silent = true, .acceptLicence = true};
+    QTest::newRow("the licence accepted in words, any case, - or /")
+        << Args{L"-accept-licence", L"/ACCEPT-Licence"} << ExpectedSwitches{.acceptLicence = true};
+    QTest::newRow("accept-licence needs its mark") << Args{L"accept-licence"} << ExpectedSwitches{.bad = L"accept-licence"};
+    QTest::newRow("accept-licence spelt otherwise")
+        << Args{L"--accept-licence", L"-accept"} << ExpectedSwitches{.bad = L"-accept"};
+    QTest::newRow("accept-licence is no value of -d")
+        << Args{L"-d", L"-accept-licence"} << ExpectedSwitches{.folder = L"-accept-licence"};
     QTest::newRow("values kept as given")
         << Args{L"-d", L"C:\\My Folder\\", L"-p", L" pass word ", L"-k", L"C:\\Temp\\sfx1-key.txt", L"-i", L"0-3,7",
                 L"-c", L"\"><setup.exe\" /q"}
@@ -200,6 +212,7 @@ void TestStubSwitches::readsSwitches()
     QCOMPARE(s.test, expected.test);
     QCOMPARE(s.help, expected.help);
     QCOMPARE(s.atOnce, expected.atOnce);
+    QCOMPARE(s.acceptLicence, expected.acceptLicence);
     QCOMPARE(q(s.hasFolder ? std::optional(s.folder) : std::nullopt), q(expected.folder));
     QCOMPARE(q(s.hasOverwrite ? std::optional<std::wstring>(kOverwriteModes[static_cast<int>(s.overwrite)])
                               : std::nullopt),
@@ -263,6 +276,8 @@ void TestStubSwitches::handOverReadsBackAsTheChoices_data()
     QTest::newRow("selection through a file")
         << HandOver{.folder = L"C:\\Demo", .hasSelection = true, .selection = L"@C:\\Temp\\sfx1f-selection.txt"}
         << "-x -d C:\\Demo -o ask -i @C:\\Temp\\sfx1f-selection.txt";
+    QTest::newRow("the licence accepted") << HandOver{.folder = L"C:\\Demo", .licenceAccepted = true}
+                                          << "-x -d C:\\Demo -o ask -a";
 }
 
 void TestStubSwitches::handOverReadsBackAsTheChoices()
@@ -283,6 +298,7 @@ void TestStubSwitches::handOverReadsBackAsTheChoices()
     QCOMPARE(q(s.passwordFile), q(handOver.keyFile));
     QCOMPARE(s.hasCommand, handOver.hasCommand);
     QCOMPARE(q(s.command), q(handOver.command));
+    QCOMPARE(s.acceptLicence, handOver.licenceAccepted);
     QVERIFY(!s.silent && !s.overwriteAll && !s.list && !s.test && !s.help);
 }
 
@@ -388,6 +404,30 @@ void TestStubSwitches::helpInAMessageBox()
     QFETCH(QString, boxed);
     QCOMPARE(q(stubhelp::forMessageBox(help.toStdWString())), boxed);
     QCOMPARE(q(stubhelp::forConsole(help.toStdWString())), QString(help).replace('\n', QStringLiteral("\r\n")) + "\r\n");
+}
+
+void TestStubSwitches::licenceShownAsWritten_data()
+{
+    // The resource's UTF-8, decoded as the stub decodes it; the box breaks
+    // lines at CR LF only.
+    QTest::addColumn<QByteArray>("resource");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("Unix line ends") << QByteArray("Terms\n\n1. Use it.\n") << "Terms\r\n\r\n1. Use it.\r\n";
+    QTest::newRow("Windows line ends kept") << QByteArray("Terms\r\n\r\n1.") << "Terms\r\n\r\n1.";
+    QTest::newRow("mixed, and a lone CR") << QByteArray("a\r\nb\nc\rd\n\re") << "a\r\nb\r\nc\r\nd\r\n\r\ne";
+    QTest::newRow("byte order mark dropped") << QByteArray("\xEF\xBB\xBFLicence \xC3\xA9t\xC3\xA9\n")
+                                             << QString::fromUtf8("Licence été\r\n");
+    QTest::newRow("a mark further on is text") << QByteArray("a\xEF\xBB\xBF") << QString::fromUtf8("a\xEF\xBB\xBF");
+    QTest::newRow("only the mark") << QByteArray("\xEF\xBB\xBF") << "";
+}
+
+void TestStubSwitches::licenceShownAsWritten()
+{
+    QFETCH(QByteArray, resource);
+    QFETCH(QString, shown);
+    const std::string utf8 = stublicence::withoutByteOrderMark(resource.toStdString());
+    QCOMPARE(q(stublicence::withWindowsLineEnds(QString::fromUtf8(utf8.data(), qsizetype(utf8.size())).toStdWString())),
+             shown);
 }
 
 QTEST_GUILESS_MAIN(TestStubSwitches)

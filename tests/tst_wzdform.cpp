@@ -5,13 +5,19 @@
 
 #include "Fixtures.h"
 #include "IconExtractor.h"
+#include "IconGroup.h"
+#include "IconGroupResource.h"
 #include "PathLabel.h"
+#include "PeImage.h"
+#include "PeResourceTree.h"
+#include "PeResourceWriter.h"
 #include "PrivateProfile.h"
 #include "ProgramFolder.h"
 #include "ProgressLabel.h"
 #include "RegistryStore.h"
 #include "ScratchMount.h"
 #include "ScriptedDialogs.h"
+#include "VersionResource.h"
 #include "TLanguage.h"
 #include "TNotebook.h"
 #include "TestCertificate.h"
@@ -137,6 +143,8 @@ private slots:
     void cancelKeepsEveryFile_data();
     void cancelKeepsEveryFile();
     void lastPageNamesTheExecutable();
+    void detailsFromTheSettingsSection_data();
+    void detailsFromTheSettingsSection();
     void entriesTheStubCannotExtract_data();
     void entriesTheStubCannotExtract();
     void endButtonBeforeLastPage_data();
@@ -186,6 +194,9 @@ private:
     // An executable made from plain.zip by the engine alone.
     void makeExecutable(const QString &exe);
     QString expand(const QString &said) const;
+    // The size of the stub in front of an executable the wizard writes with
+    // its default icon.
+    static qint64 writtenStubSize();
 
     std::unique_ptr<QTemporaryDir> m_root;
     QString m_program, m_work, m_dest, m_archive, m_config;
@@ -985,6 +996,18 @@ void TestWzdForm::signedAsTheSettingsAskAtFinish()
              QStringList{QFileInfo(exe).fileName()});
 }
 
+qint64 TestWzdForm::writtenStubSize()
+{
+    const QByteArray stub = bytesOf(QStringLiteral(MANTOLE_BIN_DIR "/SfxStub.bin"));
+    const std::optional<PeImage> pe = PeImage::parse(stub);
+    QString why;
+    std::optional<PeResourceTree> tree = pe ? PeResourceTree::read(*pe, &why) : std::nullopt;
+    const QByteArray icon = IconGroup::fromIconFile(IconExtractor::extract(QStringLiteral(MANTOLE_BIN_DIR "/icones.dll"), 0));
+    if (!tree || !IconGroupResource::put(*tree, icon, 1, 0x0409, &why))
+        qFatal("the stub's resources cannot be read: %s", qPrintable(why));
+    return PeResourceWriter::withResources(stub, *tree, &why).value_or(stub).size();
+}
+
 void TestWzdForm::failedCopy_data()
 {
     QTest::addColumn<QString>("broken");  // what happens to the files before Finish
@@ -1019,9 +1042,10 @@ void TestWzdForm::failedCopy()
             QSKIP(qPrintable(why));
         // A full disk has room for the stub, not for the executable: the
         // stub's pages, the filler's and one to spare, sized from the stub
-        // as built so that a larger stub does not fail the earlier step.
+        // as the wizard writes it (with the whole default icon) so that a
+        // larger stub does not fail the earlier step.
         const qint64 page = 4096;
-        const qint64 stubPages = (QFileInfo(QStringLiteral(MANTOLE_BIN_DIR "/SfxStub.bin")).size() + page - 1) / page;
+        const qint64 stubPages = (writtenStubSize() + page - 1) / page;
         const QString options = broken == QLatin1String("read-only disk")
             ? QStringLiteral("size=1m")
             : QStringLiteral("size=%1").arg((stubPages + 3) * page);
@@ -1200,6 +1224,58 @@ void TestWzdForm::lastPageNamesTheExecutable()
     pressBack();
     QVERIFY(!written->isVisible());
     QVERIFY(!show->isVisible());
+}
+
+void TestWzdForm::detailsFromTheSettingsSection_data()
+{
+    QTest::addColumn<QByteArray>("licence");
+    QTest::addColumn<QString>("version");
+    QTest::addColumn<QString>("refusal"); // the box Finish shows; empty: the executable is written
+    QTest::newRow("licence and details") << QByteArray("Terms of use\n") << "4.2" << "";
+    QTest::newRow("licence not UTF-8") << QByteArray("Conditions \xe9t\xe9\n") << "4.2" << "is not UTF-8 text";
+    QTest::newRow("version not numbers") << QByteArray("Terms\n") << "four" << "is not up to four numbers";
+}
+
+// The whole icon the user picked, and what the "sfx" section of the
+// settings file says at Finish, go into the executable; a section that
+// cannot be used stops Finish before anything is written.
+void TestWzdForm::detailsFromTheSettingsSection()
+{
+    QFETCH(QByteArray, licence);
+    QFETCH(QString, version);
+    QFETCH(QString, refusal);
+    QVERIFY(Fixtures::write(m_work + QStringLiteral("licence.txt"), licence));
+    start();
+    walkTo(TWzdForm::paEnd);
+    // Read at Finish: written while the wizard is open.
+    PrivateProfile ini(m_program + QStringLiteral("MANTOLE.INI"));
+    ini.writeString(QStringLiteral("sfx"), QStringLiteral("product"), QStringLiteral("Photos"));
+    ini.writeString(QStringLiteral("sfx"), QStringLiteral("productversion"), version);
+    ini.writeString(QStringLiteral("sfx"), QStringLiteral("licence"), m_work + QStringLiteral("licence.txt"));
+    pressEnd();
+    const QString exe = m_form->State.DestExeFile;
+    if (!refusal.isEmpty()) {
+        QCOMPARE(m_dialogs->said.size(), 1);
+        QVERIFY2(m_dialogs->said.first().contains(refusal), qPrintable(m_dialogs->said.first()));
+        QVERIFY(!QFileInfo::exists(exe));
+        QVERIFY(!m_form->State.WizardFinished);
+        return;
+    }
+    QVERIFY(m_form->State.WizardFinished);
+    const std::optional<PeImage> pe = PeImage::parse(bytesOf(exe));
+    QVERIFY(pe);
+    QCOMPARE(pe->iconFile(0), IconGroup::fromIconFile(IconExtractor::extract(m_program + QStringLiteral("icones.dll"), 0)));
+    QString why;
+    const std::optional<PeResourceTree> tree = PeResourceTree::read(*pe, &why);
+    QVERIFY2(tree, qPrintable(why));
+    using Key = PeResourceTree::Key;
+    const PeResourceTree::Resource *shown = tree->find(Key::number(PeResourceTree::kRawData), Key::named(QStringLiteral("LICENCE")));
+    QVERIFY(shown);
+    QCOMPARE(shown->data, licence);
+    const PeResourceTree::Resource *details = tree->find(Key::number(PeResourceTree::kVersion), Key::number(1));
+    QVERIFY(details);
+    QCOMPARE(details->language, quint16(0x0409)); // the wizard speaks English here
+    QVERIFY(VersionResource::strings(details->data)->contains({QStringLiteral("ProductName"), QStringLiteral("Photos")}));
 }
 
 void TestWzdForm::entriesTheStubCannotExtract_data()
