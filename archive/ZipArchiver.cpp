@@ -78,6 +78,7 @@ int TZipArchiver::Count() const
 void TZipArchiver::ClearEntries()
 {
     m_entries.clear();
+    m_entryTexts.reset();
 }
 
 QString TZipArchiver::ZipLoadStr(int id, const QString &defaultText)

@@ -376,13 +376,19 @@ private:
     void reportWhatFollows();
     void readZip64End(EOCRecord &record);
     void readCentralDirectory(const EOCRecord &record, int64_t realOffset);
-    void readDirEntry(int index);
+    // What a listing reuses for every record it reads: a directory of many
+    // entries costs no allocations per entry for them.
+    struct RecordBuffers {
+        QByteArray name;
+        std::string storedName, extra, comment;
+    };
+    void readDirEntry(int index, RecordBuffers &buffers);
     // Reads a central header and its name at the position; raises
     // CentralHeaderReadFailed, CentralSignatureWrong or CentralNameReadFailed.
     zipformat::CentralHeader readCentralHeader(QByteArray &name);
-    // Reads the extra field that follows the name; raises 10201 when the
-    // Zip64 or AES values it must hold cannot be read.
-    QByteArray readExtraField(const zipformat::CentralHeader &header);
+    // Reads the extra field that follows the name into extra; raises 10201
+    // when the Zip64 or AES values it must hold cannot be read.
+    void readExtraField(const zipformat::CentralHeader &header, std::string &extra);
     // Reads count bytes from the open volume, going on in the next volume
     // when this one ends; raises id when the bytes cannot all be read.
     void readVolumes(void *dest, size_t count, int id);
@@ -406,5 +412,6 @@ private:
     VersionResource m_sfxVersion;
     QByteArray m_sfxLicence;
     std::vector<ZipDirEntry> m_entries;
+    std::shared_ptr<std::string> m_entryTexts; // their names and comments
     QFile OutHandle; // the joined archive that ReadSpan writes
 };

@@ -210,8 +210,13 @@ void TZipArchiver::readCentralDirectory(const EOCRecord &record, int64_t realOff
     // entry count may reserve.
     const uint64_t plausible = static_cast<uint64_t>(PhysicalSize) / CentralHeader::kSize + 1;
     m_entries.reserve(static_cast<size_t>(std::min(record.totalEntries, plausible)));
+    // The names take about what the directory takes, a little less: room
+    // reserved and never written costs no memory.
+    m_entryTexts = std::make_shared<std::string>();
+    m_entryTexts->reserve(static_cast<size_t>(std::min<uint64_t>(record.centralDirSize, PhysicalSize)));
+    RecordBuffers buffers;
     for (uint64_t k = 0; k < record.totalEntries; ++k)
-        readDirEntry(static_cast<int>(k));
+        readDirEntry(static_cast<int>(k), buffers);
 }
 
 CentralHeader TZipArchiver::readCentralHeader(QByteArray &name)
@@ -226,12 +231,12 @@ CentralHeader TZipArchiver::readCentralHeader(QByteArray &name)
     return header;
 }
 
-QByteArray TZipArchiver::readExtraField(const CentralHeader &header)
+void TZipArchiver::readExtraField(const CentralHeader &header, std::string &extra)
 {
-    QByteArray extra(header.extraLength, Qt::Uninitialized);
+    extra.resize(header.extraLength);
     if (header.needsZip64() || header.method == kAesMethod) {
         readVolumes(extra.data(), extra.size(), ZipMessages::ArchiveSeekFailed);
-        return extra;
+        return;
     }
     // Only the name looks into it (for a Unicode Path field): a field cut
     // short is passed over, and the next record's read says what is wrong.
@@ -240,13 +245,11 @@ QByteArray TZipArchiver::readExtraField(const CentralHeader &header)
         extra.clear();
     if (!InHandle.seek(after))
         throw EZipArchiver::CreateById(ZipMessages::ArchiveSeekFailed, true);
-    return extra;
 }
 
-void TZipArchiver::readDirEntry(int index)
+void TZipArchiver::readDirEntry(int index, RecordBuffers &buffers)
 {
-    QByteArray rawName;
-    const CentralHeader header = readCentralHeader(rawName);
+    const CentralHeader header = readCentralHeader(buffers.name);
     LastMadeByVersion = header.versionMadeBy;
     LastHostSystem = header.hostSystem;
 
@@ -269,11 +272,13 @@ void TZipArchiver::readDirEntry(int index)
     entry.LocalHeaderOffset = header.localHeaderOffset;
     entry.Encrypted = (header.flags & kFlagEncrypted) != 0;
 
-    const QByteArray extra = readExtraField(header);
-    entry.FileName = SlashToBackslash(QString::fromStdString(
-        entryNameToUtf8(rawName.toStdString(), extra.toStdString(), header.flags, header.hostSystem,
-                        header.versionMadeBy, oemNames())));
-    const auto *fields = reinterpret_cast<const uint8_t *>(extra.constData());
+    const std::string &extra = buffers.extra;
+    readExtraField(header, buffers.extra);
+    buffers.storedName.assign(buffers.name.constData(), static_cast<size_t>(buffers.name.size()));
+    std::string name = entryNameToUtf8(buffers.storedName, extra, header.flags, header.hostSystem,
+                                       header.versionMadeBy, oemNames());
+    std::replace(name.begin(), name.end(), '/', '\\');
+    const auto *fields = reinterpret_cast<const uint8_t *>(extra.data());
     if (header.needsZip64()) {
         // Sizes and offsets past 32 bits live in the Zip64 extra field; a
         // header whose field lacks one is damaged, as the libraries find it.
@@ -288,11 +293,13 @@ void TZipArchiver::readDirEntry(int index)
     AesField field;
     if (header.method == kAesMethod && readAesField(fields, extra.size(), &field))
         entry.AesMethod = field.method;
+    std::string comment;
     if (header.commentLength > 0) {
-        QByteArray comment(header.commentLength, Qt::Uninitialized);
-        readVolumes(comment.data(), comment.size(), ZipMessages::FileCommentReadFailed);
-        entry.FileComment = decodeStoredText(comment, header.flags);
+        buffers.comment.resize(header.commentLength);
+        readVolumes(buffers.comment.data(), buffers.comment.size(), ZipMessages::FileCommentReadFailed);
+        comment = storedTextToUtf8(buffers.comment, header.flags, LastHostSystem, LastMadeByVersion, oemNames());
     }
+    entry.appendTexts(m_entryTexts, name, comment);
 
     m_entries.push_back(std::move(entry));
     const ZipDirEntry &added = m_entries.back();

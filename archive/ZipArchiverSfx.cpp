@@ -198,7 +198,7 @@ QString TZipArchiver::StubRefusalReason(const ZipDirEntry &entry)
 {
     // Neither the stub nor the extraction library writes a file name that
     // holds a control character (ControlCharacters.h).
-    if (zipformat::holdsControlCharacter(entry.FileName.toStdString()))
+    if (zipformat::holdsControlCharacter(entry.FileNameUtf8()))
         return QStringLiteral("a control character in its name");
     // WinZip's AES puts 99 in the method field and the real method in its
     // 0x9901 extra field: the stub decrypts it when it can inflate what is
@@ -219,7 +219,7 @@ std::vector<TZipArchiver::StubRefusal> TZipArchiver::EntriesTheStubCannotExtract
         return refused;
     for (const ZipDirEntry &e : m_entries)
         if (QString reason = StubRefusalReason(e); !reason.isEmpty())
-            refused.push_back({e.FileName, std::move(reason)});
+            refused.push_back({e.FileName(), std::move(reason)});
     return refused;
 }
 

@@ -7,6 +7,7 @@
 
 #include <QFileInfo>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -20,10 +21,10 @@ struct ReportedMessage {
 };
 
 // Entry names are shown as the ZIP format stores them, with "/".
-QString displayName(const QString &fileName)
+std::string displayName(std::string_view fileName)
 {
-    QString name = fileName;
-    name.replace('\\', '/');
+    std::string name(fileName);
+    std::replace(name.begin(), name.end(), '\\', '/');
     return name;
 }
 
@@ -31,9 +32,14 @@ QString displayName(const QString &fileName)
 // returns, direction overrides) would act on the terminal instead of being
 // shown: they appear as \xHH or \uHHHH, as --json writes them, and as the
 // extraction library names an entry it refuses for them.
+std::string escapeControls(std::string_view text)
+{
+    return zipformat::escapeControls(text);
+}
+
 std::string escapeControls(const QString &text)
 {
-    return zipformat::escapeControls(text.toStdString());
+    return escapeControls(std::string_view(text.toStdString()));
 }
 
 std::string dosDateTimeText(uint32_t dateTime, char separator)
@@ -88,10 +94,10 @@ private:
     std::string m_buffer;
 };
 
-std::string jsonString(const QString &text)
+std::string jsonString(std::string_view text)
 {
     std::string out = "\"";
-    for (const char c : text.toStdString()) {
+    for (const char c : text) {
         const auto u = static_cast<unsigned char>(c);
         if (c == '"' || c == '\\') {
             out += '\\';
@@ -105,6 +111,11 @@ std::string jsonString(const QString &text)
         }
     }
     return out + '"';
+}
+
+std::string jsonString(const QString &text)
+{
+    return jsonString(std::string_view(text.toStdString()));
 }
 
 const char *jsonBool(bool value)
@@ -137,9 +148,9 @@ void printText(const TZipArchiver &za, const QString &path)
                       dosDateTimeText(e.DateTime, ' ').c_str(), e.Encrypted ? "*" : " ");
         // The names the engine reads are those the extraction library
         // reads, so a name typed back from a listing selects its entry.
-        out << line << escapeControls(displayName(e.FileName));
-        if (!e.FileComment.isEmpty())
-            out << "  [" << escapeControls(e.FileComment) << ']';
+        out << line << escapeControls(displayName(e.FileNameUtf8()));
+        if (!e.FileCommentUtf8().empty())
+            out << "  [" << escapeControls(e.FileCommentUtf8()) << ']';
         out << '\n';
         totalLength += e.UncompressedSize;
         totalCompressed += e.CompressedSize;
@@ -166,14 +177,14 @@ void printJson(const TZipArchiver &za, const QList<ReportedMessage> &messages)
     const char *separator = "\n";
     if (za.Count() > 0) {
         for (const ZipDirEntry &e : za.Entries()) {
-            out << separator << "    {\"FileName\": " << jsonString(displayName(e.FileName))
+            out << separator << "    {\"FileName\": " << jsonString(displayName(e.FileNameUtf8()))
                 << ", \"CompressedSize\": " << static_cast<unsigned long long>(e.CompressedSize)
                 << ", \"UncompressedSize\": " << static_cast<unsigned long long>(e.UncompressedSize)
                 << ", \"CRC32\": " << static_cast<unsigned long long>(e.CRC32)
                 << ", \"Method\": " << static_cast<long long>(e.Method)
                 << ", \"DateTime\": \"" << dosDateTimeText(e.DateTime, 'T') << '"'
                 << ", \"Encrypted\": " << jsonBool(e.Encrypted)
-                << ", \"FileComment\": " << jsonString(e.FileComment)
+                << ", \"FileComment\": " << jsonString(e.FileCommentUtf8())
                 << ", \"LocalHeaderOffset\": " << static_cast<unsigned long long>(e.LocalHeaderOffset) << '}';
             separator = ",\n";
         }

@@ -87,7 +87,7 @@ QStringList entryNames(const TZipArchiver &za)
         return names;
     names.reserve(za.Count());
     for (const ZipDirEntry &e : za.Entries())
-        names.append(e.FileName);
+        names.append(e.FileName());
     return names;
 }
 

@@ -22,7 +22,7 @@ void ContentsModel::reset(const std::vector<ZipDirEntry> *entries, const QString
     m_keys.resize(count);
     for (size_t i = 0; i < count; ++i) {
         m_rows[i] = static_cast<int>(i);
-        m_names[i] = (*entries)[i].FileName;
+        m_names[i] = (*entries)[i].FileName();
         m_keys[i] = m_names[i].toCaseFolded();
     }
     sortRows();

@@ -69,7 +69,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
                 total += offset;
         }
         const std::vector<bool> chosen =
-            reader.select({"*.txt", reader.entries().empty() ? std::string("x") : reader.entries().front().name});
+            reader.select({"*.txt", reader.entries().empty() ? std::string("x") : reader.name(reader.entries().front())});
         if (total == UINT64_MAX && chosen.empty())
             std::abort(); // keeps the reads from being optimised away
         testWithLibrary(path);

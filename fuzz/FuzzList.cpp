@@ -27,6 +27,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     // Touch every entry so that a bad one shows under the sanitizers.
     size_t total = 0;
     for (const ZipDirEntry &e : za.Entries())
-        total += static_cast<size_t>(e.FileName.size() + e.FileComment.size());
+        total += static_cast<size_t>(e.FileName().size() + e.FileComment().size());
     return total == SIZE_MAX ? 1 : 0;
 }

@@ -74,7 +74,7 @@ QStringList names(const TZipArchiver &za)
 {
     QStringList list;
     for (const ZipDirEntry &e : za.Entries())
-        list << e.FileName;
+        list << e.FileName();
     list.sort();
     return list;
 }
@@ -183,8 +183,8 @@ void TestAddDelete::addToNewArchive()
     QCOMPARE(names(s.za), expected); // re-listed after the add
     Referees::verifyArchive(zip);
     for (const ZipDirEntry &e : s.za.Entries())
-        if (!e.FileName.endsWith('\\'))
-            QCOMPARE(e.Method, level == 0 || e.FileName.endsWith(QLatin1String(".png")) || e.UncompressedSize == 0 ? 0 : 8);
+        if (!e.FileName().endsWith('\\'))
+            QCOMPARE(e.Method, level == 0 || e.FileName().endsWith(QLatin1String(".png")) || e.UncompressedSize == 0 ? 0 : 8);
 }
 
 void TestAddDelete::storedSuffixesAndEncryption()
@@ -387,7 +387,7 @@ void TestAddDelete::addOptions()
     QVERIFY(s.za.FSpecArgsExcl().isEmpty());
     QCOMPARE(QFile::exists(QStringLiteral("readme.txt")), sourcesRemain);
     for (const ZipDirEntry &e : s.za.Entries())
-        QCOMPARE((e.Flags & 0x800) != 0, e.FileName == QStringLiteral("été.txt")); // UTF-8 flag, only when needed
+        QCOMPARE((e.Flags & 0x800) != 0, e.FileName() == QStringLiteral("été.txt")); // UTF-8 flag, only when needed
 }
 
 void TestAddDelete::zip64CountsAfterDelete()

@@ -14,7 +14,7 @@ std::vector<ZipDirEntry> entries(const QStringList &names)
     std::vector<ZipDirEntry> list;
     for (const QString &name : names) {
         ZipDirEntry e;
-        e.FileName = name;
+        e.setFileName(name);
         list.push_back(e);
     }
     return list;

@@ -153,12 +153,12 @@ void TestEntryNames::everyCallerReadsNamesAlike()
     ArchiveReader library;
     QVERIFY2(library.open(path.toStdString()), library.error().c_str());
     QCOMPARE(library.entries().size(), size_t(1));
-    QCOMPARE(QString::fromStdString(library.entries().front().pathName), expected);
+    QCOMPARE(QString::fromStdString(library.pathName(library.entries().front())), expected);
 
     TZipArchiver engine;
     engine.setZipFileName(path);
     QCOMPARE(engine.Count(), 1);
-    QCOMPARE(engine.Entries().front().FileName, QString(expected).replace(QLatin1Char('/'), QLatin1Char('\\')));
+    QCOMPARE(engine.Entries().front().FileName(), QString(expected).replace(QLatin1Char('/'), QLatin1Char('\\')));
 }
 
 QTEST_GUILESS_MAIN(TestEntryNames)

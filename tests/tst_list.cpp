@@ -106,7 +106,7 @@ void TestList::names()
     za.setZipFileName(Fixtures::path(fixture));
     QStringList listed;
     for (const ZipDirEntry &e : za.Entries())
-        listed.append(e.FileName);
+        listed.append(e.FileName());
     QCOMPARE(listed, names);
 }
 
@@ -116,7 +116,7 @@ void TestList::entryFields()
     za.setZipFileName(Fixtures::path(QStringLiteral("encrypted.zip")));
     QCOMPARE(za.Count(), 2);
     const ZipDirEntry &readme = za.Entries()[0];
-    QCOMPARE(readme.FileName, QStringLiteral("readme.txt"));
+    QCOMPARE(readme.FileName(), QStringLiteral("readme.txt"));
     QVERIFY(readme.Encrypted);
     QCOMPARE(readme.UncompressedSize, 18u * 40u);
     QCOMPARE(readme.Method, 8);
@@ -126,7 +126,7 @@ void TestList::entryFields()
 
     za.setZipFileName(Fixtures::path(QStringLiteral("entry-comments.zip")));
     QCOMPARE(za.Count(), 1);
-    QCOMPARE(za.Entries()[0].FileComment, QStringLiteral("first entry"));
+    QCOMPARE(za.Entries()[0].FileComment(), QStringLiteral("first entry"));
     QVERIFY(!za.Entries()[0].Encrypted);
     // 2001-02-03 04:05:06 in MS-DOS form: date in the high half.
     za.setZipFileName(Fixtures::path(QStringLiteral("oem-names.zip")));
@@ -138,7 +138,7 @@ void TestList::zip64OffsetPastFourGiB()
     TZipArchiver za;
     za.setZipFileName(Fixtures::path(QStringLiteral("zip64-far.zip")));
     QCOMPARE(za.Count(), 2);
-    QCOMPARE(za.Entries()[1].FileName, QStringLiteral("far.txt"));
+    QCOMPARE(za.Entries()[1].FileName(), QStringLiteral("far.txt"));
     QCOMPARE(za.Entries()[1].LocalHeaderOffset, (quint64(1) << 32) + 4096);
     QVERIFY(za.CentralDirOffset > (qint64(1) << 32));
 }
@@ -152,7 +152,7 @@ void TestList::eventsAndCursor()
     int updates = 0;
     za.OnNewName = [&](TZipArchiver *, int seqNo, const ZipDirEntry &entry) {
         sequence.append(seqNo);
-        names.append(entry.FileName);
+        names.append(entry.FileName());
     };
     za.OnDirUpdate = [&](TZipArchiver *sender) {
         ++updates;

@@ -227,7 +227,7 @@ QStringList names(const TZipArchiver &za)
 {
     QStringList list;
     for (const ZipDirEntry &e : za.Entries())
-        list.append(e.FileName);
+        list.append(e.FileName());
     return list;
 }
 

@@ -35,7 +35,7 @@ QStringList entryNames(const QString &archive)
     za.setZipFileName(archive);
     QStringList names;
     for (const ZipDirEntry &e : za.Entries())
-        names << e.FileName;
+        names << e.FileName();
     return names;
 }
 

@@ -129,7 +129,7 @@ private:
     Result entry(const ArchiveEntry &e);
     Result placeEntry(const ArchiveEntry &e);
     // The entry's path below the target, or empty after saying why not.
-    std::string acceptedPath(const ArchiveEntry &e);
+    std::string acceptedPath(const std::string &name);
     // Asks about an existing file as the request says; false skips the entry.
     bool mayWrite(const ArchiveEntry &e, const std::string &name, int folder, const std::string &leaf);
     // Extracts or tests with the password, asking again when it is wrong.
@@ -181,9 +181,8 @@ Unzipper::Result Unzipper::entry(const ArchiveEntry &e)
     return r;
 }
 
-std::string Unzipper::acceptedPath(const ArchiveEntry &e)
+std::string Unzipper::acceptedPath(const std::string &name)
 {
-    const std::string &name = e.pathName;
     const auto refuse = [&](const std::string &why) {
         m_caller.message("refused, " + why + ": " + escapeControls(name), 1);
         m_caller.send(Skipped, 1, SkipUnsafeName, name);
@@ -203,8 +202,8 @@ std::string Unzipper::acceptedPath(const ArchiveEntry &e)
 
 Unzipper::Result Unzipper::placeEntry(const ArchiveEntry &e)
 {
-    const std::string &name = e.pathName;
-    const std::string path = acceptedPath(e);
+    const std::string name = m_archive.pathName(e);
+    const std::string path = acceptedPath(name);
     if (path.empty())
         return Result::Failed;
     if (e.overlaps) {
@@ -333,7 +332,7 @@ Unzipper::Result Unzipper::decode(const ArchiveEntry &e, int out, const std::str
     const auto read = [this](uint64_t offset, void *dest, size_t count) { return m_archive.readAt(offset, dest, count); };
     const auto write = [&](const uint8_t *data, size_t n) {
         if (out >= 0 && !writeAll(out, data, n)) {
-            m_caller.message("cannot write " + e.pathName + " (" + std::strerror(errno) + ")", 7);
+            m_caller.message("cannot write " + m_archive.pathName(e) + " (" + std::strerror(errno) + ")", 7);
             return false;
         }
         return !m_caller.send(Progress, 0, static_cast<int32_t>(n), std::string()).stop;
@@ -357,7 +356,7 @@ Unzipper::Result Unzipper::report(zipformat::DecodeProblem problem, const Archiv
 {
     using zipformat::DecodeProblem;
     const auto failed = [&](const char *text, int32_t code) {
-        m_caller.message(text + e.pathName, code);
+        m_caller.message(text + m_archive.pathName(e), code);
         return Result::Failed;
     };
     switch (problem) {

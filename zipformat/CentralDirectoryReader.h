@@ -11,6 +11,8 @@
 #include <algorithm>
 #include <cstdint>
 #include <string>
+#include <string_view>
+#include <type_traits>
 #include <vector>
 
 namespace zipformat {
@@ -27,9 +29,22 @@ struct DirectoryEntry {
     bool overlaps = false;
 };
 
+// An entry's central record as the directory is read, for readers of many
+// entries that keep none of its texts and read them again when needed.
+// Its bytes are valid only while the entry is made from it.
+struct DirectoryRecord {
+    CentralHeader header;
+    const uint8_t *bytes = nullptr; // the fixed header, then name, extra field, comment
+    uint64_t recordOffset = 0;      // real file offset of the record
+    Zip64Values values;
+    uint64_t localHeaderOffset = 0; // real offset in the file
+};
+
 // The directory read into entries of a reader's own type, made from each
-// DirectoryEntry as it is read (Entry(DirectoryEntry &&)), so that a reader
-// of many entries holds one list, not two.
+// entry as it is read, so that a reader of many entries holds one list, not
+// two: Entry(DirectoryEntry &&), or Entry(const DirectoryRecord &) for
+// entries that keep no texts; the directory is then read a piece at a
+// time, never held whole.
 template <typename Entry>
 struct BasicCentralDirectory {
     EndOfCentralDir end;
@@ -113,6 +128,83 @@ void markOverlappingRecords(BasicCentralDirectory<Entry> *out)
         [](Entry &later, Entry &earlier) { later.overlaps = earlier.overlaps = true; });
 }
 
+// The directory read in one block, each entry made from a DirectoryEntry.
+template <typename ReadAt, typename Entry>
+DirectoryError readRecordsWhole(ReadAt &readAt, uint64_t count, uint64_t size, uint64_t delta,
+                                BasicCentralDirectory<Entry> *out)
+{
+    std::vector<uint8_t> directory(static_cast<size_t>(size));
+    if (!readAt(out->directoryStart, directory.data(), directory.size()))
+        return DirectoryError::CannotRead;
+    ByteCursor c(directory.data(), directory.size());
+    for (uint64_t k = 0; k < count; ++k) {
+        const uint8_t *headerBytes = c.take(CentralHeader::kSize);
+        if (!headerBytes || ByteCursor::loadU32(headerBytes) != kCentralHeaderSignature)
+            return DirectoryError::DamagedEntry;
+        DirectoryEntry e;
+        e.header = CentralHeader::parse(headerBytes);
+        const uint8_t *name = c.take(e.header.nameLength);
+        const uint8_t *extra = c.take(e.header.extraLength);
+        const uint8_t *comment = c.take(e.header.commentLength);
+        if (!c.ok() || !resolveZip64(e.header, extra, e.header.extraLength, &e.values))
+            return DirectoryError::DamagedEntry;
+        e.name.assign(reinterpret_cast<const char *>(name), e.header.nameLength);
+        e.extra.assign(reinterpret_cast<const char *>(extra), e.header.extraLength);
+        e.comment.assign(reinterpret_cast<const char *>(comment), e.header.commentLength);
+        e.localHeaderOffset = e.values.localHeaderOffset + delta;
+        out->entries.emplace_back(std::move(e));
+    }
+    return DirectoryError::None;
+}
+
+// The directory read a piece at a time, each entry made from its record
+// where it lies in the piece.
+template <typename ReadAt, typename Entry>
+DirectoryError readRecordsInPieces(ReadAt &readAt, uint64_t count, uint64_t size, uint64_t delta,
+                                   BasicCentralDirectory<Entry> *out)
+{
+    constexpr uint64_t kPiece = 256 * 1024;
+    std::vector<uint8_t> piece;
+    uint64_t pieceAt = 0; // where the piece starts in the directory
+    uint64_t at = 0;      // where the next record starts
+    bool readFailed = false;
+    // The directory's bytes [at, at + n) in the piece, read when they
+    // are not; null past the directory's end, or when the read fails.
+    const auto bring = [&](uint64_t n) -> const uint8_t * {
+        if (n > size - at)
+            return nullptr;
+        if (at + n > pieceAt + piece.size()) {
+            piece.resize(static_cast<size_t>(std::min(size - at, std::max(kPiece, n))));
+            pieceAt = at;
+            if (!readAt(out->directoryStart + at, piece.data(), piece.size())) {
+                readFailed = true;
+                return nullptr;
+            }
+        }
+        return piece.data() + (at - pieceAt);
+    };
+    for (uint64_t k = 0; k < count; ++k) {
+        const uint8_t *fixed = bring(CentralHeader::kSize);
+        if (!fixed || ByteCursor::loadU32(fixed) != kCentralHeaderSignature)
+            return readFailed ? DirectoryError::CannotRead : DirectoryError::DamagedEntry;
+        DirectoryRecord r;
+        r.header = CentralHeader::parse(fixed);
+        const uint64_t length =
+            CentralHeader::kSize + uint64_t{r.header.nameLength} + r.header.extraLength + r.header.commentLength;
+        r.bytes = bring(length);
+        if (!r.bytes)
+            return readFailed ? DirectoryError::CannotRead : DirectoryError::DamagedEntry;
+        if (!resolveZip64(r.header, r.bytes + CentralHeader::kSize + r.header.nameLength, r.header.extraLength,
+                          &r.values))
+            return DirectoryError::DamagedEntry;
+        r.recordOffset = out->directoryStart + at;
+        r.localHeaderOffset = r.values.localHeaderOffset + delta;
+        out->entries.emplace_back(r);
+        at += length;
+    }
+    return DirectoryError::None;
+}
+
 template <typename ReadAt, typename Entry>
 DirectoryError readCentralDirectory(ReadAt &&readAt, uint64_t dataEnd, BasicCentralDirectory<Entry> *out)
 {
@@ -169,30 +261,16 @@ DirectoryError readCentralDirectory(ReadAt &&readAt, uint64_t dataEnd, BasicCent
     // in front of it; offsets already shifted stay.
     const uint64_t delta = out->directoryStart - stored;
 
-    std::vector<uint8_t> directory(static_cast<size_t>(size));
-    if (!readAt(out->directoryStart, directory.data(), directory.size()))
-        return DirectoryError::CannotRead;
-    ByteCursor c(directory.data(), directory.size());
     // Every header takes at least 46 bytes: a hostile count reserves no more
     // than the directory could hold.
     out->entries.reserve(static_cast<size_t>(std::min<uint64_t>(count, size / CentralHeader::kSize)));
-    for (uint64_t k = 0; k < count; ++k) {
-        const uint8_t *headerBytes = c.take(CentralHeader::kSize);
-        if (!headerBytes || ByteCursor::loadU32(headerBytes) != kCentralHeaderSignature)
-            return DirectoryError::DamagedEntry;
-        DirectoryEntry e;
-        e.header = CentralHeader::parse(headerBytes);
-        const uint8_t *name = c.take(e.header.nameLength);
-        const uint8_t *extra = c.take(e.header.extraLength);
-        const uint8_t *comment = c.take(e.header.commentLength);
-        if (!c.ok() || !resolveZip64(e.header, extra, e.header.extraLength, &e.values))
-            return DirectoryError::DamagedEntry;
-        e.name.assign(reinterpret_cast<const char *>(name), e.header.nameLength);
-        e.extra.assign(reinterpret_cast<const char *>(extra), e.header.extraLength);
-        e.comment.assign(reinterpret_cast<const char *>(comment), e.header.commentLength);
-        e.localHeaderOffset = e.values.localHeaderOffset + delta;
-        out->entries.emplace_back(std::move(e));
-    }
+    DirectoryError parsed;
+    if constexpr (std::is_constructible_v<Entry, const DirectoryRecord &>)
+        parsed = readRecordsInPieces(readAt, count, size, delta, out);
+    else
+        parsed = readRecordsWhole(readAt, count, size, delta, out);
+    if (parsed != DirectoryError::None)
+        return parsed;
     if (delta != 0 && !out->entries.empty())
         unshiftWhenLocalHeadersSayso(readAt, delta, out);
     markOverlappingRecords(out);

@@ -38,6 +38,16 @@ struct ZipEntry {
             readAesField(reinterpret_cast<const uint8_t *>(d.extra.data()), d.extra.size(), &aes);
     }
 
+    explicit ZipEntry(const DirectoryRecord &r)
+        : hostSystem(r.header.hostSystem), versionMadeBy(r.header.versionMadeBy), flags(r.header.flags),
+          method(r.header.method), dosTime(r.header.time), dosDate(r.header.date), crc32(r.header.crc32),
+          compressedSize(r.values.compressedSize), uncompressedSize(r.values.uncompressedSize),
+          localHeaderOffset(r.localHeaderOffset), externalAttributes(r.header.externalAttributes)
+    {
+        if (method == kAesMethod)
+            readAesField(r.bytes + CentralHeader::kSize + r.header.nameLength, r.header.extraLength, &aes);
+    }
+
     bool encrypted() const { return flags & kFlagEncrypted; }
     bool isAes() const { return method == kAesMethod; }
     // Traditional PKWARE encryption.

@@ -26,6 +26,7 @@
 #include <climits>
 #include <random>
 #include <string_view>
+#include <unordered_map>
 #include <unordered_set>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -100,14 +101,19 @@ struct Source {
     struct stat st;
 };
 
-// One entry of the new archive's directory.
+// An entry written from a file.
 struct NewEntry {
     CentralHeader header;
-    std::string name; // of an added entry
+    std::string name;
     uint64_t compressedSize = 0, uncompressedSize = 0, offset = 0;
-    // A copied entry: its central record stays as the reader holds it but
-    // for its offset (its texts are not copied: archives of many entries).
-    const ArchiveEntry *kept = nullptr;
+};
+
+// One record of the new archive's directory, in order: a copied entry,
+// whose central record stays as the reader holds it but for its offset
+// (nothing of it is copied: archives of many entries), or a new one.
+struct DirectoryItem {
+    const ArchiveEntry *kept; // null for a new entry
+    uint64_t offset;          // a copied entry's; else the index of the new one
 };
 
 // Makes a rename into the folder survive a power cut.
@@ -244,7 +250,7 @@ private:
     bool writeArchive(const ArchiveReader &reader, const std::vector<bool> &keep,
                       const std::vector<const Source *> &replacing, const std::vector<const Source *> &adding,
                       int32_t *processed);
-    bool writeFinish(const std::string &comment);
+    bool writeFinish(const ArchiveReader &reader);
     // Output goes through a buffer: archives of many small entries would
     // otherwise cost several system calls per entry.
     bool put(const void *data, size_t count);
@@ -262,7 +268,8 @@ private:
     std::unordered_set<std::string> m_sourceNames; // every name collected, for a file given twice
     std::vector<const Source *> m_added;
     std::string m_writeFailure; // why the new archive could not be written
-    std::vector<NewEntry> m_entries;
+    std::vector<DirectoryItem> m_directory;
+    std::vector<NewEntry> m_newEntries;
     int m_out = -1;
     uint64_t m_position = 0;    // of the next byte put
     std::vector<uint8_t> m_pending; // put, not yet written: it ends at m_position
@@ -488,18 +495,13 @@ bool Writer::copyExisting(const ArchiveEntry &e, const ArchiveReader &reader)
     uint64_t length = 0;
     if (!reader.localRecordLength(e, &length))
         return false; // checked before writing began
-    NewEntry n;
-    n.offset = m_position;
-    n.compressedSize = e.compressedSize;
-    n.uncompressedSize = e.uncompressedSize;
-    n.header = e.header;
-    n.kept = &e;
+    const DirectoryItem item{&e, m_position};
     m_buffer.resize(kPiece);
     uint64_t at = e.localHeaderOffset;
     while (length > 0) {
         const size_t piece = length < kPiece ? static_cast<size_t>(length) : kPiece;
         if (!reader.readAt(at, m_buffer.data(), piece)) {
-            m_caller.message("cannot read the entry " + e.name + reason(), 1);
+            m_caller.message("cannot read the entry " + reader.name(e) + reason(), 1);
             return false;
         }
         if (!put(m_buffer.data(), piece))
@@ -507,7 +509,7 @@ bool Writer::copyExisting(const ArchiveEntry &e, const ArchiveReader &reader)
         at += piece;
         length -= piece;
     }
-    m_entries.push_back(std::move(n));
+    m_directory.push_back(item);
     return true;
 }
 
@@ -562,7 +564,8 @@ bool Writer::writeNew(const Source &s, bool *added)
         ::close(in);
     if (result != EntryWrite::Written)
         return false;
-    m_entries.push_back(std::move(n));
+    m_directory.push_back(DirectoryItem{nullptr, m_newEntries.size()});
+    m_newEntries.push_back(std::move(n));
     *added = true;
     return true;
 }
@@ -712,23 +715,29 @@ Writer::EntryWrite Writer::writeEntry(const Source &s, int in, const std::string
     return EntryWrite::Written;
 }
 
-bool Writer::writeFinish(const std::string &comment)
+bool Writer::writeFinish(const ArchiveReader &reader)
 {
+    const std::string &comment = reader.comment();
     const uint64_t dirStart = m_position;
-    for (NewEntry &n : m_entries) {
-        CentralHeader &h = n.header;
-        if (n.kept) {
-            std::string extra = n.kept->centralExtra;
-            moveCentralRecord(h, extra, n.offset);
-            h.extraLength = static_cast<uint16_t>(extra.size());
+    CentralRecord kept; // reused: its strings keep their room
+    for (const DirectoryItem &item : m_directory) {
+        if (item.kept) {
+            if (!reader.record(*item.kept, &kept)) {
+                m_writeFailure = " (the central directory could not be read again)";
+                return false;
+            }
+            CentralHeader &h = kept.header;
+            moveCentralRecord(h, kept.extra, item.offset);
+            h.extraLength = static_cast<uint16_t>(kept.extra.size());
             uint8_t bytes[CentralHeader::kSize];
             h.write(bytes);
-            const std::string &name = n.kept->name, &comment = n.kept->comment;
-            if (!put(bytes, sizeof bytes) || !put(name.data(), name.size()) || !put(extra.data(), extra.size())
-                || !put(comment.data(), comment.size()))
+            if (!put(bytes, sizeof bytes) || !put(kept.name.data(), kept.name.size())
+                || !put(kept.extra.data(), kept.extra.size()) || !put(kept.comment.data(), kept.comment.size()))
                 return false;
             continue;
         }
+        NewEntry &n = m_newEntries[item.offset];
+        CentralHeader &h = n.header;
         std::string zip64Extra;
         const auto add64 = [&zip64Extra](uint64_t v) {
             for (int i = 0; i < 8; ++i)
@@ -761,10 +770,10 @@ bool Writer::writeFinish(const std::string &comment)
             return false;
     }
     const uint64_t dirSize = m_position - dirStart;
-    const bool zip64 = m_entries.size() >= 0xFFFF || dirStart >= kSaturated32 || dirSize >= kSaturated32;
+    const bool zip64 = m_directory.size() >= 0xFFFF || dirStart >= kSaturated32 || dirSize >= kSaturated32;
     if (zip64) {
         Zip64EndOfCentralDir end;
-        end.entriesThisDisk = end.totalEntries = m_entries.size();
+        end.entriesThisDisk = end.totalEntries = m_directory.size();
         end.centralDirSize = dirSize;
         end.centralDirOffset = dirStart;
         const uint64_t endAt = m_position;
@@ -778,7 +787,7 @@ bool Writer::writeFinish(const std::string &comment)
             return false;
     }
     EndOfCentralDir eoc;
-    const uint16_t count = m_entries.size() >= 0xFFFF ? kSaturated16 : static_cast<uint16_t>(m_entries.size());
+    const uint16_t count = m_directory.size() >= 0xFFFF ? kSaturated16 : static_cast<uint16_t>(m_directory.size());
     eoc.entriesThisDisk = eoc.totalEntries = count;
     eoc.centralDirSize = dirSize >= kSaturated32 ? kSaturated32 : static_cast<uint32_t>(dirSize);
     eoc.centralDirOffset = dirStart >= kSaturated32 ? kSaturated32 : static_cast<uint32_t>(dirStart);
@@ -819,7 +828,7 @@ bool Writer::writeArchive(const ArchiveReader &reader, const std::vector<bool> &
         ok = reader.readAt(at, buffer.data(), piece) && put(buffer.data(), piece);
         at += piece;
     }
-    m_entries.reserve(reader.entries().size() + adding.size());
+    m_directory.reserve(reader.entries().size() + adding.size());
     uint64_t totalSize = 0;
     size_t totalFiles = adding.size();
     for (const Source *s : adding)
@@ -855,7 +864,7 @@ bool Writer::writeArchive(const ArchiveReader &reader, const std::vector<bool> &
             break;
         ok = addOne(*s, &added);
     }
-    return ok && !m_caller.stopped() && writeFinish(reader.comment());
+    return ok && !m_caller.stopped() && writeFinish(reader);
 }
 
 int32_t Writer::run()
@@ -905,11 +914,16 @@ int32_t Writer::run()
             return 0;
         processed = 0;
     } else {
-        for (const Source &s : m_sources) {
-            size_t existing = reader.entries().size();
+        // A file's name, to the last entry of that name: one pass over the
+        // names, however many files are added.
+        std::unordered_map<std::string, size_t> entryNamed;
+        if (!m_sources.empty())
             for (size_t i = 0; i < reader.entries().size(); ++i)
-                if (reader.entries()[i].name == s.name)
-                    existing = i;
+                if (std::string name = reader.name(reader.entries()[i]); m_sourceNames.count(name))
+                    entryNamed[std::move(name)] = i;
+        for (const Source &s : m_sources) {
+            const auto named = entryNamed.find(s.name);
+            const size_t existing = named == entryNamed.end() ? reader.entries().size() : named->second;
             const bool present = existing < reader.entries().size();
             if (m_request.freshen && !present)
                 continue;
@@ -934,7 +948,7 @@ int32_t Writer::run()
     for (size_t i = 0; i < reader.entries().size(); ++i) {
         uint64_t length = 0;
         if ((keep[i] || replacing[i]) && !reader.localRecordLength(reader.entries()[i], &length)) {
-            m_caller.message("damaged entry " + reader.entries()[i].pathName
+            m_caller.message("damaged entry " + reader.pathName(reader.entries()[i])
                                  + ": nothing was changed, the archive is left as it was",
                              1);
             return 0;
@@ -950,6 +964,9 @@ int32_t Writer::run()
         return 0;
     }
     ::flock(m_out, LOCK_EX | LOCK_NB);
+    // Its full size at once: grown step by step, it would hold the old
+    // block and the new one together at every step.
+    m_pending.reserve(kOutputBuffer);
     ::fchmod(m_out, fresh ? newFileMode() : original.st_mode & 07777);
     bool ok = writeArchive(reader, keep, replacing, adding, &processed);
     if (m_request.remove)

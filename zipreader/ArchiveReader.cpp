@@ -45,7 +45,7 @@ bool ArchiveReader::readFromFile(uint64_t offset, void *dest, size_t count) cons
     return true;
 }
 
-bool ArchiveReader::readAt(uint64_t offset, void *dest, size_t count) const
+bool ArchiveReader::readThrough(Window &window, uint64_t offset, void *dest, size_t count) const
 {
     if (offset > m_size || count > m_size - offset)
         return false;
@@ -53,17 +53,47 @@ bool ArchiveReader::readAt(uint64_t offset, void *dest, size_t count) const
         return true;
     if (count > kSmallRead)
         return readFromFile(offset, dest, count);
-    const bool inWindow = offset >= m_windowAt && offset + count <= m_windowAt + m_window.size();
+    const bool inWindow = offset >= window.at && offset + count <= window.at + window.bytes.size();
     if (!inWindow) {
-        m_window.resize(static_cast<size_t>(std::min<uint64_t>(kWindowSize, m_size - offset)));
-        m_windowAt = offset;
-        if (!readFromFile(offset, m_window.data(), m_window.size())) {
-            m_window.clear();
+        window.bytes.resize(static_cast<size_t>(std::min<uint64_t>(kWindowSize, m_size - offset)));
+        window.at = offset;
+        if (!readFromFile(offset, window.bytes.data(), window.bytes.size())) {
+            window.bytes.clear();
             return false;
         }
     }
-    std::memcpy(dest, m_window.data() + (offset - m_windowAt), count);
+    std::memcpy(dest, window.bytes.data() + (offset - window.at), count);
     return true;
+}
+
+bool ArchiveReader::readAt(uint64_t offset, void *dest, size_t count) const
+{
+    return readThrough(m_window, offset, dest, count);
+}
+
+bool ArchiveReader::record(const ArchiveEntry &entry, CentralRecord *out) const
+{
+    uint8_t fixed[CentralHeader::kSize];
+    if (!readThrough(m_recordWindow, entry.recordOffset, fixed, sizeof fixed)
+        || ByteCursor::loadU32(fixed) != kCentralHeaderSignature)
+        return false;
+    out->header = CentralHeader::parse(fixed);
+    out->name.resize(out->header.nameLength);
+    out->extra.resize(out->header.extraLength);
+    out->comment.resize(out->header.commentLength);
+    uint64_t at = entry.recordOffset + CentralHeader::kSize;
+    for (std::string *text : {&out->name, &out->extra, &out->comment}) {
+        if (!readThrough(m_recordWindow, at, text->data(), text->size()))
+            return false;
+        at += text->size();
+    }
+    return true;
+}
+
+std::string ArchiveReader::name(const ArchiveEntry &entry) const
+{
+    CentralRecord r;
+    return record(entry, &r) ? std::move(r.name) : std::string();
 }
 
 bool ArchiveReader::dataOffset(const ArchiveEntry &entry, uint64_t *offset) const
@@ -85,9 +115,12 @@ bool ArchiveReader::localHeaderAgrees(const ArchiveEntry &entry) const
     std::vector<uint8_t> nameAndExtra(static_cast<size_t>(h.nameLength) + h.extraLength);
     if (!readAt(entry.localHeaderOffset + LocalHeader::kSize, nameAndExtra.data(), nameAndExtra.size()))
         return false;
-    const std::string_view name(reinterpret_cast<const char *>(nameAndExtra.data()), h.nameLength);
-    const CentralFacts central{entry.name, entry.flags, entry.compressedSize, entry.uncompressedSize};
-    return zipformat::localHeaderAgrees(h, name, nameAndExtra.data() + h.nameLength, h.extraLength, central);
+    const std::string_view localName(reinterpret_cast<const char *>(nameAndExtra.data()), h.nameLength);
+    CentralRecord r;
+    if (!record(entry, &r))
+        return false;
+    const CentralFacts central{r.name, entry.flags, entry.compressedSize, entry.uncompressedSize};
+    return zipformat::localHeaderAgrees(h, localName, nameAndExtra.data() + h.nameLength, h.extraLength, central);
 }
 
 bool ArchiveReader::localRecordLength(const ArchiveEntry &entry, uint64_t *length) const
@@ -118,15 +151,23 @@ std::string withSlashes(std::string text)
     return text;
 }
 
+std::string pathOf(const CentralRecord &r)
+{
+    return withSlashes(entryNameToUtf8(r.name, r.extra, r.header.flags, r.header.hostSystem, r.header.versionMadeBy));
+}
+
 } // namespace
 
-ArchiveEntry::ArchiveEntry(DirectoryEntry &&d)
-    : ZipEntry(d), pathName(withSlashes(entryNameToUtf8(d))), header(d.header)
+ArchiveEntry::ArchiveEntry(const DirectoryRecord &r) : ZipEntry(r), recordOffset(r.recordOffset)
 {
-    // The path name is made before the name and extra field move out.
-    name = std::move(d.name);
-    centralExtra = std::move(d.extra);
-    comment = std::move(d.comment);
+    const char *name = reinterpret_cast<const char *>(r.bytes + CentralHeader::kSize);
+    folder = r.header.nameLength > 0 && (name[r.header.nameLength - 1] == '/' || name[r.header.nameLength - 1] == '\\');
+}
+
+std::string ArchiveReader::pathName(const ArchiveEntry &entry) const
+{
+    CentralRecord r;
+    return record(entry, &r) ? pathOf(r) : std::string();
 }
 
 bool ArchiveReader::open(const std::string &path)
@@ -149,18 +190,34 @@ bool ArchiveReader::openDescriptor(int fd)
 std::vector<bool> ArchiveReader::select(const std::vector<std::string> &patterns) const
 {
     std::vector<bool> chosen(m_entries.size(), patterns.empty());
-    for (const std::string &pattern : patterns) {
-        const std::string wanted = withSlashes(pattern);
-        bool exact = false;
-        for (size_t i = 0; i < m_entries.size(); ++i)
-            if (withSlashes(m_entries[i].name) == wanted || m_entries[i].pathName == wanted) {
+    if (patterns.empty())
+        return chosen;
+    std::vector<std::string> wanted;
+    for (const std::string &pattern : patterns)
+        wanted.push_back(withSlashes(pattern));
+    // Exact names first, every pattern in one pass over the entries; only
+    // the patterns that named no entry then match with their wildcards.
+    std::vector<bool> exact(patterns.size(), false);
+    for (size_t i = 0; i < m_entries.size(); ++i) {
+        CentralRecord r;
+        record(m_entries[i], &r);
+        const std::string stored = withSlashes(r.name);
+        const std::string path = pathOf(r);
+        for (size_t p = 0; p < wanted.size(); ++p)
+            if (stored == wanted[p] || path == wanted[p]) {
                 chosen[i] = true;
-                exact = true;
+                exact[p] = true;
             }
-        if (exact)
-            continue;
-        for (size_t i = 0; i < m_entries.size(); ++i)
-            if (matchesPattern(pattern, m_entries[i].name) || matchesPattern(pattern, m_entries[i].pathName))
+    }
+    if (std::find(exact.begin(), exact.end(), false) == exact.end())
+        return chosen;
+    for (size_t i = 0; i < m_entries.size(); ++i) {
+        CentralRecord r;
+        record(m_entries[i], &r);
+        const std::string &stored = r.name;
+        const std::string path = pathOf(r);
+        for (size_t p = 0; p < patterns.size(); ++p)
+            if (!exact[p] && (matchesPattern(patterns[p], stored) || matchesPattern(patterns[p], path)))
                 chosen[i] = true;
     }
     return chosen;

@@ -8,22 +8,25 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
+// An entry of the archive. Its texts are not kept: an archive of many
+// entries would hold them all. The reader reads them again from the
+// central record when asked (ArchiveReader::record).
 struct ArchiveEntry : zipformat::ZipEntry {
-    std::string name; // as stored
-    // The name by zipformat's name rule (UTF-8), with "/" separators: the
-    // path it is extracted to, and the name listings show.
-    std::string pathName;
-    // The central record as stored, kept whole when the entry is copied.
-    zipformat::CentralHeader header;
-    std::string centralExtra;
-    std::string comment;
+    explicit ArchiveEntry(const zipformat::DirectoryRecord &r);
+    bool folder = false;       // its name ends in a separator
+    uint64_t recordOffset = 0; // of its central record
+    bool isFolder() const { return folder; }
+};
 
-    ArchiveEntry() = default;
-    // Takes over the directory entry's texts.
-    explicit ArchiveEntry(zipformat::DirectoryEntry &&d);
-    bool isFolder() const { return !name.empty() && (name.back() == '/' || name.back() == '\\'); }
+// An entry's central record as stored.
+struct CentralRecord {
+    zipformat::CentralHeader header;
+    std::string name;
+    std::string extra;
+    std::string comment;
 };
 
 class ArchiveReader {
@@ -37,6 +40,14 @@ public:
     bool openDescriptor(int fd);
     const std::string &error() const { return m_error; }
     const std::vector<ArchiveEntry> &entries() const { return m_entries; }
+    // The entry's central record, read again; false when it cannot be read
+    // or no longer is what the directory held.
+    bool record(const ArchiveEntry &entry, CentralRecord *out) const;
+    // The name as stored; empty when the record cannot be read.
+    std::string name(const ArchiveEntry &entry) const;
+    // The name by zipformat's name rule (UTF-8), with "/" separators: the
+    // path it is extracted to, and the name listings show.
+    std::string pathName(const ArchiveEntry &entry) const;
     // Where the archive begins: what lies before it (a self-extracting stub
     // and its header) is kept as it is by a rewrite.
     uint64_t archiveStart() const { return m_archiveStart; }
@@ -67,13 +78,19 @@ private:
     bool readFromFile(uint64_t offset, void *dest, size_t count) const;
 
     // Small reads (local headers, small entries, data descriptors) come in
-    // file order: they are served from one window read ahead, so that an
+    // file order: they are served from a window read ahead, so that an
     // archive of many small entries costs a read per window, not several
-    // per entry.
+    // per entry. The central records, read in their own order, have a
+    // window of their own.
+    struct Window {
+        std::vector<uint8_t> bytes;
+        uint64_t at = 0;
+    };
+    bool readThrough(Window &window, uint64_t offset, void *dest, size_t count) const;
     static constexpr size_t kWindowSize = 256 * 1024;
     static constexpr size_t kSmallRead = 16 * 1024;
-    mutable std::vector<uint8_t> m_window;
-    mutable uint64_t m_windowAt = 0;
+    mutable Window m_window;
+    mutable Window m_recordWindow;
 
     int m_fd = -1;
     uint64_t m_size = 0;
