@@ -72,6 +72,47 @@ void PendingFile::handOver()
     ::flock(m_file.handle(), LOCK_UN);
 }
 
+QString PendingFile::replacementName() const
+{
+    // A ".mantole-PID-…" name, like the temporary's: ".signed" takes the
+    // place of the six random characters, so a run that meets it while this
+    // writer lives leaves it, and one that meets it after a crash removes it.
+    return m_file.fileName() + QStringLiteral(".signed");
+}
+
+bool PendingFile::adopt()
+{
+    // Copied rather than renamed over the temporary name: the temporary
+    // file's handle, its lock and the name QTemporaryFile removes on a
+    // failure all stay the one file's.
+    QFile replacement(replacementName());
+    const bool copied = [&] {
+        if (!replacement.open(QIODevice::ReadOnly)) {
+            SystemError::note(replacement.errorString());
+            return false;
+        }
+        if (!m_file.resize(0) || !m_file.seek(0)) {
+            SystemError::note(m_file.errorString());
+            return false;
+        }
+        constexpr qint64 kPiece = 1024 * 1024;
+        while (!replacement.atEnd()) {
+            const QByteArray piece = replacement.read(kPiece);
+            if (piece.isEmpty() && replacement.error() != QFileDevice::NoError) {
+                SystemError::note(replacement.errorString());
+                return false;
+            }
+            if (m_file.write(piece) != piece.size()) {
+                SystemError::note(m_file.errorString());
+                return false;
+            }
+        }
+        return m_file.flush();
+    }();
+    replacement.remove();
+    return copied;
+}
+
 bool PendingFile::commit(bool durable)
 {
     return place(durable, true);

@@ -28,6 +28,16 @@ public:
     // leftover.
     void handOver();
     QFileDevice &device() { return m_file; }
+    // The temporary file's name; a name beside it for a second version of
+    // the output (see adopt).
+    QString temporaryName() const { return m_file.fileName(); }
+    QString replacementName() const;
+    // Takes the file at replacementName() as the output in place of what
+    // was written, and removes it: a tool that writes a new file from the
+    // written one (a signer) hands its result over this way. Its bytes are
+    // copied into the temporary file, which keeps its lock and permissions.
+    // False (the reason noted) when they cannot be.
+    bool adopt();
     const QString &finalName() const { return m_finalName; }
     // Moves the complete file to its final name, replacing what is there,
     // and syncs the folder so the rename itself survives a power cut. With

@@ -16,6 +16,7 @@ enum Code : int {
     OutOfMemory = -10,      // StripSFX: the program in front of the archive did not fit in memory
     IconNotReplaced = -11,  // an error occurred while replacing the icon
     IconUnusable = -12,     // the icon is no sound icon file
+    SigningFailed = -13,    // the executable could not be signed, or the signing tool is not installed
 };
 
 } // namespace SfxResult

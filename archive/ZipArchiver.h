@@ -7,6 +7,7 @@
 // result codes.
 
 #include "ArchiverHost.h"
+#include "AuthenticodeSigner.h"
 #include "BufferedFile.h"
 #include "EZipArchiver.h"
 #include "EnumSet.h"
@@ -108,6 +109,9 @@ public:
     QString SFXDefaultDir;
     QString SFXCommandLine;
     QString SFXMessage;
+    // When requested, the executable WriteSFX makes is signed before it
+    // takes its name (not the empty one made for an add).
+    AuthenticodeSigner::Request SFXSigning;
     // How many bytes of the options header one of the four SFX texts takes,
     // and the most each may take.
     static qsizetype sfxTextBytes(const QString &text);
@@ -269,6 +273,9 @@ public:
     // the end records and the comment, every offset moved by shift.
     // SfxResult Ok or CopyFailed.
     int CopyShiftedDirectory(QIODevice &output, const EOCRecord &record, int64_t shift);
+    // Replaces the complete pending executable with a signed copy of it, as
+    // SFXSigning asks. SfxResult Ok, SigningFailed or CopyFailed.
+    int signPendingExecutable(PendingFile &pending);
     // Gives the stub SFXIcon's images, SFXVersion and SFXLicence as its
     // resources, reporting why when it cannot. SfxResult Ok, StubUnusable or
     // IconUnusable.
@@ -364,6 +371,9 @@ private:
     void copyDataDescriptor();
     void WriteOrRaise(const void *bytes, int64_t count, int id);
     bool searchTail(EOCRecord &record);
+    // Says what follows the archive (ArchiveEnd) in InHandle: a signature
+    // and its signer, or bytes that do not belong.
+    void reportWhatFollows();
     void readZip64End(EOCRecord &record);
     void readCentralDirectory(const EOCRecord &record, int64_t realOffset);
     // What a listing reuses for every record it reads: a directory of many

@@ -2,6 +2,7 @@
 
 #include "ZipArchiver.h"
 
+#include "AuthenticodeSignature.h"
 #include "CentralDirectoryReader.h"
 #include "EntryName.h"
 #include "OemCodePage.h"
@@ -37,21 +38,35 @@ bool onlyZeros(const uint8_t *begin, const uint8_t *end)
     return std::all_of(begin, end, [](uint8_t b) { return b == 0; });
 }
 
-// Whether what follows the archive is the executable's Authenticode
-// signature table: signing tools append it at the file's end, after at
-// most 7 bytes that align it to 8.
-bool signatureFollows(BufferedFile &in, int64_t archiveEnd, int64_t fileSize)
+// The executable's Authenticode signature table when it is what follows the
+// archive: signing tools append it at the file's end, after at most 7 bytes
+// that align it to 8.
+std::optional<PeImage::DataEntry> signatureFollows(BufferedFile &in, int64_t archiveEnd, int64_t fileSize)
 {
     constexpr int64_t kHeadersRead = 64 * 1024; // room for any section table
     QByteArray head(static_cast<qsizetype>(std::min(kHeadersRead, fileSize)), '\0');
     if (!in.seek(0) || in.read(head.data(), static_cast<size_t>(head.size())) < static_cast<size_t>(head.size()))
-        return false;
+        return std::nullopt;
     const std::optional<PeImage> image = PeImage::parse(head);
     if (!image)
-        return false;
+        return std::nullopt;
     const PeImage::DataEntry table = image->certificateTable();
     const int64_t start = table.rva;
-    return table.size > 0 && start + table.size == fileSize && start >= archiveEnd && start - archiveEnd < 8;
+    if (table.size > 0 && start + table.size == fileSize && start >= archiveEnd && start - archiveEnd < 8)
+        return table;
+    return std::nullopt;
+}
+
+// Who signed it, as its signature says; nullopt when that cannot be read.
+std::optional<QString> signerOf(BufferedFile &in, const PeImage::DataEntry &table)
+{
+    constexpr quint32 kMaxTableRead = 1024 * 1024; // a signature with its chain takes a few KB
+    if (table.size > kMaxTableRead || !in.seek(table.rva))
+        return std::nullopt;
+    QByteArray bytes(static_cast<qsizetype>(table.size), '\0');
+    if (in.read(bytes.data(), table.size) < table.size)
+        return std::nullopt;
+    return AuthenticodeSignature::signerName(bytes);
 }
 
 } // namespace
@@ -372,9 +387,7 @@ bool TZipArchiver::searchTail(EOCRecord &record)
             const bool padding = PhysicalSize % 512 == 0 && PhysicalSize - ArchiveEnd < 512
                 && (logicalEnd > window || onlyZeros(tail.data() + logicalEnd, tail.data() + window));
             if (!padding)
-                ReportMessage(signatureFollows(InHandle, ArchiveEnd, PhysicalSize) ? ZipMessages::SignatureFollows
-                                                                                  : ZipMessages::TrailingBytes,
-                              QString());
+                reportWhatFollows();
         }
         if (record.classic.commentLength > 0) {
             const uint8_t *comment = p + EndOfCentralDir::kSize;
@@ -387,6 +400,20 @@ bool TZipArchiver::searchTail(EOCRecord &record)
         return true;
     }
     return false;
+}
+
+void TZipArchiver::reportWhatFollows()
+{
+    const std::optional<PeImage::DataEntry> table = signatureFollows(InHandle, ArchiveEnd, PhysicalSize);
+    if (!table) {
+        ReportMessage(ZipMessages::TrailingBytes, QString());
+        return;
+    }
+    ReportMessage(ZipMessages::SignatureFollows, QString());
+    if (const std::optional<QString> signer = signerOf(InHandle, *table))
+        ReportMessage(ZipMessages::SignedBy, QLatin1Char(' ') + *signer);
+    else
+        ReportMessage(ZipMessages::SignerUnknown, QString());
 }
 
 void TZipArchiver::readZip64End(EOCRecord &record)

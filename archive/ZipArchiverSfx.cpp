@@ -256,6 +256,12 @@ int TZipArchiver::WriteSFX()
         ReportMessage(ZipMessages::StubNotFound, QString());
         return SfxResult::CheckFailed;
     }
+    // Signing asked for without the tool: said before anything is written.
+    const bool signing = SFXSigning.requested() && !CreatingEmptySFX;
+    if (signing && AuthenticodeSigner::toolPath().isEmpty()) {
+        ReportMessage(ZipMessages::SigningToolMissing, QString());
+        return SfxResult::SigningFailed;
+    }
     const std::vector<uint8_t> headerBytes = header.write();
     const int64_t headerLength = static_cast<int64_t>(headerBytes.size());
     BusyScope busy(*m_host);
@@ -337,6 +343,12 @@ int TZipArchiver::WriteSFX()
         return result; // the pending output goes with it
     if (pending == m_emptySfxStaging)
         return 0;
+    // Signed once complete and checked, before it takes its name: a
+    // signature that fails leaves neither an unsigned executable under the
+    // name nor a previous one lost.
+    if (signing)
+        if (const int signedResult = signPendingExecutable(*pending); signedResult != 0)
+            return signedResult;
 
     if (QFileInfo::exists(outputName) && outputName != m_zipFileName)
         EraseFile(outputName, HowToDelete);
@@ -347,6 +359,30 @@ int TZipArchiver::WriteSFX()
         setZipFileName(outputName);
     }
     return 0;
+}
+
+int TZipArchiver::signPendingExecutable(PendingFile &pending)
+{
+    const QString signedCopy = pending.replacementName();
+    // The tool reads the executable by its name.
+    if (!pending.device().flush()) {
+        SystemError::note(pending.device().errorString());
+        return SfxResult::CopyFailed;
+    }
+    const AuthenticodeSigner::Result signature = AuthenticodeSigner(SFXSigning).sign(
+        pending.temporaryName(), signedCopy, [this] {
+            m_host->processEvents();
+            return !CancelRequested;
+        });
+    if (!signature.signedOk) {
+        if (CancelRequested)
+            return SfxResult::CopyFailed; // stopped, as a copy is
+        // The tool's words are the message's: not repeated as a system
+        // reason.
+        ReportMessage(ZipMessages::SigningFailed, QStringLiteral("\n") + signature.error);
+        return SfxResult::SigningFailed;
+    }
+    return pending.adopt() ? SfxResult::Ok : SfxResult::CopyFailed;
 }
 
 int TZipArchiver::writeShiftedArchive(QFileDevice &output, int64_t shift, int64_t &archiveLength)

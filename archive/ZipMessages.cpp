@@ -32,6 +32,10 @@ const MessageRow kMessages[] = {
     {ZipMessages::TrailingBytes, u"Avertissement - Symbols incorrects à la fin du fichier ZIP!"},
     // Ours: a signed executable's signature is what follows its archive.
     {ZipMessages::SignatureFollows, u"Information - l'exécutable est signé : sa signature Authenticode suit l'archive ZIP, comme prévu."},
+    // Ours: who the signature says signed it (its certificate's common
+    // name, appended), or that this cannot be read from it.
+    {ZipMessages::SignedBy, u"Information - signataire :"},
+    {ZipMessages::SignerUnknown, u"Information - signataire inconnu : la signature ne permet pas de le lire"},
     {ZipMessages::NothingToAdd, u"Erreur - aucun fichier à compresser!"},
     {ZipMessages::UnattendedWithoutPassword, u"Action sans surveillance impossible à accomplir sans mot de passe"},
     {ZipMessages::FreshenOnSpannedArchive, u"Les fonctions de rafraîchissement (AddFreshen) et de mise à jour (AddUpdate) ne sont pas possibles sur une archive fragmentée"},
@@ -55,6 +59,10 @@ const MessageRow kMessages[] = {
     // the stub's resources, which must be understood exactly first.
     {ZipMessages::StubResourcesUnusable, u"Erreur - Les ressources de SFXSTUB.BIN ne peuvent être réécrites"},
     {ZipMessages::SfxIconUnusable, u"Erreur - L'icône n'est pas un fichier d'icône valide"},
+    // Ours: signing asked for, and it cannot be done; the tool's own
+    // words follow the second one.
+    {ZipMessages::SigningToolMissing, u"Erreur - osslsigncode est introuvable (paquet Debian osslsigncode) : l'exécutable ne peut être signé ; aucun exécutable n'a été écrit"},
+    {ZipMessages::SigningFailed, u"Erreur - l'exécutable n'a pas pu être signé ; aucun exécutable n'a été écrit. osslsigncode a répondu :"},
     {ZipMessages::InputNotZip, u"Erreur: le fichier d'entrée n'a pas un format ZIP valide"},
     // Ours: shifting offsets past 4 GiB without Zip64 records would corrupt the archive.
     {ZipMessages::OffsetsNeedZip64, u"Erreur - L'archive dépasse 4 Go : ses positions ne peuvent être décalées sans enregistrements Zip64"},

@@ -3,6 +3,7 @@
 
 #include "SfxCommand.h"
 
+#include "AuthenticodeSignature.h"
 #include "CliFiles.h"
 #include "ControlCharacters.h"
 #include "FilePaths.h"
@@ -40,6 +41,7 @@ const char *resultText(int code)
     case SfxResult::StubUnusable: return "the stub is no Windows executable whose resources can be rewritten";
     case SfxResult::IconNotReplaced: return "an error occurred while replacing the icon";
     case SfxResult::IconUnusable: return "the icon is no sound icon file";
+    case SfxResult::SigningFailed: return "the executable could not be signed; nothing was written";
     default: return "the conversion failed";
     }
 }
@@ -271,7 +273,46 @@ QString detailsText(const ResourceDetails &d)
     return out;
 }
 
-void printOptions(const TZipArchiver &za, bool json, const ResourceDetails &details = {})
+// Whether the executable carries an Authenticode signature, and whose, as
+// the signature states it (not verified: osslsigncode verify does that).
+struct SignatureDetails {
+    bool isSigned = false;
+    std::optional<QString> signer; // nullopt: it cannot be read
+};
+
+SignatureDetails signatureDetails(const QString &exe)
+{
+    constexpr quint32 kLargestTable = 1024 * 1024; // a signature with its chain takes a few KB
+    SignatureDetails details;
+    QFile file(exe);
+    if (!file.open(QIODevice::ReadOnly))
+        return details;
+    const std::optional<PeImage> headers = PeImage::parse(file.read(4096));
+    if (!headers)
+        return details;
+    const PeImage::DataEntry table = headers->certificateTable();
+    details.isSigned = table.size > 0;
+    if (details.isSigned && table.size <= kLargestTable && file.seek(table.rva))
+        details.signer = AuthenticodeSignature::signerName(file.read(table.size));
+    return details;
+}
+
+QString signatureJson(const SignatureDetails &s)
+{
+    if (!s.isSigned)
+        return QStringLiteral(",\n  \"Signed\": false");
+    return QStringLiteral(",\n  \"Signed\": true,\n  \"Signer\": %1").arg(s.signer ? jsonText(*s.signer) : QStringLiteral("null"));
+}
+
+QString signatureText(const SignatureDetails &s)
+{
+    if (!s.isSigned)
+        return QString();
+    return QStringLiteral("Signed by:      %1\n").arg(s.signer.value_or(QStringLiteral("(the signer cannot be read)")));
+}
+
+void printOptions(const TZipArchiver &za, bool json, const ResourceDetails &details = {},
+                  const SignatureDetails &signature = {})
 {
     QString out;
     if (json) {
@@ -279,10 +320,10 @@ void printOptions(const TZipArchiver &za, bool json, const ResourceDetails &deta
         for (const QString &n : optionNames(za.SFXOptions))
             names.append(jsonText(n));
         out = QStringLiteral("{\n  \"SFXCaption\": %1,\n  \"SFXDefaultDir\": %2,\n  \"SFXCommandLine\": %3,\n"
-                             "  \"SFXMessage\": %4,\n  \"SFXOptions\": [%5],\n  \"SFXOverWriteMode\": %6%7\n}\n")
+                             "  \"SFXMessage\": %4,\n  \"SFXOptions\": [%5],\n  \"SFXOverWriteMode\": %6%7%8\n}\n")
                   .arg(jsonText(za.SFXCaption), jsonText(za.SFXDefaultDir), jsonText(za.SFXCommandLine),
                        jsonText(za.SFXMessage), names.join(QStringLiteral(", ")),
-                       jsonText(overwriteName(za.SFXOverWriteMode)), detailsJson(details));
+                       jsonText(overwriteName(za.SFXOverWriteMode)), detailsJson(details), signatureJson(signature));
     } else {
         QString message = za.SFXMessage;
         QString buttons;
@@ -294,7 +335,7 @@ void printOptions(const TZipArchiver &za, bool json, const ResourceDetails &deta
                              "Options:        %6\nOverwrite mode: %7\n")
                   .arg(za.SFXCaption, za.SFXDefaultDir, za.SFXCommandLine, message, buttons,
                        optionNames(za.SFXOptions).join(QStringLiteral(" ")), overwriteName(za.SFXOverWriteMode))
-            + detailsText(details);
+            + detailsText(details) + signatureText(signature);
     }
     std::fputs(out.toUtf8().constData(), stdout);
 }
@@ -425,6 +466,34 @@ std::optional<ZipToExeOptions> toExeOptions(const TZipArchiver &za, const Argume
     return o;
 }
 
+// The signing asked for (none without --sign), its files readable; nullopt
+// after saying what is wrong.
+std::optional<AuthenticodeSigner::Request> signingRequest(const Arguments &a)
+{
+    AuthenticodeSigner::Request signing;
+    if (!a.has(QStringLiteral("--sign"))) {
+        for (const char *option : {"--sign-password-file", "--timestamp"})
+            if (a.has(QLatin1String(option))) {
+                fail("to-exe", QStringLiteral("%1 goes with --sign").arg(QLatin1String(option)));
+                return std::nullopt;
+            }
+        return signing;
+    }
+    const std::optional<QString> certificate = CliFiles::readableFile("to-exe --sign", a.value(QStringLiteral("--sign")));
+    if (!certificate)
+        return std::nullopt;
+    signing.certificate = *certificate;
+    if (a.has(QStringLiteral("--sign-password-file"))) {
+        const std::optional<QString> passwordFile =
+            CliFiles::readableFile("to-exe --sign-password-file", a.value(QStringLiteral("--sign-password-file")));
+        if (!passwordFile)
+            return std::nullopt;
+        signing.passwordFile = *passwordFile;
+    }
+    signing.timestampUrl = a.value(QStringLiteral("--timestamp"));
+    return signing;
+}
+
 } // namespace
 
 const char *SfxCommand::usage()
@@ -438,7 +507,10 @@ const char *SfxCommand::usage()
            "      --product NAME, --product-version X.Y.Z, --company NAME, --copyright TEXT,\n"
            "      --description TEXT (the title unless given), --licence FILE (UTF-8 text shown first),\n"
            "      --output FILE.exe, --replace,\n"
-           "      --force (writes it even with entries the executable cannot extract)\n"
+           "      --force (writes it even with entries the executable cannot extract),\n"
+           "      --sign CERT.pfx [--sign-password-file FILE] [--timestamp URL]\n"
+           "        (signs it with Authenticode through osslsigncode before it takes its name;\n"
+           "        the password is the file's first line)\n"
            "  mantole-cli to-zip FILE.exe [--keep] [--output FILE.zip]\n"
            "      Writes the archive inside a self-extracting executable and prints its options.\n"
            "      The executable is erased unless --keep.\n"
@@ -451,7 +523,7 @@ int SfxCommand::runToExe(const QStringList &args)
     const Arguments a(args,
                       {"--title", "--folder", "--message", "--buttons", "--command", "--overwrite", "--icon",
                        "--stub", "--output", "--product", "--product-version", "--company", "--copyright",
-                       "--description", "--licence"},
+                       "--description", "--licence", "--sign", "--sign-password-file", "--timestamp"},
                       {"--temp-folder", "--ask-command", "--hide-overwrite", "--no-success", "--autorun",
                        "--pick-files", "--check-size", "--no-check-size", "--replace", "--force"});
     if (!a.error().isEmpty())
@@ -491,6 +563,10 @@ int SfxCommand::runToExe(const QStringList &args)
             return fail("to-exe", error);
         options->icon = *icon;
     }
+    if (const std::optional<AuthenticodeSigner::Request> signing = signingRequest(a); signing)
+        options->signing = *signing;
+    else
+        return 1;
     options->applyTo(za);
     SfxConversion::Request request;
     request.direction = SfxConversion::Direction::ZipToExe;
@@ -564,6 +640,6 @@ int SfxCommand::runInfo(const QStringList &args)
         return fail("info", QStringLiteral("not a readable archive: ") + a.file());
     if (!za.ReadSFXOptions())
         return fail("info", QStringLiteral("no self-extracting options header in ") + a.file());
-    printOptions(za, a.has(QStringLiteral("--json")), resourceDetails(*exe));
+    printOptions(za, a.has(QStringLiteral("--json")), resourceDetails(*exe), signatureDetails(*exe));
     return 0;
 }

@@ -4,7 +4,8 @@
 # Targets: list (the directory reader), library (the compression libraries'
 # reader and the extraction library's test), icons (icons in PE and .ico files),
 # shortcuts (.lnk and .desktop files), profile (INI files), resources (the
-# resource table of a stub, read and written back).
+# resource table of a stub, read and written back), signature (the signer in
+# an executable's Authenticode certificate table).
 # Seeds come from the test fixtures; crash inputs land in fuzz/artifacts/.
 # Keep each one as a regression input in tests/fixtures/fuzz/TARGET/.
 set -euo pipefail

@@ -54,6 +54,7 @@ void ZipToExeOptions::applyTo(TZipArchiver &za) const
         details.fileDescription = caption;
     za.setSFXVersion(details);
     za.setSFXLicence(licence);
+    za.SFXSigning = signing;
 }
 
 std::optional<QByteArray> ZipToExeOptions::readLicence(const QString &path, QString *why)
@@ -91,6 +92,19 @@ void ZipToExeOptions::readDetails(const PrivateProfile &ini, const QString &prog
     if (!version.productVersion.isEmpty() && !VersionResource::numbers(version.productVersion))
         problem = QStringLiteral("the product version \"%1\" is not up to four numbers separated by dots (1.2.3)")
                       .arg(version.productVersion);
+    // The signature: a certificate, its password file (relative names are
+    // the program's, as the licence's) and a time-stamping service.
+    const auto file = [&](const char *key, const QString &what) {
+        QString path = text(key);
+        if (!path.isEmpty() && !path.startsWith(QLatin1Char('/')))
+            path = programFolder + path;
+        if (!path.isEmpty() && !QFileInfo(path).isFile() && problem.isEmpty())
+            problem = QStringLiteral("cannot read the %1 %2").arg(what, path);
+        return path;
+    };
+    signing.certificate = file("sign", QStringLiteral("signing certificate"));
+    signing.passwordFile = signing.certificate.isEmpty() ? QString() : file("signpasswordfile", QStringLiteral("certificate's password file"));
+    signing.timestampUrl = signing.certificate.isEmpty() ? QString() : text("timestamp");
     QString licenceFile = text("licence");
     if (!licenceFile.isEmpty()) {
         if (!licenceFile.startsWith(QLatin1Char('/')))

@@ -42,6 +42,9 @@ struct ZipToExeOptions {
     // Why the details could not be read (a licence file missing, a version
     // that is not one); empty when all is well. Nothing is written then.
     QString problem;
+    // Signed with Authenticode as the engine's SFXSigning says; none unless
+    // a certificate is named.
+    AuthenticodeSigner::Request signing;
 
     // The message as the executable's header holds it: its buttons' mark
     // first.

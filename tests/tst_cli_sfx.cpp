@@ -2,6 +2,8 @@
 
 #include "Fixtures.h"
 #include "IconExtractor.h"
+#include "Referees.h"
+#include "TestCertificate.h"
 
 #include <QDir>
 #include <QFile>
@@ -71,11 +73,29 @@ private slots:
     void entriesTheStubCannotExtract();
     void signatureAfterTheArchiveIsExpected_data();
     void signatureAfterTheArchiveIsExpected();
+    void signedExecutable();
+    void signingFailureLeavesEveryFile_data();
+    void signingFailureLeavesEveryFile();
 
 private:
+    // Made once, outside the folder the tests check; null when openssl
+    // could not.
+    const TestCertificate *certificate();
+
     std::unique_ptr<QTemporaryDir> m_dir;
     QString m_zip;
+    std::unique_ptr<QTemporaryDir> m_certificateDir;
+    std::unique_ptr<TestCertificate> m_certificate;
 };
+
+const TestCertificate *TestCliSfx::certificate()
+{
+    if (!m_certificate) {
+        m_certificateDir = std::make_unique<QTemporaryDir>();
+        m_certificate = std::make_unique<TestCertificate>(m_certificateDir->path());
+    }
+    return m_certificate->isValid() ? m_certificate.get() : nullptr;
+}
 
 void TestCliSfx::init()
 {
@@ -108,7 +128,8 @@ void TestCliSfx::thereAndBack()
                                "  \"SFXCommandLine\": \"><view.exe\",\n  \"SFXMessage\": \"\\u0002Continue?\",\n"
                                "  \"SFXOptions\": [\"SFXAskCmdLine\", \"SFXAskFiles\", \"SFXHideOverWriteBox\", "
                                "\"SFXNoSuccessMsg\"],\n  \"SFXOverWriteMode\": \"OvrAlways\",\n  \"Version\": {},\n"
-                               "  \"IconSizes\": [16, 24, 32, 48, 64, 256, 32],\n  \"Licence\": false\n}\n"));
+                               "  \"IconSizes\": [16, 24, 32, 48, 64, 256, 32],\n  \"Licence\": false,\n"
+                               "  \"Signed\": false\n}\n"));
 
     const QString back = m_dir->filePath(QStringLiteral("back.zip"));
     r = cli({QStringLiteral("to-zip"), exe, QStringLiteral("--keep"), QStringLiteral("--output"), back});
@@ -462,57 +483,165 @@ void TestCliSfx::entriesTheStubCannotExtract()
 void TestCliSfx::signatureAfterTheArchiveIsExpected_data()
 {
     QTest::addColumn<bool>("signedByTool");
-    QTest::addColumn<QByteArray>("junk");
+    QTest::addColumn<QByteArray>("damage"); // "signature": its content type changed, else bytes appended
     QTest::addColumn<int>("message");
-    QTest::newRow("signed") << true << QByteArray() << 10205;
-    QTest::newRow("signed, then bytes added") << true << QByteArray("trailing") << 10204;
-    QTest::newRow("not signed, bytes added") << false << QByteArray(64, 'x') << 10204;
+    QTest::addColumn<QString>("signer"); // the line naming the signer, or empty for none
+    QTest::newRow("signed") << true << QByteArray() << 10205 << QStringLiteral("Note: signed by Mantole Test Signer");
+    QTest::newRow("signed, its certificates unreadable")
+        << true << QByteArray("signature") << 10205
+        << QStringLiteral("Note: the signer's name cannot be read from the signature");
+    QTest::newRow("signed, then bytes added") << true << QByteArray("trailing") << 10204 << QString();
+    QTest::newRow("not signed, bytes added") << false << QByteArray(64, 'x') << 10204 << QString();
 }
 
 // A signature appended by a signing tool is said to be one, in plain words,
-// and the archive comes back byte for byte; other bytes after the archive
-// still get the warning.
+// with who signed it, and the archive comes back byte for byte; other bytes
+// after the archive still get the warning.
 void TestCliSfx::signatureAfterTheArchiveIsExpected()
 {
     QFETCH(bool, signedByTool);
-    QFETCH(QByteArray, junk);
+    QFETCH(QByteArray, damage);
     QFETCH(int, message);
+    QFETCH(QString, signer);
     const QString exe = m_dir->filePath(QStringLiteral("plain.exe"));
-    Run r = cli({QStringLiteral("to-exe"), m_zip, QStringLiteral("--output"), exe});
+    Run r = cli({QStringLiteral("to-exe"), m_zip, QStringLiteral("--stub"), Fixtures::path(QStringLiteral("stub64.bin")),
+                 QStringLiteral("--output"), exe});
     QVERIFY2(r.exitCode == 0, r.err.constData());
     QString finished = exe;
     if (signedByTool) {
-        if (QStandardPaths::findExecutable(QStringLiteral("osslsigncode")).isEmpty())
-            QSKIP("osslsigncode is not installed");
-        const QString key = m_dir->filePath(QStringLiteral("key.pem"));
-        const QString certificate = m_dir->filePath(QStringLiteral("cert.pem"));
-        QCOMPARE(tool(QStringLiteral("openssl"),
-                      {QStringLiteral("req"), QStringLiteral("-x509"), QStringLiteral("-newkey"), QStringLiteral("rsa:2048"),
-                       QStringLiteral("-nodes"), QStringLiteral("-subj"), QStringLiteral("/CN=Mantole Test"),
-                       QStringLiteral("-days"), QStringLiteral("2"), QStringLiteral("-keyout"), key,
-                       QStringLiteral("-out"), certificate}),
-                 0);
+        if (!TestCertificate::toolsInstalled())
+            QSKIP("osslsigncode or openssl is not installed");
+        const TestCertificate *c = certificate();
+        QVERIFY(c);
         finished = m_dir->filePath(QStringLiteral("signed.exe"));
         QCOMPARE(tool(QStringLiteral("osslsigncode"),
-                      {QStringLiteral("sign"), QStringLiteral("-certs"), certificate, QStringLiteral("-key"), key,
-                       QStringLiteral("-in"), exe, QStringLiteral("-out"), finished}),
+                      {QStringLiteral("sign"), QStringLiteral("-pkcs12"), c->pkcs12, QStringLiteral("-readpass"),
+                       c->passwordFile, QStringLiteral("-in"), exe, QStringLiteral("-out"), finished}),
                  0);
     }
-    if (!junk.isEmpty()) {
-        QFile file(finished);
-        QVERIFY(file.open(QIODevice::Append));
-        file.write(junk);
+    QByteArray bytes = Fixtures::readFile(finished);
+    if (damage == "signature") {
+        // The signedData content type (1.2.840.113549.1.7.2) made envelopedData (…7.3).
+        const qsizetype at = bytes.indexOf(QByteArray::fromHex("2a864886f70d010702"));
+        QVERIFY(at > 0);
+        bytes[at + 8] = 3;
+    } else {
+        bytes += damage;
     }
+    QVERIFY(Fixtures::write(finished, bytes));
 
     r = cli({QStringLiteral("list"), finished, QStringLiteral("--json")});
     QCOMPARE(r.exitCode, 0);
     QVERIFY2(r.out.contains(QByteArray("{\"id\": ") + QByteArray::number(message) + ','), r.out.constData());
     r = cli({QStringLiteral("list"), finished}, QStringLiteral("LANG=C.UTF-8"));
     QVERIFY2(r.err.contains(message == 10205 ? "Authenticode signature" : "data after the end"), r.err.constData());
+    const QStringList lines = QString::fromUtf8(r.err).split(QLatin1Char('\n'));
+    if (signer.isEmpty())
+        QVERIFY2(!r.err.contains("signer") && !r.err.contains("signed by"), r.err.constData());
+    else
+        QVERIFY2(lines.contains(signer), r.err.constData());
     const QString back = m_dir->filePath(QStringLiteral("back.zip"));
     r = cli({QStringLiteral("to-zip"), finished, QStringLiteral("--keep"), QStringLiteral("--output"), back});
     QVERIFY2(r.exitCode == 0, r.err.constData());
     QCOMPARE(Fixtures::readFile(back), Fixtures::read(QStringLiteral("comment.zip")));
+}
+
+// to-exe --sign: an executable whose signature Windows' rules accept (the
+// tool's own verify, trusting the test root), whose signer list names (the
+// signer's certificate, not the root's before it), which the archive tools
+// still read, and which gives the archive back byte for byte.
+void TestCliSfx::signedExecutable()
+{
+    if (!TestCertificate::toolsInstalled())
+        QSKIP("osslsigncode or openssl is not installed");
+    const TestCertificate *c = certificate();
+    QVERIFY(c);
+    const QString exe = m_dir->filePath(QStringLiteral("setup.exe"));
+    Run r = cli({QStringLiteral("to-exe"), m_zip, QStringLiteral("--stub"), Fixtures::path(QStringLiteral("stub64.bin")),
+                 QStringLiteral("--title"), QStringLiteral("Photos"), QStringLiteral("--sign"), c->pkcs12,
+                 QStringLiteral("--sign-password-file"), c->passwordFile, QStringLiteral("--output"), exe});
+    QVERIFY2(r.exitCode == 0, r.err.constData());
+    QCOMPARE(r.out, (exe + QLatin1Char('\n')).toUtf8());
+    QCOMPARE(QDir(m_dir->path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+             (QStringList{QStringLiteral("photos.zip"), QStringLiteral("setup.exe")}));
+
+    const QString verdict = c->verify(exe);
+    QVERIFY2(verdict.isEmpty(), qPrintable(verdict));
+
+    r = cli({QStringLiteral("list"), exe, QStringLiteral("--json")});
+    QCOMPARE(r.exitCode, 0);
+    QVERIFY2(r.out.contains("{\"id\": 10206, \"text\": \"Information - signataire : Mantole Test Signer\"}"),
+             r.out.constData());
+    r = cli({QStringLiteral("info"), exe});
+    QVERIFY2(r.out.contains("Title:          Photos\n") && r.out.contains("\nSigned by:      Mantole Test Signer\n"),
+             r.out.constData());
+    r = cli({QStringLiteral("info"), exe, QStringLiteral("--json")});
+    QVERIFY2(r.out.endsWith(",\n  \"Signed\": true,\n  \"Signer\": \"Mantole Test Signer\"\n}\n"), r.out.constData());
+    Referees::verifyArchive(exe);
+    const QString back = m_dir->filePath(QStringLiteral("back.zip"));
+    r = cli({QStringLiteral("to-zip"), exe, QStringLiteral("--keep"), QStringLiteral("--output"), back});
+    QVERIFY2(r.exitCode == 0, r.err.constData());
+    QCOMPARE(Fixtures::readFile(back), Fixtures::read(QStringLiteral("comment.zip")));
+}
+
+void TestCliSfx::signingFailureLeavesEveryFile_data()
+{
+    // "@pfx", "@password", "@wrong" and "@zip" stand for the test
+    // certificate, its password file, a file with another password and the
+    // archive converted.
+    QTest::addColumn<QStringList>("options");
+    QTest::addColumn<QString>("shellPrefix");
+    QTest::addColumn<QString>("said");
+    const QString notSigned = QStringLiteral("Error: the executable could not be signed; no executable was written. "
+                                             "osslsigncode said:");
+    QTest::newRow("wrong password") << QStringList{"--sign", "@pfx", "--sign-password-file", "@wrong"} << QString()
+                                    << notSigned;
+    QTest::newRow("wrong password, archive to be replaced")
+        << QStringList{"--sign", "@pfx", "--sign-password-file", "@wrong", "--replace"} << QString() << notSigned;
+    QTest::newRow("certificate that is no PKCS #12 file")
+        << QStringList{"--sign", "@zip", "--sign-password-file", "@password"} << QString() << notSigned;
+    QTest::newRow("time-stamping service unreachable")
+        << QStringList{"--sign", "@pfx", "--sign-password-file", "@password", "--timestamp", "http://127.0.0.1:1/"}
+        << QString() << notSigned;
+    QTest::newRow("certificate missing") << QStringList{"--sign", "/no/such/signer.pfx"} << QString()
+                                         << "mantole-cli to-exe --sign: no such file /no/such/signer.pfx";
+    QTest::newRow("password file missing")
+        << QStringList{"--sign", "@pfx", "--sign-password-file", "/no/such/password.txt"} << QString()
+        << "mantole-cli to-exe --sign-password-file: no such file /no/such/password.txt";
+    QTest::newRow("osslsigncode not installed")
+        << QStringList{"--sign", "@pfx", "--sign-password-file", "@password"} << QStringLiteral("PATH=/nonexistent")
+        << "Error: osslsigncode is not installed (Debian package osslsigncode)";
+    QTest::newRow("time stamp without a certificate") << QStringList{"--timestamp", "http://127.0.0.1:1/"} << QString()
+                                                      << "mantole-cli to-exe: --timestamp goes with --sign";
+}
+
+// A signature that cannot be made leaves the archive and a previous file of
+// the output's name as they were, and nothing else behind.
+void TestCliSfx::signingFailureLeavesEveryFile()
+{
+    QFETCH(QStringList, options);
+    QFETCH(QString, shellPrefix);
+    QFETCH(QString, said);
+    if (!TestCertificate::toolsInstalled())
+        QSKIP("osslsigncode or openssl is not installed");
+    const TestCertificate *c = certificate();
+    QVERIFY(c);
+    options.replaceInStrings(QStringLiteral("@pfx"), c->pkcs12);
+    options.replaceInStrings(QStringLiteral("@password"), c->passwordFile);
+    options.replaceInStrings(QStringLiteral("@wrong"), c->wrongPasswordFile);
+    options.replaceInStrings(QStringLiteral("@zip"), m_zip);
+    const QString exe = m_dir->filePath(QStringLiteral("photos.exe"));
+    QVERIFY(Fixtures::write(exe, "the previous executable"));
+    const Run r = cli(QStringList{QStringLiteral("to-exe"), m_zip, QStringLiteral("--stub"),
+                                  Fixtures::path(QStringLiteral("stub64.bin"))}
+                          + options,
+                      QStringLiteral("LANG=C.UTF-8 ") + shellPrefix);
+    QCOMPARE(r.exitCode, 1);
+    QVERIFY2(QString::fromUtf8(r.err).contains(said), r.err.constData());
+    QCOMPARE(Fixtures::readFile(exe), QByteArray("the previous executable"));
+    QCOMPARE(Fixtures::readFile(m_zip), Fixtures::read(QStringLiteral("comment.zip")));
+    QCOMPARE(QDir(m_dir->path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+             (QStringList{QStringLiteral("photos.exe"), QStringLiteral("photos.zip")}));
 }
 
 QTEST_GUILESS_MAIN(TestCliSfx)

@@ -11,6 +11,7 @@
 #include "PrivateProfile.h"
 #include "RegistryStore.h"
 #include "ShellHandler.h"
+#include "TestCertificate.h"
 
 #include <QDir>
 #include <QFile>
@@ -198,6 +199,8 @@ private slots:
     void registrationFromTheCommandLine();
     void scriptWithoutADesktopIsNeverStopped();
     void showInFolderOpensTheFolder();
+    void signedAsTheSettingsAsk_data();
+    void signedAsTheSettingsAsk();
 
 private:
     QString makeArchive(const QString &name);
@@ -613,6 +616,50 @@ void TestShellHandler::showInFolderOpensTheFolder()
     QVERIFY2(told.contains(QStringLiteral("--action=show=Show in folder\n--wait\n")), qPrintable(told));
     QVERIFY2(told.contains(QStringLiteral("Written: ") + QFileInfo(archive).path() + QStringLiteral("/shown.exe")),
              qPrintable(told));
+}
+
+void TestShellHandler::signedAsTheSettingsAsk_data()
+{
+    QTest::addColumn<bool>("rightPassword");
+    QTest::newRow("signed") << true;
+    QTest::newRow("wrong password: nothing written") << false;
+}
+
+// The wizard's settings file asks for a signature in its [sfx] section,
+// as the wizard reads it at Finish: the menu's executable is signed, or
+// not written at all when the signature cannot be made.
+void TestShellHandler::signedAsTheSettingsAsk()
+{
+    QFETCH(bool, rightPassword);
+    if (!TestCertificate::toolsInstalled())
+        QSKIP("osslsigncode or openssl is not installed");
+    QTemporaryDir keys;
+    const TestCertificate certificate(keys.path());
+    QVERIFY(certificate.isValid());
+    const QString ini = m_program + QStringLiteral("MANTOLE.INI");
+    PrivateProfile(ini).writeString(QStringLiteral("sfx"), QStringLiteral("sign"), certificate.pkcs12);
+    PrivateProfile(ini).writeString(QStringLiteral("sfx"), QStringLiteral("signpasswordfile"),
+                                    rightPassword ? certificate.passwordFile : certificate.wrongPasswordFile);
+    const QString archive = makeArchive(QStringLiteral("signed.zip"));
+    QVERIFY(!archive.isEmpty());
+    storeShellValues(QStringLiteral("0"), QStringLiteral("1"), QString());
+    ShellHandlerSettings settings = ShellHandlerSettings::load(QStringLiteral("/nowhere/"));
+    settings.iniFileName = ini;
+    RecordingUser user;
+    ShellHandler handler(settings, user);
+    const QString exe = handler.executableFor(archive);
+    QCOMPARE(handler.zipToExe(archive), rightPassword);
+    if (rightPassword) {
+        QVERIFY2(user.errors.isEmpty(), qPrintable(user.errors.join('\n')));
+        const QString verdict = certificate.verify(exe);
+        QVERIFY2(verdict.isEmpty(), qPrintable(verdict));
+        return;
+    }
+    QCOMPARE(user.errors.size(), 1);
+    // The tool's own words, in whatever language the engine speaks.
+    QVERIFY2(user.errors.first().contains(QStringLiteral("Wrong password?")), qPrintable(user.errors.first()));
+    QCOMPARE(QDir(QFileInfo(archive).path()).entryList(QDir::Files | QDir::Hidden),
+             QStringList{QStringLiteral("signed.zip")});
 }
 
 QTEST_MAIN(TestShellHandler)

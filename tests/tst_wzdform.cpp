@@ -20,6 +20,7 @@
 #include "VersionResource.h"
 #include "TLanguage.h"
 #include "TNotebook.h"
+#include "TestCertificate.h"
 #include "TWzdForm.h"
 #include "WizardTexts.h"
 
@@ -135,6 +136,8 @@ private slots:
     void existingExecutable();
     void startsTheNewExecutable();
     void startsNothingAfterAFailure();
+    void signedAsTheSettingsAskAtFinish_data();
+    void signedAsTheSettingsAskAtFinish();
     void failedCopy_data();
     void failedCopy();
     void cancelKeepsEveryFile_data();
@@ -932,6 +935,65 @@ void TestWzdForm::startsNothingAfterAFailure()
     QCOMPARE(widget<ProgressLabel>("DRLabel1")->text(), english(QStringLiteral("Cap_3dHotErr")));
     QCOMPARE(m_dialogs->said, QStringList());
     QCOMPARE(bytesOf(exe), QByteArray("an older one"));
+}
+
+void TestWzdForm::signedAsTheSettingsAskAtFinish_data()
+{
+    // "@pfx", "@right" and "@wrong" stand for the test certificate and
+    // files with its password and another one.
+    QTest::addColumn<QString>("certificate");
+    QTest::addColumn<QString>("passwordFile");
+    QTest::addColumn<QStringList>("said"); // in the box after the question, or none: signed
+    QTest::newRow("signed") << "@pfx" << "@right" << QStringList();
+    QTest::newRow("wrong password") << "@pfx" << "@wrong"
+                                    << QStringList{"error: Error: the executable could not be signed; no executable was written",
+                                                   "Wrong password?"};
+    QTest::newRow("certificate missing") << "/no/such/signer.pfx" << "@right"
+                                         << QStringList{"error: cannot read the signing certificate /no/such/signer.pfx"};
+}
+
+// No page asks for a signature yet: the settings file's [sfx] section does,
+// as it is when the user presses Finish (here written after the wizard
+// started). A signature that cannot be made writes nothing and leaves the
+// older file; one box says why, in the tool's words when it tried.
+void TestWzdForm::signedAsTheSettingsAskAtFinish()
+{
+    QFETCH(QString, certificate);
+    QFETCH(QString, passwordFile);
+    QFETCH(QStringList, said);
+    if (!TestCertificate::toolsInstalled())
+        QSKIP("osslsigncode or openssl is not installed");
+    QTemporaryDir keys;
+    const TestCertificate made(keys.path());
+    QVERIFY(made.isValid());
+    certificate.replace(QStringLiteral("@pfx"), made.pkcs12);
+    passwordFile.replace(QStringLiteral("@right"), made.passwordFile).replace(QStringLiteral("@wrong"), made.wrongPasswordFile);
+    start();
+    walkTo(TWzdForm::paEnd);
+    const PrivateProfile ini(m_program + QStringLiteral("MANTOLE.INI"));
+    ini.writeString(QStringLiteral("sfx"), QStringLiteral("sign"), certificate);
+    ini.writeString(QStringLiteral("sfx"), QStringLiteral("signpasswordfile"), passwordFile);
+    const QString exe = m_form->State.DestExeFile;
+    QVERIFY(Fixtures::write(exe, "an older one"));
+    m_dialogs->answers = {true};
+    pressEnd();
+    const QString replaceAsked = QStringLiteral("confirm: [ ") + exe + QStringLiteral(" ]")
+        + english(QStringLiteral("Msg_ZiporExeExist"));
+    if (said.isEmpty()) {
+        QCOMPARE(m_dialogs->said, QStringList{replaceAsked});
+        const QString verdict = made.verify(exe);
+        QVERIFY2(verdict.isEmpty(), qPrintable(verdict));
+        return;
+    }
+    QCOMPARE(m_dialogs->said.size(), 2);
+    QCOMPARE(m_dialogs->said.first(), replaceAsked);
+    const QString error = m_dialogs->said.last();
+    QVERIFY2(error.startsWith(said.first()), qPrintable(error));
+    for (const QString &words : said)
+        QVERIFY2(error.contains(words), qPrintable(error));
+    QCOMPARE(bytesOf(exe), QByteArray("an older one"));
+    QCOMPARE(QDir(m_dest).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+             QStringList{QFileInfo(exe).fileName()});
 }
 
 qint64 TestWzdForm::writtenStubSize()

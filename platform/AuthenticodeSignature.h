@@ -1,0 +1,20 @@
+#pragma once
+// Who signed a Windows executable: read from its Authenticode certificate
+// table (the bytes PeImage::certificateTable() points to), over the
+// PE/COFF format note and PKCS #7 (RFC 2315): the first WIN_CERTIFICATE's
+// SignedData, its first signer's issuer and serial number, the certificate
+// with those, and that certificate's subject common name. Nothing is
+// verified here: the name is what the signature claims, for display.
+// Every read is bounds-checked; hostile bytes give "unknown", never a crash.
+
+#include <QByteArray>
+#include <QString>
+
+#include <optional>
+
+class AuthenticodeSignature {
+public:
+    // The signer's common name (OID 2.5.4.3), control characters escaped;
+    // nullopt when the table holds no signature that can be read this far.
+    static std::optional<QString> signerName(const QByteArray &certificateTable);
+};
