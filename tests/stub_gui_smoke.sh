@@ -5,37 +5,13 @@
 #   stub_gui_smoke.sh MANTOLE_CLI STUB ARCHIVE WINEPREFIX SHOTS
 set -euo pipefail
 cli=$1 stub=$2 archive=$3 prefix=$4 shots=$5
-for tool in Xvfb xdotool import wine zip; do
-    command -v "$tool" >/dev/null || { echo "SKIP: $tool is not installed; ./test.sh installs it"; exit 77; }
-done
-[ -f "$prefix/system.reg" ] || { echo "SKIP: no Wine prefix"; exit 77; }
-
-work=$(mktemp -d)
-mkdir -p "$shots"
-export WINEPREFIX=$prefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
-cleanup() {
-    wineserver -k 2>/dev/null || true
-    [ -n "${xvfb:-}" ] && kill "$xvfb" 2>/dev/null || true
-    rm -rf "$work"
-}
-trap cleanup EXIT
-# Chosen before the Wine server is started afresh below, so that the
-# windows never run in the one the choice started.
-. "$(dirname "$0")/stub_under_test.sh"
-stub=$(stub_under_test "$stub")
-# A Wine server left running by tests without a display would swallow our windows.
-wineserver -k 2>/dev/null || true
-wineserver -w 2>/dev/null || true
+. "$(dirname "$0")/stub_wine_session.sh"
+wine_session_start --choose-stub Xvfb xdotool import wine zip
 
 title="Mantole smoke test"
 mkdir "$work/target"
 "$cli" to-exe "$archive" --stub "$stub" --output "$work/target/photos.exe" --title "$title" \
     --message "Extract the photos?" --buttons okcancel --pick-files --no-success >/dev/null
-
-Xvfb -displayfd 3 -screen 0 1024x768x24 3>"$work/display" >/dev/null 2>&1 &
-xvfb=$!
-for _ in $(seq 50); do [ -s "$work/display" ] && break; sleep 0.1; done
-export DISPLAY=:$(cat "$work/display")
 
 # Polls rather than "search --sync": a window that closes during the search
 # makes xdotool fail with BadWindow, which is no reason to give up.
@@ -58,7 +34,7 @@ press_in() { # name, key
     echo "FAIL: could not press $2 in the window named $1"
     exit 1
 }
-shot() { import -window root "$shots/stub-smoke-$1.png"; echo "screenshot $shots/stub-smoke-$1.png"; }
+shot() { screenshot "stub-smoke-$1"; }
 
 wine "$work/target/photos.exe" >/dev/null 2>&1 &
 wait_for_window "$title" "the message box"

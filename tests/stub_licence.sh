@@ -7,67 +7,17 @@
 #   stub_licence.sh MANTOLE_CLI STUB WINEPREFIX SHOTS
 set -euo pipefail
 cli=$(realpath "$1") stub=$(realpath "$2") prefix=$(realpath "$3") shots=$(realpath -m "$4")
-for tool in Xvfb xdotool import wine zip; do
-    command -v "$tool" >/dev/null || { echo "SKIP: $tool is not installed; ./test.sh installs it"; exit 77; }
-done
-[ -f "$prefix/system.reg" ] || { echo "SKIP: no Wine prefix"; exit 77; }
-
-work=$(mktemp -d)
-mkdir -p "$shots"
-export WINEPREFIX=$prefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
-cleanup() {
-    wineserver -k 2>/dev/null || true
-    [ -n "${xvfb:-}" ] && kill "$xvfb" 2>/dev/null || true
-    rm -rf "$work"
-}
-trap cleanup EXIT
-# Chosen before the Wine server is started afresh below, so that the
-# windows never run in the one the choice started.
-. "$(dirname "$0")/stub_under_test.sh"
-stub=$(stub_under_test "$stub")
-# A Wine server left running by tests without a display would swallow our windows.
-wineserver -k 2>/dev/null || true
-wineserver -w 2>/dev/null || true
-
-Xvfb -displayfd 3 -screen 0 1024x768x24 3>"$work/display" >/dev/null 2>&1 &
-xvfb=$!
-for _ in $(seq 50); do [ -s "$work/display" ] && break; sleep 0.1; done
-export DISPLAY=:$(cat "$work/display")
+. "$(dirname "$0")/stub_wine_session.sh"
+wine_session_start --choose-stub Xvfb xdotool import wine zip
 
 fail() { echo "FAIL ($lang): $*"; exit 1; }
-winpath() { echo "Z:${1//\//\\}"; }
-shot() { import -window root "$shots/stub-licence-$lang-$1.png"; echo "screenshot $shots/stub-licence-$lang-$1.png"; }
-# Waits for a shown window of that name and leaves the pointer on it: with
-# no window manager the keyboard goes to the window under the pointer.
+shot() { screenshot "stub-licence-$lang-$1"; }
 wait_for() { # name, what
-    for _ in $(seq 300); do
-        window=$(xdotool search --onlyvisible --name "$1" 2>/dev/null | tail -1) || true
-        if [ -n "$window" ]; then
-            sleep 1
-            xdotool mousemove --window "$window" 20 20 2>/dev/null || true
-            sleep 0.2
-            return
-        fi
-        sleep 0.2
-    done
-    shot "missing-$2"
-    fail "$2 did not appear"
+    point_at_window "$1" || { shot "missing-$2"; fail "$2 did not appear"; }
 }
 key() { xdotool key --delay 150 "$@"; sleep 0.5; }
 start() { # exe
-    rm -f "$work/rc"
-    (set +e; LC_ALL=$locale wine "$1" >>"$work/wine.log" 2>&1; echo $? >"$work/rc") &
-}
-ends_with() { # code, what
-    for _ in $(seq 300); do
-        if [ -s "$work/rc" ]; then
-            [ "$(cat "$work/rc")" = "$1" ] || fail "$2 (exit code $(cat "$work/rc"), not $1)"
-            return
-        fi
-        sleep 0.2
-    done
-    shot "not-ended"
-    fail "$2 (the package did not end)"
+    run_in_background env LC_ALL="$locale" wine "$1" >>"$work/wine.log" 2>&1
 }
 
 # The licence as an editor leaves it: a byte order mark, accents, Unix line

@@ -7,47 +7,13 @@
 #   stub_password.sh MANTOLE_CLI STUB WINEPREFIX SHOTS
 set -euo pipefail
 cli=$(realpath "$1") stub=$(realpath "$2") prefix=$(realpath "$3") shots=$(realpath -m "$4")
-for tool in Xvfb xdotool import wine zip; do
-    command -v "$tool" >/dev/null || { echo "SKIP: $tool is not installed; ./test.sh installs it"; exit 77; }
-done
-[ -f "$prefix/system.reg" ] || { echo "SKIP: no Wine prefix"; exit 77; }
-
-work=$(mktemp -d)
-mkdir -p "$shots"
-export WINEPREFIX=$prefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
-cleanup() {
-    wineserver -k 2>/dev/null || true
-    [ -n "${xvfb:-}" ] && kill "$xvfb" 2>/dev/null || true
-    rm -rf "$work"
-}
-trap cleanup EXIT
-wineserver -k 2>/dev/null || true
-wineserver -w 2>/dev/null || true
-
-Xvfb -displayfd 3 -screen 0 1024x768x24 3>"$work/display" >/dev/null 2>&1 &
-xvfb=$!
-for _ in $(seq 50); do [ -s "$work/display" ] && break; sleep 0.1; done
-export DISPLAY=:$(cat "$work/display")
+. "$(dirname "$0")/stub_wine_session.sh"
+wine_session_start Xvfb xdotool import wine zip
 
 fail() { echo "FAIL ($lang): $*"; exit 1; }
-shot() { import -window root "$shots/stub-password-$lang-$1.png"; echo "screenshot $shots/stub-password-$lang-$1.png"; }
-# Waits for N shown windows of that name and leaves the pointer on the
-# last one: with no window manager the keyboard goes to the window under
-# the pointer.
+shot() { screenshot "stub-password-$lang-$1"; }
 wait_for() { # name, what, [N]
-    for _ in $(seq 300); do
-        windows=$(xdotool search --onlyvisible --name "$1" 2>/dev/null) || true
-        window=$(echo "$windows" | tail -1)
-        if [ -n "$window" ] && [ "$(echo "$windows" | wc -l)" -ge "${3:-1}" ]; then
-            sleep 1
-            xdotool mousemove --window "$window" 20 20 2>/dev/null || true
-            sleep 0.2
-            return
-        fi
-        sleep 0.2
-    done
-    shot "missing-$2"
-    fail "$2 did not appear"
+    point_at_window "$1" "${3:-1}" || { shot "missing-$2"; fail "$2 did not appear"; }
 }
 key() { xdotool key --delay 150 "$@"; sleep 0.5; }
 gone() { # name, what
@@ -57,22 +23,9 @@ gone() { # name, what
     done
     fail "$2 did not close"
 }
-# Starts the package with no console, as from a shortcut; its exit code
-# lands in $work/rc.
+# Starts the package with no console, as from a shortcut.
 start() { # args...
-    rm -f "$work/rc"
-    (set +e; LC_ALL=$locale wine start /wait /unix "$@" >/dev/null 2>&1; echo $? >"$work/rc") &
-}
-ends_with() { # code, what
-    for _ in $(seq 300); do
-        if [ -s "$work/rc" ]; then
-            [ "$(cat "$work/rc")" = "$1" ] || fail "$2 (exit code $(cat "$work/rc"), not $1)"
-            return
-        fi
-        sleep 0.2
-    done
-    shot "not-ended"
-    fail "$2 (the package did not end)"
+    run_in_background env LC_ALL="$locale" wine start /wait /unix "$@" >/dev/null 2>&1
 }
 
 # Two files: one plain, written first, then one under a password.
@@ -89,7 +42,7 @@ run_language() {
 
     # Extraction with a wrong password: the question comes back saying so;
     # cancelling it removes the plain file written before and says why.
-    start "$work/locked.exe" -x -d "Z:${out//\//\\}" -p wrong
+    start "$work/locked.exe" -x -d "$(winpath "$out")" -p wrong
     wait_for "^$password\$" "the password question"
     shot 1-asked-again
     key Escape

@@ -7,26 +7,8 @@
 #   stub_quiet.sh MANTOLE_CLI STUB WINEPREFIX
 set -euo pipefail
 cli=$(realpath "$1") stub=$(realpath "$2") prefix=$(realpath "$3")
-for tool in Xvfb xdotool wine python3 zip; do
-    command -v "$tool" >/dev/null || { echo "SKIP: $tool is not installed; ./test.sh installs it"; exit 77; }
-done
-[ -f "$prefix/system.reg" ] || { echo "SKIP: no Wine prefix"; exit 77; }
-
-work=$(mktemp -d)
-export WINEPREFIX=$prefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
-cleanup() {
-    wineserver -k 2>/dev/null || true
-    [ -n "${xvfb:-}" ] && kill "$xvfb" 2>/dev/null || true
-    rm -rf "$work"
-}
-trap cleanup EXIT
-wineserver -k 2>/dev/null || true
-wineserver -w 2>/dev/null || true
-
-Xvfb -displayfd 3 -screen 0 1024x768x24 3>"$work/display" >/dev/null 2>&1 &
-xvfb=$!
-for _ in $(seq 50); do [ -s "$work/display" ] && break; sleep 0.1; done
-export DISPLAY=:$(cat "$work/display")
+. "$(dirname "$0")/stub_wine_session.sh"
+wine_session_start Xvfb xdotool wine python3 zip
 
 # A package whose one stored file has a changed byte: its CRC fails.
 title="Quiet package"
@@ -90,11 +72,11 @@ check "silent test of a damaged package" damaged.exe file "failed the test" -s -
 check "silent, unknown switch, output in a file" sound.exe file "Unknown switch /bogus" -s /bogus
 check "silent, unknown switch first" sound.exe file "Unknown switch /bogus" /bogus -s
 check "silent, unknown switch, started from a shortcut" sound.exe shortcut "" -s /bogus
-check "silent extraction of a damaged package" damaged.exe file "notes.txt" -s -d "Z:${work//\//\\}\\out"
+check "silent extraction of a damaged package" damaged.exe file "notes.txt" -s -d "$(winpath "$work/out")"
 # A licence nobody accepted with -a: nothing is written, wherever the
 # line goes.
-check "silent, licence not accepted" licensed.exe file "licence to accept" -s -d "Z:${work//\//\\}\\unlicensed"
-check "silent, licence not accepted, started from a shortcut" licensed.exe shortcut "" -s -d "Z:${work//\//\\}\\unlicensed"
+check "silent, licence not accepted" licensed.exe file "licence to accept" -s -d "$(winpath "$work/unlicensed")"
+check "silent, licence not accepted, started from a shortcut" licensed.exe shortcut "" -s -d "$(winpath "$work/unlicensed")"
 [ ! -e "$work/unlicensed" ] || { echo "FAIL: a licence not accepted let files be written"; failures=$((failures + 1)); }
 [ "$failures" = 0 ] || exit 1
 echo "no window appeared"

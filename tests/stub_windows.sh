@@ -6,14 +6,6 @@
 #   stub_windows.sh MANTOLE_CLI STUB WINEPREFIX SHOTS
 set -euo pipefail
 cli=$(realpath "$1") stub=$(realpath "$2") prefix=$(realpath "$3") shots=$(realpath -m "$4")
-for tool in Xvfb xdotool xprop openbox import convert wine python3 zip; do
-    command -v "$tool" >/dev/null || { echo "SKIP: $tool is not installed; ./test.sh installs it"; exit 77; }
-done
-[ -f "$prefix/system.reg" ] || { echo "SKIP: no Wine prefix"; exit 77; }
-
-work=$(mktemp -d)
-mkdir -p "$shots"
-export WINEPREFIX=$prefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
 # Root writes anywhere: without the right to override file permissions, a
 # folder made read-only refuses it as it refuses a user. The Wine server
 # started below inherits this, and the Wine server does the file opening.
@@ -22,39 +14,15 @@ if [ "$(id -u)" = 0 ]; then
     command -v setpriv >/dev/null || { echo "SKIP: setpriv is not installed"; exit 77; }
     as_user=(setpriv --bounding-set -dac_override,-dac_read_search --inh-caps -dac_override,-dac_read_search --)
 fi
-cleanup() {
-    wineserver -k 2>/dev/null || true
-    [ -n "${wm:-}" ] && kill "$wm" 2>/dev/null || true
-    [ -n "${xvfb:-}" ] && kill "$xvfb" 2>/dev/null || true
-    chmod -R u+w "$work" 2>/dev/null || true
-    rm -rf "$work"
-}
-trap cleanup EXIT
-# Chosen before the Wine server is started afresh below, so that the
-# windows never run in the one the choice started.
-. "$(dirname "$0")/stub_under_test.sh"
-stub=$(stub_under_test "$stub")
-# A Wine server left running by tests without a display would swallow our windows.
-wineserver -k 2>/dev/null || true
-wineserver -w 2>/dev/null || true
-
-Xvfb -displayfd 3 -screen 0 1024x768x24 3>"$work/display" >/dev/null 2>&1 &
-xvfb=$!
-for _ in $(seq 50); do [ -s "$work/display" ] && break; sleep 0.1; done
-export DISPLAY=:$(cat "$work/display")
+. "$(dirname "$0")/stub_wine_session.sh"
+wine_session_start --choose-stub Xvfb xdotool xprop openbox import convert wine python3 zip
 
 fail() { echo "FAIL ($lang): $*"; exit 1; }
-winpath() { echo "Z:${1//\//\\}"; }
 # Waits until at least N windows whose name matches are shown.
 wait_for() { # pattern, what, [N], [seconds to let it draw]
-    local n=${3:-1}
     waited=$1
-    for _ in $(seq 300); do
-        [ "$(xdotool search --onlyvisible --name "$1" 2>/dev/null | wc -l)" -ge "$n" ] && { sleep "${4:-1}"; return; }
-        sleep 0.2
-    done
-    shot "missing-$2"
-    fail "$2 did not appear"
+    wait_window "$1" "${3:-1}" || { shot "missing-$2"; fail "$2 did not appear"; }
+    sleep "${4:-1}"
 }
 # Waits until the window last typed into has closed.
 closed() { # what
@@ -64,7 +32,7 @@ closed() { # what
     done
     fail "$1 did not close"
 }
-shot() { import -window root "$shots/stub-$lang-$1.png"; echo "screenshot $shots/stub-$lang-$1.png"; }
+shot() { screenshot "stub-$lang-$1"; }
 # Types into the topmost window of the last ones waited for: with no window
 # manager the keyboard goes to the window under the pointer.
 key() {
@@ -74,23 +42,9 @@ key() {
     xdotool key --delay 150 "$@"
     sleep 0.5
 }
-# Starts the executable in the background with the language of the run;
-# its exit code lands in $work/rc.
+# Starts the executable in the background with the language of the run.
 start() { # exe, args...
-    rm -f "$work/rc"
-    (set +e; LC_ALL=$locale "${as_user[@]}" wine "$@" >>"$work/wine.log" 2>&1; echo $? >"$work/rc") &
-}
-# Waits for the executable to end; fails unless its exit code is CODE.
-ends_with() { # code, what
-    for _ in $(seq 300); do
-        if [ -s "$work/rc" ]; then
-            [ "$(cat "$work/rc")" = "$1" ] || fail "$2 (exit code $(cat "$work/rc"), not $1)"
-            return
-        fi
-        sleep 0.2
-    done
-    shot "not-ended"
-    fail "$2 (the executable did not end)"
+    run_in_background env LC_ALL="$locale" "${as_user[@]}" wine "$@" >>"$work/wine.log" 2>&1
 }
 # The icons Wine handed the X server for the window last waited for
 # (_NET_WM_ICON: width, height and ARGB pixels, for each size), a line per
@@ -165,8 +119,7 @@ PY
 # the stub's own icon shows. A window manager draws the title bars, with
 # the icon, for the screenshots of this case only.
 lang=icon locale=en_US.UTF-8
-openbox --sm-disable >/dev/null 2>&1 &
-wm=$!
+window_manager_start
 convert -size 256x256 xc:'#12AB34' "$work/green.png"
 printf 'Terms of use\n' >"$work/terms.txt"
 make_exe "$work/small.zip" "$work/green.exe" --title "Green package" --licence "$work/terms.txt" \
@@ -191,9 +144,7 @@ stub_icon=$(icon_colours)
 [ -n "$stub_icon" ] && ! grep -q ff12ab34 <<<"$stub_icon" || fail "no icon or the wrong one without --icon: $stub_icon"
 key Escape
 ends_with 2 "Escape in the window is not a cancel"
-kill "$wm" 2>/dev/null || true
-wait "$wm" 2>/dev/null || true
-wm=
+window_manager_stop
 
 run_language() {
     lang=$1 locale=$2 yes=$3
@@ -423,8 +374,7 @@ run_language() {
 
     # The help, in a message box when there is no console: started by
     # Wine's start, it has none.
-    rm -f "$work/rc"
-    (set +e; LC_ALL=$locale wine start /wait /unix "$w/plain.exe" -? >/dev/null 2>&1; echo $? >"$work/rc") &
+    run_in_background env LC_ALL="$locale" wine start /wait /unix "$w/plain.exe" -? >/dev/null 2>&1
     wait_for "Plain $lang" "the help"
     shot help
     key Return
