@@ -212,18 +212,18 @@ struct ResourceDetails {
     bool licence = false;
 };
 
-ResourceDetails resourceDetails(const QString &exe)
+// The program's headers, from the start of the open executable.
+std::optional<PeImage> programHeaders(QFile &file)
+{
+    return file.seek(0) ? PeImage::parse(file.read(4096)) : std::nullopt;
+}
+
+ResourceDetails resourceDetails(QFile &file, const PeImage &headers)
 {
     ResourceDetails details;
-    QFile file(exe);
-    if (!file.open(QIODevice::ReadOnly))
-        return details;
     // The program is in front of the archive; its headers say how long it is.
-    const std::optional<PeImage> headers = PeImage::parse(file.read(4096));
-    if (!headers)
-        return details;
     qint64 imageEnd = 0;
-    for (const PeImage::Section &s : headers->sections())
+    for (const PeImage::Section &s : headers.sections())
         imageEnd = std::max<qint64>(imageEnd, qint64(s.rawPointer) + s.rawSize);
     constexpr qint64 kLargestProgram = 64 * 1024 * 1024;
     file.seek(0);
@@ -280,17 +280,11 @@ struct SignatureDetails {
     std::optional<QString> signer; // nullopt: it cannot be read
 };
 
-SignatureDetails signatureDetails(const QString &exe)
+SignatureDetails signatureDetails(QFile &file, const PeImage &headers)
 {
     constexpr quint32 kLargestTable = 1024 * 1024; // a signature with its chain takes a few KB
     SignatureDetails details;
-    QFile file(exe);
-    if (!file.open(QIODevice::ReadOnly))
-        return details;
-    const std::optional<PeImage> headers = PeImage::parse(file.read(4096));
-    if (!headers)
-        return details;
-    const PeImage::DataEntry table = headers->certificateTable();
+    const PeImage::DataEntry table = headers.certificateTable();
     details.isSigned = table.size > 0;
     if (details.isSigned && table.size <= kLargestTable && file.seek(table.rva))
         details.signer = AuthenticodeSignature::signerName(file.read(table.size));
@@ -640,6 +634,14 @@ int SfxCommand::runInfo(const QStringList &args)
         return fail("info", QStringLiteral("not a readable archive: ") + a.file());
     if (!za.ReadSFXOptions())
         return fail("info", QStringLiteral("no self-extracting options header in ") + a.file());
-    printOptions(za, a.has(QStringLiteral("--json")), resourceDetails(*exe), signatureDetails(*exe));
+    ResourceDetails resources;
+    SignatureDetails signature;
+    QFile file(*exe);
+    if (file.open(QIODevice::ReadOnly))
+        if (const std::optional<PeImage> headers = programHeaders(file)) {
+            resources = resourceDetails(file, *headers);
+            signature = signatureDetails(file, *headers);
+        }
+    printOptions(za, a.has(QStringLiteral("--json")), resources, signature);
     return 0;
 }

@@ -1,11 +1,11 @@
-# Sourced by the stub's window tests: a Wine session of their own, with the
-# build's Wine prefix in $prefix, a fresh Wine server, an Xvfb display and a
-# work folder in $work, all gone again when the script exits; screenshots go
-# to $shots when it is set.
+# Sourced by the stub's window tests: each gets the build's Wine prefix in
+# $prefix, a fresh Wine server, an Xvfb display and a work folder in $work,
+# all gone again when the script exits; screenshots go to $shots when it is
+# set.
 
 # Skips the test (exit 77) unless the tools named are installed and the Wine
-# prefix is made; then sets the session up. With --choose-stub, $stub names
-# the stub that runs here (see stub_under_test).
+# prefix is made; then starts the Wine server and the display. With
+# --choose-stub, $stub names the stub that runs here (see stub_under_test).
 wine_session_start() { # [--choose-stub] tools...
     local choose_stub="" tool
     [ "$1" = --choose-stub ] && { choose_stub=yes; shift; }
