@@ -2,22 +2,18 @@
 
 #include "ByteCursor.h"
 #include "IconExtractor.h"
+#include "LittleEndianBytes.h"
 #include "PeResourceTree.h"
 
 #include <vector>
 
 using zipformat::ByteCursor;
+using LittleEndianBytes::append16;
 
 namespace {
 
 constexpr int kIconFileHeader = 6;
 constexpr int kGroupEntry = 14;
-
-void appendU16(QByteArray &bytes, quint16 v)
-{
-    bytes.append(char(v & 0xFF));
-    bytes.append(char(v >> 8));
-}
 
 } // namespace
 
@@ -31,16 +27,16 @@ bool IconGroupResource::put(PeResourceTree &tree, const QByteArray &iconFile, qu
     c.skip(4);
     const quint16 count = c.u16();
     QByteArray group;
-    appendU16(group, 0);
-    appendU16(group, 1);
-    appendU16(group, count);
+    append16(group, 0);
+    append16(group, 1);
+    append16(group, count);
     std::vector<QByteArray> images;
     for (quint16 i = 0; i < count; ++i) {
         const uint8_t *fields = c.take(12); // width .. bit count, then the size
         const quint32 size = ByteCursor::loadU32(fields + 8);
         const quint32 offset = c.u32();
         group.append(reinterpret_cast<const char *>(fields), 12);
-        appendU16(group, quint16(i + 1));
+        append16(group, quint16(i + 1));
         images.push_back(iconFile.mid(offset, size));
     }
     Q_ASSERT(group.size() == kIconFileHeader + kGroupEntry * count);

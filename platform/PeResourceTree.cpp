@@ -1,6 +1,7 @@
 #include "PeResourceTree.h"
 
 #include "ByteCursor.h"
+#include "LittleEndianBytes.h"
 #include "PeImage.h"
 
 #include <algorithm>
@@ -8,6 +9,8 @@
 #include <set>
 
 using zipformat::ByteCursor;
+using LittleEndianBytes::put16;
+using LittleEndianBytes::put32;
 
 namespace {
 
@@ -137,18 +140,6 @@ private:
     QString m_why;
 };
 
-void putU16(QByteArray &bytes, qsizetype at, quint16 v)
-{
-    bytes[at] = char(v & 0xFF);
-    bytes[at + 1] = char(v >> 8);
-}
-
-void putU32(QByteArray &bytes, qsizetype at, quint32 v)
-{
-    for (int b = 0; b < 4; ++b)
-        bytes[at + b] = char((v >> (8 * b)) & 0xFF);
-}
-
 qsizetype alignUp(qsizetype value, qsizetype alignment)
 {
     return (value + alignment - 1) / alignment * alignment;
@@ -252,9 +243,9 @@ QByteArray PeResourceTree::layOut(quint32 sectionRva) const
 
     QByteArray out(dataAt, '\0');
     for (const auto &[text, at] : nameOffsets) {
-        putU16(out, at, quint16(text.size()));
+        put16(out, at, quint16(text.size()));
         for (qsizetype i = 0; i < text.size(); ++i)
-            putU16(out, at + 2 + 2 * i, text[i].unicode());
+            put16(out, at + 2 + 2 * i, text[i].unicode());
     }
     const auto entryName = [&](const Key &key) {
         return key.isNamed() ? quint32(nameOffsets[key.text]) | kHighBit : key.id;
@@ -263,8 +254,8 @@ QByteArray PeResourceTree::layOut(quint32 sectionRva) const
         quint16 named = 0;
         for (const auto &child : children)
             named += isNamed(child) ? 1 : 0;
-        putU16(out, at + 12, named);
-        putU16(out, at + 14, quint16(children.size() - named));
+        put16(out, at + 12, named);
+        put16(out, at + 14, quint16(children.size() - named));
     };
 
     qsizetype nextDirectory = kDirectoryHeader + kDirectoryEntry * qsizetype(types.size());
@@ -273,26 +264,26 @@ QByteArray PeResourceTree::layOut(quint32 sectionRva) const
     for (size_t ti = 0; ti < types.size(); ++ti) {
         const TypeGroup &t = types[ti];
         const qsizetype typeDirectory = nextDirectory;
-        putU32(out, kDirectoryHeader + kDirectoryEntry * qsizetype(ti), entryName(t.type));
-        putU32(out, kDirectoryHeader + kDirectoryEntry * qsizetype(ti) + 4, quint32(typeDirectory) | kHighBit);
+        put32(out, kDirectoryHeader + kDirectoryEntry * qsizetype(ti), entryName(t.type));
+        put32(out, kDirectoryHeader + kDirectoryEntry * qsizetype(ti) + 4, quint32(typeDirectory) | kHighBit);
         writeHeader(typeDirectory, t.names, [](const NameGroup &n) { return n.name.isNamed(); });
         nextDirectory += kDirectoryHeader + kDirectoryEntry * qsizetype(t.names.size());
         for (size_t ni = 0; ni < t.names.size(); ++ni) {
             const NameGroup &n = t.names[ni];
             const qsizetype nameDirectory = nextDirectory;
-            putU32(out, typeDirectory + kDirectoryHeader + kDirectoryEntry * qsizetype(ni), entryName(n.name));
-            putU32(out, typeDirectory + kDirectoryHeader + kDirectoryEntry * qsizetype(ni) + 4, quint32(nameDirectory) | kHighBit);
+            put32(out, typeDirectory + kDirectoryHeader + kDirectoryEntry * qsizetype(ni), entryName(n.name));
+            put32(out, typeDirectory + kDirectoryHeader + kDirectoryEntry * qsizetype(ni) + 4, quint32(nameDirectory) | kHighBit);
             writeHeader(nameDirectory, n.languages, [](const Resource *) { return false; });
             nextDirectory += kDirectoryHeader + kDirectoryEntry * qsizetype(n.languages.size());
             for (size_t li = 0; li < n.languages.size(); ++li) {
                 const Resource *r = n.languages[li];
                 const qsizetype entryAt = dataEntries + kDataEntry * nextData;
-                putU32(out, nameDirectory + kDirectoryHeader + kDirectoryEntry * qsizetype(li), r->language);
-                putU32(out, nameDirectory + kDirectoryHeader + kDirectoryEntry * qsizetype(li) + 4, quint32(entryAt));
+                put32(out, nameDirectory + kDirectoryHeader + kDirectoryEntry * qsizetype(li), r->language);
+                put32(out, nameDirectory + kDirectoryHeader + kDirectoryEntry * qsizetype(li) + 4, quint32(entryAt));
                 const qsizetype at = dataOffsets[size_t(nextData)];
-                putU32(out, entryAt, sectionRva + quint32(at));
-                putU32(out, entryAt + 4, quint32(r->data.size()));
-                putU32(out, entryAt + 8, r->codePage);
+                put32(out, entryAt, sectionRva + quint32(at));
+                put32(out, entryAt + 4, quint32(r->data.size()));
+                put32(out, entryAt + 8, r->codePage);
                 out.replace(at, r->data.size(), r->data);
                 ++nextData;
             }

@@ -1,6 +1,7 @@
 #include "PeResourceWriter.h"
 
 #include "ByteCursor.h"
+#include "LittleEndianBytes.h"
 #include "PeImage.h"
 #include "PeResourceTree.h"
 
@@ -8,6 +9,8 @@
 #include <vector>
 
 using zipformat::ByteCursor;
+using LittleEndianBytes::get32;
+using LittleEndianBytes::put32;
 
 namespace {
 
@@ -49,17 +52,6 @@ struct Directory {
     quint32 size = 0;
 };
 
-quint32 u32At(const QByteArray &bytes, qsizetype at)
-{
-    return ByteCursor::loadU32(reinterpret_cast<const uint8_t *>(bytes.constData()) + at);
-}
-
-void putU32(QByteArray &bytes, qsizetype at, quint32 v)
-{
-    for (int b = 0; b < 4; ++b)
-        bytes[at + b] = char((v >> (8 * b)) & 0xFF);
-}
-
 bool isPowerOfTwo(quint32 v)
 {
     return v && !(v & (v - 1));
@@ -84,7 +76,7 @@ struct Layout {
     {
         if (image.size() < 64 || image[0] != 'M' || image[1] != 'Z')
             return QStringLiteral("the stub is no Windows program");
-        const quint32 peAt = u32At(image, 60);
+        const quint32 peAt = get32(image, 60);
         ByteCursor file(image.constData(), size_t(image.size()));
         file.skip(peAt);
         if (file.u32() != 0x00004550)
@@ -103,24 +95,24 @@ struct Layout {
         sectionTableAt = optionalAt + optionalSize;
         if (sectionTableAt + qsizetype(sectionCount) * kSectionHeaderSize > image.size())
             return QStringLiteral("the stub's section table is cut short");
-        sectionAlignment = u32At(image, optionalAt + kSectionAlignmentAt);
-        fileAlignment = u32At(image, optionalAt + kFileAlignmentAt);
+        sectionAlignment = get32(image, optionalAt + kSectionAlignmentAt);
+        fileAlignment = get32(image, optionalAt + kFileAlignmentAt);
         if (!isPowerOfTwo(sectionAlignment) || !isPowerOfTwo(fileAlignment) || fileAlignment > sectionAlignment)
             return QStringLiteral("the stub's alignments are not understood");
-        const quint32 directoryCount = std::min<quint32>(u32At(image, directoriesAt - 4), (optionalSize - directoriesOffset) / 8);
+        const quint32 directoryCount = std::min<quint32>(get32(image, directoriesAt - 4), (optionalSize - directoriesOffset) / 8);
         for (quint32 i = 0; i < directoryCount; ++i)
-            directories.push_back({u32At(image, directoriesAt + 8 * i), u32At(image, directoriesAt + 8 * i + 4)});
+            directories.push_back({get32(image, directoriesAt + 8 * i), get32(image, directoriesAt + 8 * i + 4)});
         if (directories.size() <= kRelocationDirectory)
             return QStringLiteral("the stub's data directory is too short");
         for (int i = 0; i < sectionCount; ++i) {
             const qsizetype at = sectionTableAt + qsizetype(i) * kSectionHeaderSize;
             SectionHeader s;
             s.tableIndex = i;
-            s.virtualSize = u32At(image, at + 8);
-            s.virtualAddress = u32At(image, at + 12);
-            s.rawSize = u32At(image, at + 16);
-            s.rawPointer = u32At(image, at + 20);
-            s.characteristics = u32At(image, at + 36);
+            s.virtualSize = get32(image, at + 8);
+            s.virtualAddress = get32(image, at + 12);
+            s.rawSize = get32(image, at + 16);
+            s.rawPointer = get32(image, at + 20);
+            s.characteristics = get32(image, at + 36);
             if (qint64(s.rawPointer) + s.rawSize > image.size())
                 return QStringLiteral("a section of the stub lies beyond its end");
             sections.push_back(s);
@@ -217,7 +209,7 @@ std::optional<QByteArray> PeResourceWriter::withResources(const QByteArray &imag
         SectionHeader moved = layout.sections[i];
         const quint32 relocations = layout.directories[kRelocationDirectory].rva;
         if (moved.holds(relocations, layout.sectionAlignment))
-            putU32(out, layout.directoriesAt + 8 * kRelocationDirectory, relocations - moved.virtualAddress + nextAddress);
+            put32(out, layout.directoriesAt + 8 * kRelocationDirectory, relocations - moved.virtualAddress + nextAddress);
         out.append(image.mid(moved.rawPointer, moved.rawSize));
         moved.rawPointer = quint32(out.size() - moved.rawSize);
         moved.virtualAddress = nextAddress;
@@ -234,22 +226,22 @@ std::optional<QByteArray> PeResourceWriter::withResources(const QByteArray &imag
     out.append(bytes);
     out.append(QByteArray(qsizetype(table.rawSize) - bytes.size(), '\0'));
     placed.push_back(table);
-    putU32(out, layout.directoriesAt + 8 * kResourceDirectory, table.virtualAddress);
-    putU32(out, layout.directoriesAt + 8 * kResourceDirectory + 4, table.virtualSize);
+    put32(out, layout.directoriesAt + 8 * kResourceDirectory, table.virtualAddress);
+    put32(out, layout.directoriesAt + 8 * kResourceDirectory + 4, table.virtualSize);
 
     // The section table in the new address order, each header whole.
     for (size_t i = 0; i < placed.size(); ++i) {
         const SectionHeader &s = placed[i];
         QByteArray header = image.mid(layout.sectionTableAt + s.tableIndex * kSectionHeaderSize, kSectionHeaderSize);
-        putU32(header, 8, s.virtualSize);
-        putU32(header, 12, s.virtualAddress);
-        putU32(header, 16, s.rawSize);
-        putU32(header, 20, s.rawPointer);
+        put32(header, 8, s.virtualSize);
+        put32(header, 12, s.virtualAddress);
+        put32(header, 16, s.rawSize);
+        put32(header, 20, s.rawPointer);
         out.replace(layout.sectionTableAt + qsizetype(i) * kSectionHeaderSize, kSectionHeaderSize, header);
     }
-    putU32(out, layout.optionalAt + kSizeOfImageAt, alignUp(quint64(table.virtualAddress) + table.virtualSize, layout.sectionAlignment));
-    const quint32 initializedData = u32At(image, layout.optionalAt + kInitializedDataAt);
-    putU32(out, layout.optionalAt + kInitializedDataAt, initializedData - old.rawSize + table.rawSize);
-    putU32(out, layout.optionalAt + kChecksumAt, checksum(out, layout.optionalAt + kChecksumAt));
+    put32(out, layout.optionalAt + kSizeOfImageAt, alignUp(quint64(table.virtualAddress) + table.virtualSize, layout.sectionAlignment));
+    const quint32 initializedData = get32(image, layout.optionalAt + kInitializedDataAt);
+    put32(out, layout.optionalAt + kInitializedDataAt, initializedData - old.rawSize + table.rawSize);
+    put32(out, layout.optionalAt + kChecksumAt, checksum(out, layout.optionalAt + kChecksumAt));
     return out;
 }

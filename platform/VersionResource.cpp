@@ -1,8 +1,11 @@
 #include "VersionResource.h"
 
 #include "ByteCursor.h"
+#include "LittleEndianBytes.h"
 
 using zipformat::ByteCursor;
+using LittleEndianBytes::append16;
+using LittleEndianBytes::append32;
 
 namespace {
 
@@ -10,23 +13,11 @@ constexpr quint16 kUnicodeCodePage = 1200;
 constexpr quint16 kBinary = 0;
 constexpr quint16 kText = 1;
 
-void appendU16(QByteArray &bytes, quint16 v)
-{
-    bytes.append(char(v & 0xFF));
-    bytes.append(char(v >> 8));
-}
-
-void appendU32(QByteArray &bytes, quint32 v)
-{
-    appendU16(bytes, quint16(v & 0xFFFF));
-    appendU16(bytes, quint16(v >> 16));
-}
-
 void appendText(QByteArray &bytes, const QString &text)
 {
     for (const QChar c : text)
-        appendU16(bytes, c.unicode());
-    appendU16(bytes, 0);
+        append16(bytes, c.unicode());
+    append16(bytes, 0);
 }
 
 void padTo4(QByteArray &bytes)
@@ -42,9 +33,9 @@ QByteArray block(const QString &key, quint16 type, const QByteArray &value, quin
                  const QList<QByteArray> &children = {})
 {
     QByteArray b;
-    appendU16(b, 0);
-    appendU16(b, valueLength);
-    appendU16(b, type);
+    append16(b, 0);
+    append16(b, valueLength);
+    append16(b, type);
     appendText(b, key);
     padTo4(b);
     b.append(value);
@@ -69,19 +60,19 @@ QByteArray fixedInfo(const QList<quint16> &version)
     const quint32 high = quint32(version[0]) << 16 | version[1];
     const quint32 low = quint32(version[2]) << 16 | version[3];
     QByteArray f;
-    appendU32(f, 0xFEEF04BD); // the signature
-    appendU32(f, 0x00010000); // the structure's version
+    append32(f, 0xFEEF04BD); // the signature
+    append32(f, 0x00010000); // the structure's version
     for (int i = 0; i < 2; ++i) { // the file's version, then the product's
-        appendU32(f, high);
-        appendU32(f, low);
+        append32(f, high);
+        append32(f, low);
     }
-    appendU32(f, 0x3F);    // the flags that are meaningful
-    appendU32(f, 0);       // none set: no debug, pre-release or patched build
-    appendU32(f, 0x40004); // for 32-bit Windows NT
-    appendU32(f, 1);       // an application
-    appendU32(f, 0);
-    appendU32(f, 0);       // no date
-    appendU32(f, 0);
+    append32(f, 0x3F);    // the flags that are meaningful
+    append32(f, 0);       // none set: no debug, pre-release or patched build
+    append32(f, 0x40004); // for 32-bit Windows NT
+    append32(f, 1);       // an application
+    append32(f, 0);
+    append32(f, 0);       // no date
+    append32(f, 0);
     return f;
 }
 
@@ -206,8 +197,8 @@ QByteArray VersionResource::build() const
     const QString tableKey = QStringLiteral("%1%2").arg(language, 4, 16, QLatin1Char('0')).arg(kUnicodeCodePage, 4, 16, QLatin1Char('0')).toUpper();
     const QByteArray stringInfo = block(QStringLiteral("StringFileInfo"), kText, {}, 0, {block(tableKey, kText, {}, 0, strings)});
     QByteArray translation;
-    appendU16(translation, language);
-    appendU16(translation, kUnicodeCodePage);
+    append16(translation, language);
+    append16(translation, kUnicodeCodePage);
     const QByteArray varInfo = block(QStringLiteral("VarFileInfo"), kText, {}, 0,
                                      {block(QStringLiteral("Translation"), kBinary, translation, 4)});
     return block(QStringLiteral("VS_VERSION_INFO"), kBinary, fixedInfo(version), 52, {stringInfo, varInfo});

@@ -2,6 +2,7 @@
 
 #include "IconExtractor.h"
 #include "IconImage.h"
+#include "LittleEndianBytes.h"
 #include "SfxIcon.h"
 
 #include <QBuffer>
@@ -10,20 +11,12 @@
 #include <map>
 #include <vector>
 
+using LittleEndianBytes::append16;
+using LittleEndianBytes::append32;
+
 namespace {
 
 constexpr int kPngFrom = 256; // Windows takes PNG images from this size up
-
-void put16(QByteArray &out, quint16 v)
-{
-    out.append(char(v & 0xFF)).append(char(v >> 8));
-}
-
-void put32(QByteArray &out, quint32 v)
-{
-    put16(out, quint16(v & 0xFFFF));
-    put16(out, quint16(v >> 16));
-}
 
 // A square picture of the side, the source centred in it when it is not
 // square, scaled with Qt's smooth (area-averaging) filter.
@@ -46,15 +39,15 @@ QByteArray bitmapImage(const QImage &picture)
     const int side = picture.width();
     const int maskStride = (side + 31) / 32 * 4;
     QByteArray out;
-    put32(out, 40);
-    put32(out, quint32(side));
-    put32(out, quint32(side * 2)); // the colour rows and the mask
-    put16(out, 1);
-    put16(out, 32);
-    put32(out, 0);
-    put32(out, quint32(side * side * 4 + maskStride * side));
+    append32(out, 40);
+    append32(out, quint32(side));
+    append32(out, quint32(side * 2)); // the colour rows and the mask
+    append16(out, 1);
+    append16(out, 32);
+    append32(out, 0);
+    append32(out, quint32(side * side * 4 + maskStride * side));
     for (int i = 0; i < 4; ++i)
-        put32(out, 0);
+        append32(out, 0);
     for (int y = side - 1; y >= 0; --y) {
         const auto *row = reinterpret_cast<const QRgb *>(picture.constScanLine(y));
         for (int x = 0; x < side; ++x)
@@ -90,16 +83,16 @@ struct Image {
 QByteArray iconFile(const std::vector<Image> &images)
 {
     QByteArray out;
-    put16(out, 0);
-    put16(out, 1);
-    put16(out, quint16(images.size()));
+    append16(out, 0);
+    append16(out, 1);
+    append16(out, quint16(images.size()));
     quint32 offset = quint32(6 + 16 * images.size());
     for (const Image &image : images) {
         out.append(char(image.width)).append(char(image.width)).append(char(image.colours)).append(char(0));
-        put16(out, 1);
-        put16(out, image.bitCount);
-        put32(out, quint32(image.bytes.size()));
-        put32(out, offset);
+        append16(out, 1);
+        append16(out, image.bitCount);
+        append32(out, quint32(image.bytes.size()));
+        append32(out, offset);
         offset += quint32(image.bytes.size());
     }
     for (const Image &image : images)

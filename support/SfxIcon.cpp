@@ -1,9 +1,14 @@
 #include "SfxIcon.h"
 
+#include "LittleEndianBytes.h"
+
 #include <QtEndian>
 
 #include <array>
 #include <cmath>
+
+using LittleEndianBytes::append16;
+using LittleEndianBytes::append32;
 
 namespace {
 
@@ -27,17 +32,6 @@ int nearest(double r, double g, double b)
         }
     }
     return best;
-}
-
-void put16(QByteArray &out, quint16 v)
-{
-    out.append(char(v & 0xFF)).append(char(v >> 8));
-}
-
-void put32(QByteArray &out, quint32 v)
-{
-    put16(out, quint16(v & 0xFFFF));
-    put16(out, quint16(v >> 16));
 }
 
 } // namespace
@@ -78,23 +72,23 @@ QByteArray SfxIcon::fromImage(const QImage &picture)
 
     QByteArray out;
     out.reserve(kIconFileSize);
-    put16(out, 0); // icon directory
-    put16(out, 1);
-    put16(out, 1);
+    append16(out, 0); // icon directory
+    append16(out, 1);
+    append16(out, 1);
     out.append(char(kSide)).append(char(kSide)).append(char(16)).append(char(0));
-    put16(out, 1);
-    put16(out, 4);
-    put32(out, 744);
-    put32(out, 22);
-    put32(out, 40); // bitmap header: the height counts the colour rows and the mask
-    put32(out, kSide);
-    put32(out, kSide * 2);
-    put16(out, 1);
-    put16(out, 4);
-    put32(out, 0);
-    put32(out, 640);
+    append16(out, 1);
+    append16(out, 4);
+    append32(out, 744);
+    append32(out, 22);
+    append32(out, 40); // bitmap header: the height counts the colour rows and the mask
+    append32(out, kSide);
+    append32(out, kSide * 2);
+    append16(out, 1);
+    append16(out, 4);
+    append32(out, 0);
+    append32(out, 640);
     for (int i = 0; i < 4; ++i)
-        put32(out, 0);
+        append32(out, 0);
     for (const QRgb c : kPalette)
         out.append(char(qBlue(c))).append(char(qGreen(c))).append(char(qRed(c))).append(char(0));
     for (int y = kSide - 1; y >= 0; --y) // rows bottom up
