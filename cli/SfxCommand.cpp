@@ -8,8 +8,7 @@
 #include "ControlCharacters.h"
 #include "FilePaths.h"
 #include "IconExtractor.h"
-#include "IconGroup.h"
-#include "IconImage.h"
+#include "IconLibrary.h"
 #include "Interruption.h"
 #include "LanguageFilePath.h"
 #include "LocaleLanguage.h"
@@ -23,7 +22,6 @@
 
 #include <QFile>
 #include <QFileInfo>
-#include <QImage>
 
 #include <cstdio>
 #include <optional>
@@ -147,6 +145,10 @@ std::optional<QByteArray> loadIcon(const QString &argument, QString *error)
         return std::nullopt;
     }
     const QByteArray bytes = file.readAll();
+    if (!IconLibrary::load()) {
+        *error = QStringLiteral("cannot load the icon library: ") + IconLibrary::why();
+        return std::nullopt;
+    }
     QByteArray icon = bytes; // an .ico file
     if (const std::optional<PeImage> pe = PeImage::parse(bytes)) {
         icon = pe->iconFile(index);
@@ -155,14 +157,14 @@ std::optional<QByteArray> loadIcon(const QString &argument, QString *error)
             return std::nullopt;
         }
     } else if (!IconExtractor::isIconFile(bytes)) {
-        const QImage picture = QImage::fromData(bytes);
-        if (picture.isNull()) {
+        QByteArray group = IconLibrary::groupFromPicture(bytes);
+        if (group.isEmpty()) {
             *error = QStringLiteral("%1 is no icon, program or picture that can be read").arg(path);
             return std::nullopt;
         }
-        return IconGroup::fromImage(picture);
+        return group;
     }
-    if (IconImage::decode(icon, 32).isNull()) {
+    if (!IconLibrary::hasPicture(icon)) {
         *error = QStringLiteral("%1 holds no icon picture that can be read").arg(path);
         return std::nullopt;
     }

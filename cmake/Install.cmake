@@ -20,7 +20,7 @@ set(MANTOLE_DATA_DIR share/mantole)
 set(bin ${CMAKE_RUNTIME_OUTPUT_DIRECTORY})
 
 install(TARGETS mantole mantole-cli mantole-shell RUNTIME DESTINATION ${MANTOLE_PROGRAM_DIR})
-install(TARGETS ziplib unzlib LIBRARY DESTINATION ${MANTOLE_PROGRAM_DIR}
+install(TARGETS ziplib unzlib iconlib LIBRARY DESTINATION ${MANTOLE_PROGRAM_DIR}
         PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ)
 
 # SfxStub64.bin only serves the tests under wine64: the executables we

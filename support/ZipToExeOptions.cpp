@@ -4,9 +4,8 @@
 #include "ZipToExeOptions.h"
 
 #include "IconExtractor.h"
-#include "IconImage.h"
+#include "IconLibrary.h"
 #include "PrivateProfile.h"
-#include "IconGroup.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -30,7 +29,7 @@ void ZipToExeOptions::applyTo(TZipArchiver &za) const
         za.SFXOptions.insert(SFXAskFiles);
     if (autoRun)
         za.SFXOptions.insert(SFXAutoRun);
-    za.setSFXIcon(icon.isEmpty() ? QByteArray() : IconGroup::fromIconFile(icon));
+    za.setSFXIcon(icon.isEmpty() ? QByteArray() : IconLibrary::groupFromIconFile(icon, za.DLLDirectory()));
     za.SFXMessage.clear();
     if (!successMessage)
         za.SFXOptions.insert(SFXNoSuccessMsg);
@@ -154,7 +153,7 @@ ZipToExeOptions ZipToExeOptions::fromSettings(const PrivateProfile &ini, const Q
     if (!QFileInfo(icon).isFile())
         icon = defaultIcon;
     o.icon = IconExtractor::extract(icon, ini.readInteger(wzd, QStringLiteral("icoIndex"), 0));
-    if (IconImage::decode(o.icon).isNull())
+    if (IconLibrary::load(programFolder) && !IconLibrary::hasPicture(o.icon, programFolder))
         o.icon.clear(); // as the wizard, which shows only an icon it can read
     o.readDetails(ini, programFolder, languageCode);
     return o;

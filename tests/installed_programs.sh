@@ -109,7 +109,7 @@ else
     set -- "$work"/out/mantole-dbgsym_*.ddeb
     [ -f "$1" ] || fail "no mantole-dbgsym_*.ddeb beside the package"
     dpkg-deb -x "$1" "$work/dbgsym"
-    for elf in mantole mantole-cli mantole-shell libziplib.so libunzlib.so; do
+    for elf in mantole mantole-cli mantole-shell libziplib.so libunzlib.so libiconlib.so; do
         file "$work/content/usr/libexec/mantole/$elf" | grep -q ', stripped' || fail "$elf is not stripped"
         id=$(readelf -n "$work/content/usr/libexec/mantole/$elf" | sed -n 's/^ *Build ID: //p')
         [ -n "$id" ] || fail "$elf has no build id"
@@ -130,7 +130,7 @@ else
     # Every library the programs load comes from a declared dependency or
     # one of its own.
     dependency_closure $(echo "$depends" | tr ',|' '\n\n' | sed 's/(.*)//; s/ //g') > "$work/closure"
-    for elf in mantole mantole-cli mantole-shell libziplib.so libunzlib.so; do
+    for elf in mantole mantole-cli mantole-shell libziplib.so libunzlib.so libiconlib.so; do
         ldd "$prefix/libexec/mantole/$elf" > "$work/ldd" || fail "ldd $elf"
         ! grep -q 'not found' "$work/ldd" || fail "$elf: $(grep 'not found' "$work/ldd")"
         for library in $(awk '/=> \// { print $3 }' "$work/ldd"); do
@@ -146,7 +146,7 @@ else
 fi
 
 program="$prefix/libexec/mantole"
-for file in mantole mantole-cli mantole-shell libziplib.so libunzlib.so mantole.installed; do
+for file in mantole mantole-cli mantole-shell libziplib.so libunzlib.so libiconlib.so mantole.installed; do
     [ -f "$program/$file" ] && [ ! -L "$program/$file" ] || fail "$program/$file is missing"
 done
 # The data, the same on every architecture, in share/mantole; the program
@@ -224,6 +224,11 @@ cmp -n "$stub_size" "$program/SfxStub.bin" demo.exe || fail "demo.exe does not b
 "$cli" info demo.exe --json > info.json || fail "mantole-cli info"
 grep -q '"SFXCaption": *"Installed"' info.json || fail "info: $(cat info.json)"
 "$cli" test demo.exe > test.txt 2>&1 || fail "mantole-cli test (libunzlib.so of the program folder): $(cat test.txt)"
+# A picture for an icon goes through libiconlib.so of the program folder.
+"$cli" to-exe demo.zip --icon "$prefix/share/mantole/icons/hicolor/48x48/apps/mantole.png" --output icon.exe \
+    > icon.txt 2>&1 || fail "mantole-cli to-exe --icon PNG: $(cat icon.txt)"
+"$cli" info icon.exe --json > icon.json || fail "mantole-cli info icon.exe"
+grep -q '"IconSizes": *\[16, 24, 32, 48, 64, 256, 32\]' icon.json || fail "icon.exe's icon sizes: $(cat icon.json)"
 "$cli" to-zip demo.exe --keep --output back.zip > /dev/null || fail "mantole-cli to-zip"
 cmp original.zip back.zip || fail "the archive did not come back byte for byte"
 
