@@ -72,13 +72,14 @@ void TZipArchiver::setPasswordReqCount(quint32 count)
 
 int TZipArchiver::Count() const
 {
-    return m_zipFileName.isEmpty() ? 0 : static_cast<int>(m_entries.size());
+    return m_zipFileName.isEmpty() ? 0 : m_listedCount;
 }
 
 void TZipArchiver::ClearEntries()
 {
     m_entries.clear();
     m_entryTexts.reset();
+    m_listedCount = 0;
 }
 
 QString TZipArchiver::ZipLoadStr(int id, const QString &defaultText)

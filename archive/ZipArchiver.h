@@ -156,6 +156,17 @@ public:
     // ---- Run-time state ----
     const std::vector<ZipDirEntry> &Entries() const { return m_entries; }
     int Count() const;
+    // When false, List reads and checks every entry as always (Count,
+    // ArchiveStart, OnNewName, the messages) but keeps none of them in
+    // Entries(): a listing of an archive too large to hold in memory, which
+    // reads them again one at a time with ForEachEntry. The entries of an
+    // archive on several volumes are kept all the same.
+    bool KeepEntries = true;
+    // Calls visit for every entry of the listed archive in the directory's
+    // order: those held, or, when List kept none, each read again from the
+    // central directory. False, with the reason reported, when the archive
+    // can no longer be read as it was listed.
+    bool ForEachEntry(const std::function<void(const ZipDirEntry &)> &visit);
     int ErrCode = 0;
     int FullErrCode = 0;
     QString Message;
@@ -375,14 +386,26 @@ private:
     // and its signer, or bytes that do not belong.
     void reportWhatFollows();
     void readZip64End(EOCRecord &record);
-    void readCentralDirectory(const EOCRecord &record, int64_t realOffset);
+    // Reads every entry; returns how many start inside an earlier entry's
+    // record.
+    int readCentralDirectory(const EOCRecord &record, int64_t realOffset);
     // What a listing reuses for every record it reads: a directory of many
     // entries costs no allocations per entry for them.
     struct RecordBuffers {
         QByteArray name;
         std::string storedName, extra, comment;
     };
-    void readDirEntry(int index, RecordBuffers &buffers);
+    // The entry whose central header is next in InHandle, its name and
+    // comment appended to texts.
+    ZipDirEntry readDirEntry(RecordBuffers &buffers, const std::shared_ptr<std::string> &texts);
+    // Reads count entries from InHandle's position, calling visit for each.
+    // Their names and comments go into texts; without texts, into one
+    // block each entry reuses (the entry lasts only as long as the call).
+    void readEntries(uint64_t count, std::shared_ptr<std::string> texts,
+                     const std::function<void(const ZipDirEntry &)> &visit);
+    // How many entries start inside an earlier entry's record, the records
+    // taken in the order of their offsets.
+    int countOverlappingRecords();
     // Reads a central header and its name at the position; raises
     // CentralHeaderReadFailed, CentralSignatureWrong or CentralNameReadFailed.
     zipformat::CentralHeader readCentralHeader(QByteArray &name);
@@ -413,5 +436,6 @@ private:
     QByteArray m_sfxLicence;
     std::vector<ZipDirEntry> m_entries;
     std::shared_ptr<std::string> m_entryTexts; // their names and comments
+    int m_listedCount = 0;
     QFile OutHandle; // the joined archive that ReadSpan writes
 };

@@ -102,22 +102,66 @@ QString TZipArchiver::decodeStoredText(const QByteArray &raw, uint16_t flags) co
 
 namespace {
 
-// How many entries start inside an earlier entry's record.
-int countOverlappingRecords(const std::vector<ZipDirEntry> &entries)
+// Finds the records that start inside an earlier one (an entry whose data
+// another entry's data covers) as the directory lists them, when it lists
+// them in the order of their offsets as writers do: then no record need be
+// held. Counts as findOverlappingRecords counts over the sorted records.
+class OverlapScan {
+public:
+    void add(uint64_t start, uint64_t dataSize)
+    {
+        if (m_seen && start < m_lastStart)
+            m_ordered = false;
+        if (!m_ordered)
+            return;
+        if (m_seen && start < m_reach)
+            ++m_overlapping;
+        const uint64_t end = start + LocalHeader::kSize + dataSize;
+        if (!m_seen || end > m_reach || end < start)
+            m_reach = end < start ? UINT64_MAX : end;
+        m_lastStart = start;
+        m_seen = true;
+    }
+    // False when an entry came before one at a lower offset: the records
+    // must then be sorted.
+    bool ordered() const { return m_ordered; }
+    int overlapping() const { return m_overlapping; }
+
+private:
+    uint64_t m_lastStart = 0;
+    uint64_t m_reach = 0;
+    bool m_seen = false;
+    bool m_ordered = true;
+    int m_overlapping = 0;
+};
+
+struct RecordSpan {
+    uint64_t offset;
+    uint64_t size;
+};
+
+int countOverlapping(std::vector<RecordSpan> spans)
 {
-    std::vector<const ZipDirEntry *> records;
-    records.reserve(entries.size());
-    for (const ZipDirEntry &e : entries)
-        records.push_back(&e);
+    std::vector<RecordSpan *> records;
+    records.reserve(spans.size());
+    for (RecordSpan &span : spans)
+        records.push_back(&span);
     int overlapping = 0;
     findOverlappingRecords(
-        records, [](const ZipDirEntry &e) { return e.LocalHeaderOffset; },
-        [](const ZipDirEntry &e) { return e.CompressedSize; },
-        [&overlapping](const ZipDirEntry &, const ZipDirEntry &) { ++overlapping; });
+        records, [](const RecordSpan &r) { return r.offset; }, [](const RecordSpan &r) { return r.size; },
+        [&overlapping](const RecordSpan &, const RecordSpan &) { ++overlapping; });
     return overlapping;
 }
 
 } // namespace
+
+int TZipArchiver::countOverlappingRecords()
+{
+    std::vector<RecordSpan> spans;
+    spans.reserve(static_cast<size_t>(m_listedCount));
+    ForEachEntry([&spans](const ZipDirEntry &e) { spans.push_back({e.LocalHeaderOffset, e.CompressedSize}); });
+    return countOverlapping(std::move(spans));
+}
 
 void TZipArchiver::List()
 {
@@ -166,9 +210,8 @@ void TZipArchiver::List()
         OffsetsMismatch = storedOffset != realOffset;
         if (OffsetsMismatch)
             ReportMessage(ZipMessages::DamagedStructure, QString());
-        readCentralDirectory(record, realOffset);
+        const int overlapping = readCentralDirectory(record, realOffset);
         if (!Spanned) {
-            const int overlapping = countOverlappingRecords(m_entries);
             if (overlapping > 0)
                 ReportMessage(ZipMessages::DamagedStructure,
                               QStringLiteral("\n%1 entries share their data with another entry").arg(overlapping));
@@ -202,21 +245,77 @@ void TZipArchiver::List()
         OnDirUpdate(this);
 }
 
-void TZipArchiver::readCentralDirectory(const EOCRecord &record, int64_t realOffset)
+int TZipArchiver::readCentralDirectory(const EOCRecord &record, int64_t realOffset)
 {
     if (!InHandle.seek(realOffset))
         throw EZipArchiver::CreateById(ZipMessages::ArchiveSeekFailed, true);
-    // Every header takes at least 46 bytes, so the file bounds what a hostile
-    // entry count may reserve.
-    const uint64_t plausible = static_cast<uint64_t>(PhysicalSize) / CentralHeader::kSize + 1;
-    m_entries.reserve(static_cast<size_t>(std::min(record.totalEntries, plausible)));
-    // The names take about what the directory takes, a little less: room
-    // reserved and never written costs no memory.
-    m_entryTexts = std::make_shared<std::string>();
-    m_entryTexts->reserve(static_cast<size_t>(std::min<uint64_t>(record.centralDirSize, PhysicalSize)));
+    const bool keep = KeepEntries || Spanned;
+    if (keep) {
+        // Every header takes at least 46 bytes, so the file bounds what a
+        // hostile entry count may reserve.
+        const uint64_t plausible = static_cast<uint64_t>(PhysicalSize) / CentralHeader::kSize + 1;
+        m_entries.reserve(static_cast<size_t>(std::min(record.totalEntries, plausible)));
+        // The names take about what the directory takes, a little less:
+        // room reserved and never written costs no memory.
+        m_entryTexts = std::make_shared<std::string>();
+        m_entryTexts->reserve(static_cast<size_t>(std::min<uint64_t>(record.centralDirSize, PhysicalSize)));
+    }
+    int index = 0;
+    OverlapScan scan;
+    readEntries(record.totalEntries, keep ? m_entryTexts : nullptr, [&](const ZipDirEntry &entry) {
+        scan.add(entry.LocalHeaderOffset, entry.CompressedSize);
+        if (keep)
+            m_entries.push_back(entry);
+        m_listedCount = ++index;
+        if (OnNewName)
+            OnNewName(this, index, entry);
+        if (entry.LocalHeaderOffset < static_cast<uint64_t>(ArchiveStart))
+            ArchiveStart = static_cast<int64_t>(entry.LocalHeaderOffset);
+    });
+    return scan.ordered() ? scan.overlapping() : countOverlappingRecords();
+}
+
+void TZipArchiver::readEntries(uint64_t count, std::shared_ptr<std::string> texts,
+                               const std::function<void(const ZipDirEntry &)> &visit)
+{
+    const bool reuseTexts = !texts;
+    if (reuseTexts)
+        texts = std::make_shared<std::string>();
     RecordBuffers buffers;
-    for (uint64_t k = 0; k < record.totalEntries; ++k)
-        readDirEntry(static_cast<int>(k), buffers);
+    for (uint64_t k = 0; k < count; ++k) {
+        if (reuseTexts)
+            texts->clear();
+        visit(readDirEntry(buffers, texts));
+    }
+}
+
+bool TZipArchiver::ForEachEntry(const std::function<void(const ZipDirEntry &)> &visit)
+{
+    if (Count() == 0 || !m_entries.empty()) {
+        for (const ZipDirEntry &e : m_entries)
+            visit(e);
+        return true;
+    }
+    // Read again where List read them, with the same checks: List itself
+    // comes here with the file open.
+    const bool wasOpen = InHandle.isOpen();
+    const int64_t position = wasOpen ? InHandle.position() : 0;
+    bool read = true;
+    try {
+        if (!wasOpen && !InHandle.open(m_zipFileName))
+            throw EZipArchiver::CreateById(ZipMessages::ZipOpenFailed, true);
+        if (!InHandle.seek(CentralDirOffset))
+            throw EZipArchiver::CreateById(ZipMessages::ArchiveSeekFailed, true);
+        readEntries(static_cast<uint64_t>(m_listedCount), nullptr, visit);
+    } catch (const EZipArchiver &e) {
+        ReportException(e);
+        read = false;
+    }
+    if (wasOpen)
+        InHandle.seek(position);
+    else
+        InHandle.close();
+    return read;
 }
 
 CentralHeader TZipArchiver::readCentralHeader(QByteArray &name)
@@ -247,7 +346,7 @@ void TZipArchiver::readExtraField(const CentralHeader &header, std::string &extr
         throw EZipArchiver::CreateById(ZipMessages::ArchiveSeekFailed, true);
 }
 
-void TZipArchiver::readDirEntry(int index, RecordBuffers &buffers)
+ZipDirEntry TZipArchiver::readDirEntry(RecordBuffers &buffers, const std::shared_ptr<std::string> &texts)
 {
     const CentralHeader header = readCentralHeader(buffers.name);
     LastMadeByVersion = header.versionMadeBy;
@@ -299,14 +398,8 @@ void TZipArchiver::readDirEntry(int index, RecordBuffers &buffers)
         readVolumes(buffers.comment.data(), buffers.comment.size(), ZipMessages::FileCommentReadFailed);
         comment = storedTextToUtf8(buffers.comment, header.flags, LastHostSystem, LastMadeByVersion, oemNames());
     }
-    entry.appendTexts(m_entryTexts, name, comment);
-
-    m_entries.push_back(std::move(entry));
-    const ZipDirEntry &added = m_entries.back();
-    if (OnNewName)
-        OnNewName(this, index + 1, added);
-    if (added.LocalHeaderOffset < static_cast<uint64_t>(ArchiveStart))
-        ArchiveStart = static_cast<int64_t>(added.LocalHeaderOffset);
+    entry.appendTexts(texts, name, comment);
+    return entry;
 }
 
 bool TZipArchiver::FindEOC(EOCRecord &record, bool raiseOnFailure)

@@ -123,7 +123,8 @@ const char *jsonBool(bool value)
     return value ? "true" : "false";
 }
 
-void printText(const TZipArchiver &za, const QString &path)
+// False when the entries could not all be read again.
+bool printText(TZipArchiver &za, const QString &path)
 {
     Output out;
     char line[160];
@@ -141,7 +142,7 @@ void printText(const TZipArchiver &za, const QString &path)
     out << "------------ ------------ ------- -------- ------------------- ----\n";
     uint64_t totalLength = 0;
     uint64_t totalCompressed = 0;
-    for (const ZipDirEntry &e : za.Entries()) {
+    const bool read = za.ForEachEntry([&](const ZipDirEntry &e) {
         std::snprintf(line, sizeof line, "%12llu %12llu %-7s %08x %s%s ",
                       static_cast<unsigned long long>(e.UncompressedSize),
                       static_cast<unsigned long long>(e.CompressedSize), methodName(e.Method), e.CRC32,
@@ -154,14 +155,18 @@ void printText(const TZipArchiver &za, const QString &path)
         out << '\n';
         totalLength += e.UncompressedSize;
         totalCompressed += e.CompressedSize;
-    }
+    });
+    if (!read)
+        return false;
     std::snprintf(line, sizeof line, "------------ ------------\n%12llu %12llu %d entries\n",
                   static_cast<unsigned long long>(totalLength),
                   static_cast<unsigned long long>(totalCompressed), za.Count());
     out << line;
+    return true;
 }
 
-void printJson(const TZipArchiver &za, const QList<ReportedMessage> &messages)
+// False when the entries could not all be read again.
+bool printJson(TZipArchiver &za, const QList<ReportedMessage> &messages)
 {
     Output out;
     out << "{\n  \"archive\": {"
@@ -175,8 +180,9 @@ void printJson(const TZipArchiver &za, const QList<ReportedMessage> &messages)
         << ",\n    \"LastDisk\": " << static_cast<long long>(za.LastDisk)
         << ",\n    \"Count\": " << static_cast<long long>(za.Count()) << "\n  },\n  \"entries\": [";
     const char *separator = "\n";
+    bool read = true;
     if (za.Count() > 0) {
-        for (const ZipDirEntry &e : za.Entries()) {
+        read = za.ForEachEntry([&](const ZipDirEntry &e) {
             out << separator << "    {\"FileName\": " << jsonString(displayName(e.FileNameUtf8()))
                 << ", \"CompressedSize\": " << static_cast<unsigned long long>(e.CompressedSize)
                 << ", \"UncompressedSize\": " << static_cast<unsigned long long>(e.UncompressedSize)
@@ -187,7 +193,7 @@ void printJson(const TZipArchiver &za, const QList<ReportedMessage> &messages)
                 << ", \"FileComment\": " << jsonString(e.FileCommentUtf8())
                 << ", \"LocalHeaderOffset\": " << static_cast<unsigned long long>(e.LocalHeaderOffset) << '}';
             separator = ",\n";
-        }
+        });
     }
     out << "\n  ],\n  \"messages\": [";
     separator = "\n";
@@ -197,6 +203,7 @@ void printJson(const TZipArchiver &za, const QList<ReportedMessage> &messages)
         separator = ",\n";
     }
     out << "\n  ]\n}\n";
+    return read;
 }
 
 } // namespace
@@ -230,6 +237,9 @@ int ListCommand::run(const QStringList &args)
         ZipMessages::setTranslation({});
     TerminalHost host;
     TZipArchiver za(&host);
+    // Printed as the directory is read again: memory does not grow with
+    // the archive.
+    za.KeepEntries = false;
     QList<ReportedMessage> messages;
     za.OnMessage = [&messages](TZipArchiver *sender, int, const QString &text) {
         messages.append({sender->ErrCode, text});
@@ -243,9 +253,6 @@ int ListCommand::run(const QStringList &args)
     }
     za.setZipFileName(*file);
     const bool listed = !za.ZipFileName().isEmpty();
-    if (json)
-        printJson(za, messages);
-    else if (listed)
-        printText(za, path);
-    return listed ? 0 : 1;
+    const bool printed = json ? printJson(za, messages) : listed && printText(za, path);
+    return listed && printed ? 0 : 1;
 }

@@ -5,6 +5,7 @@
 #include "ScriptedHost.h"
 #include "ZipArchiver.h"
 
+#include <QTemporaryDir>
 #include <QTest>
 
 class TestList : public QObject {
@@ -18,6 +19,9 @@ private slots:
     void entryFields();
     void zip64OffsetPastFourGiB();
     void eventsAndCursor();
+    void withoutKeepingEntries_data();
+    void withoutKeepingEntries();
+    void entriesReadAgainFromAChangedFile();
 };
 
 void TestList::layout_data()
@@ -164,6 +168,98 @@ void TestList::eventsAndCursor()
     QVERIFY(names.contains(QStringLiteral("docs\\deep\\empty.txt")));
     QCOMPARE(host.busyDepth, 0);
     QCOMPARE(host.busyCalls, 2);
+}
+
+void TestList::withoutKeepingEntries_data()
+{
+    QTest::addColumn<QString>("fixture");
+    QTest::addColumn<int>("sharing"); // entries starting inside an earlier record
+    QTest::newRow("Info-ZIP") << "plain.zip" << 0;
+    QTest::newRow("entry comments") << "records-kept.zip" << 0;
+    QTest::newRow("offsets shifted by zip -A") << "shifted.exe" << 0;
+    QTest::newRow("appended, offsets not shifted") << "appended.exe" << 0;
+    QTest::newRow("twenty names for one record") << "overlap-bomb.zip" << 19;
+    QTest::newRow("records out of order, one inside another") << "records-out-of-order.zip" << 1;
+    QTest::newRow("Zip64: 70,000 entries") << "zip64-many.zip" << 0;
+    QTest::newRow("Zip64: entry past 4 GiB") << "zip64-far.zip" << 0;
+    QTest::newRow("only an end record") << "empty.zip" << 0;
+}
+
+// A listing that keeps no entry (the command line's, for huge archives)
+// finds what a listing that keeps them finds, and reads them back the same.
+void TestList::withoutKeepingEntries()
+{
+    QFETCH(QString, fixture);
+    QFETCH(int, sharing);
+    struct Listing {
+        QStringList messages;
+        QStringList entries;
+        QStringList named; // by OnNewName
+        int count = 0;
+        qint64 archiveStart = 0;
+        size_t held = 0;
+        bool read = false;
+        bool closed = false;
+    };
+    const auto list = [&fixture](bool keep) {
+        Listing l;
+        TZipArchiver za;
+        za.KeepEntries = keep;
+        za.OnMessage = [&l](TZipArchiver *, int, const QString &text) { l.messages.append(text); };
+        za.OnNewName = [&l](TZipArchiver *, int seqNo, const ZipDirEntry &e) {
+            l.named.append(QString::number(seqNo) + e.FileName());
+        };
+        za.setZipFileName(Fixtures::path(fixture));
+        l.count = za.Count();
+        l.archiveStart = za.ArchiveStart;
+        l.held = za.Entries().size();
+        l.read = za.ForEachEntry([&l](const ZipDirEntry &e) {
+            l.entries.append(QStringLiteral("%1 %2 %3 %4 %5 %6")
+                                 .arg(e.FileName(), e.FileComment())
+                                 .arg(e.LocalHeaderOffset)
+                                 .arg(e.CompressedSize)
+                                 .arg(e.UncompressedSize)
+                                 .arg(e.CRC32));
+        });
+        l.closed = !za.InHandle.isOpen();
+        return l;
+    };
+    const Listing kept = list(true);
+    const Listing streamed = list(false);
+    QVERIFY(kept.read && streamed.read);
+    QVERIFY(kept.closed && streamed.closed);
+    QCOMPARE(streamed.held, size_t(0));
+    QCOMPARE(streamed.messages, kept.messages);
+    QCOMPARE(streamed.count, kept.count);
+    QCOMPARE(streamed.entries.size(), kept.count);
+    QCOMPARE(streamed.entries, kept.entries);
+    QCOMPARE(streamed.named, kept.named);
+    QCOMPARE(streamed.archiveStart, kept.archiveStart);
+    const QString shared = QStringLiteral("\n%1 entries share their data").arg(sharing);
+    QCOMPARE(kept.messages.join(QString()).contains(shared), sharing > 0);
+}
+
+// The file changed under a listing that kept nothing: reading the entries
+// again says so and gives no entry made of other bytes.
+void TestList::entriesReadAgainFromAChangedFile()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("a.zip"));
+    QVERIFY(QFile::copy(Fixtures::path(QStringLiteral("plain.zip")), path));
+    ScriptedHost host;
+    TZipArchiver za(&host);
+    za.KeepEntries = false;
+    za.setZipFileName(path);
+    QCOMPARE(za.Count(), 6);
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadWrite));
+    QVERIFY(file.resize(za.CentralDirOffset + 50));
+    file.close();
+    int visited = 0;
+    QVERIFY(!za.ForEachEntry([&visited](const ZipDirEntry &) { ++visited; }));
+    QVERIFY(visited < 6);
+    QCOMPARE(host.shown.size(), 1);
+    QVERIFY(!za.InHandle.isOpen());
 }
 
 QTEST_GUILESS_MAIN(TestList)
