@@ -261,7 +261,7 @@ public:
         QString FileName;
         QString Reason; // "bzip2 compression", "strong encryption", ...
     };
-    std::vector<StubRefusal> EntriesTheStubCannotExtract() const;
+    std::vector<StubRefusal> EntriesTheStubCannotExtract();
     // The refused entries as lines for a message box, "\nname (reason)"
     // each: the first few, then how many more (the box must fit the screen).
     static QString StubRefusalLines(const std::vector<StubRefusal> &refused);
@@ -368,7 +368,7 @@ private:
     // True when erasing the source deletes its data for good, so the output
     // must be on the disk first.
     bool erasingLosesData(const QString &source) const;
-    bool shiftFitsInOffsets(const EOCRecord &record, int64_t shift) const;
+    bool shiftFitsInOffsets(const EOCRecord &record, int64_t shift);
     int writeShiftedArchive(QFileDevice &output, int64_t shift, int64_t &archiveLength);
     // Copies in the kernel where it can: 1 when it cannot go on that way
     // (input position and count then tell what is left), else CopyBlock's

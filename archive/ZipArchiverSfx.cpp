@@ -150,14 +150,20 @@ QString TZipArchiver::findStub()
     return QString();
 }
 
-bool TZipArchiver::shiftFitsInOffsets(const EOCRecord &record, int64_t shift) const
+bool TZipArchiver::shiftFitsInOffsets(const EOCRecord &record, int64_t shift)
 {
     // A 32-bit offset that would pass 0xFFFFFFFE after the shift cannot be
-    // stored; offsets already in Zip64 fields can.
+    // stored; offsets already in Zip64 fields can. Entries that cannot be
+    // read again fit nothing.
     const auto fits = [shift](uint64_t offset) { return offset + static_cast<uint64_t>(shift) < kSaturated32; };
-    for (const ZipDirEntry &e : m_entries)
-        if (e.LocalHeaderOffset < kSaturated32 && !fits(e.LocalHeaderOffset))
-            return false;
+    bool allFit = true;
+    if (!ForEachEntry([&](const ZipDirEntry &e) {
+            if (e.LocalHeaderOffset < kSaturated32 && !fits(e.LocalHeaderOffset))
+                allFit = false;
+        }))
+        return false;
+    if (!allFit)
+        return false;
     return record.zip64 || record.classic.centralDirOffset == kSaturated32
         || fits(record.classic.centralDirOffset);
 }
@@ -212,14 +218,15 @@ QString TZipArchiver::StubRefusalReason(const ZipDirEntry &entry)
     return methodRefusal(entry.Method == zipformat::kAesMethod ? entry.AesMethod : entry.Method);
 }
 
-std::vector<TZipArchiver::StubRefusal> TZipArchiver::EntriesTheStubCannotExtract() const
+std::vector<TZipArchiver::StubRefusal> TZipArchiver::EntriesTheStubCannotExtract()
 {
     std::vector<StubRefusal> refused;
     if (m_zipFileName.isEmpty())
         return refused;
-    for (const ZipDirEntry &e : m_entries)
+    ForEachEntry([&refused](const ZipDirEntry &e) {
         if (QString reason = StubRefusalReason(e); !reason.isEmpty())
             refused.push_back({e.FileName(), std::move(reason)});
+    });
     return refused;
 }
 

@@ -60,15 +60,15 @@ row() {
 import sys
 name, goal, ours, theirs, ours_k, theirs_k = sys.argv[1:]
 ours, theirs = float(ours), float(theirs)
-print(f"| {name} | {ours:.3f} s | {theirs:.3f} s | {ours / theirs:.2f}x | {int(ours_k) // 1024} MB "
-      f"| {int(theirs_k) // 1024} MB | {goal} |")
+print(f"| {name} | {ours:.3f} s | {theirs:.3f} s | {ours / theirs:.2f}x | {int(ours_k) / 1024:.1f} MB "
+      f"| {int(theirs_k) / 1024:.1f} MB | {goal} |")
 PY
 }
 
 echo
 echo "| work | mantole-cli | outside tool | ratio | mantole peak | tool peak | goal |"
 echo "|---|---:|---:|---:|---:|---:|---|"
-row "list / unzip -l" "<= 0.5x; peak <= 2x unzip's + $((directory_kib / 1024)) MB" "true" \
+row "list / unzip -l" "<= 0.5x; peak <= 2x unzip's + $(awk "BEGIN { printf \"%.1f\", $directory_kib / 1024 }") MB" "true" \
     "$cli list big.zip" "unzip -l big.zip"
 row "add one file / zip" "<= 1.0x; peak <= zip's" "cp big.zip a.zip" \
     "$cli add a.zip extra.txt" "zip -q a.zip extra.txt"

@@ -9,24 +9,32 @@
 #include <algorithm>
 #include <cmath>
 
-ContentsModel::ContentsModel(QObject *parent) : QAbstractTableModel(parent) {}
+ContentsModel::ContentsModel(QObject *parent)
+    : QAbstractTableModel(parent), m_listing(std::make_shared<const ContentsListing>())
+{
+}
 
-void ContentsModel::reset(const std::vector<ZipDirEntry> *entries, const QString &heading, const QString &statusText)
+void ContentsModel::reset(std::shared_ptr<const ContentsListing> listing, const QString &heading,
+                          const QString &statusText)
 {
     beginResetModel();
     m_heading = heading;
     m_status = statusText;
-    const size_t count = entries ? entries->size() : 0;
-    m_rows.resize(count);
-    m_names.resize(count);
-    m_keys.resize(count);
-    for (size_t i = 0; i < count; ++i) {
+    m_listing = listing ? std::move(listing) : std::make_shared<const ContentsListing>();
+    m_rows.resize(m_listing->count());
+    for (size_t i = 0; i < m_rows.size(); ++i)
         m_rows[i] = static_cast<int>(i);
-        m_names[i] = (*entries)[i].FileName();
-        m_keys[i] = m_names[i].toCaseFolded();
-    }
     sortRows();
     endResetModel();
+}
+
+void ContentsModel::reset(const std::vector<ZipDirEntry> *entries, const QString &heading, const QString &statusText)
+{
+    auto listing = std::make_shared<ContentsListing>();
+    if (entries)
+        for (const ZipDirEntry &e : *entries)
+            listing->add(e);
+    reset(std::move(listing), heading, statusText);
 }
 
 void ContentsModel::setHeading(const QString &heading)
@@ -44,7 +52,7 @@ QString ContentsModel::nameAt(int row) const
 {
     if (row < 0 || isStatusRow(row))
         return QString();
-    return m_names[static_cast<size_t>(m_rows[static_cast<size_t>(row)])];
+    return m_listing->nameAt(static_cast<size_t>(m_rows[static_cast<size_t>(row)]));
 }
 
 int ContentsModel::rowCount(const QModelIndex &parent) const
@@ -88,14 +96,28 @@ void ContentsModel::sort(int column, Qt::SortOrder order)
 
 void ContentsModel::sortRows()
 {
-    const std::vector<QString> &keys = m_keys;
+    // Byte order of the keys: the order of QString's UTF-16 units.
     const bool ascending = m_order == Qt::AscendingOrder;
-    std::stable_sort(m_rows.begin(), m_rows.end(), [&keys, ascending](int a, int b) {
-        const QString &left = keys[static_cast<size_t>(a)];
-        const QString &right = keys[static_cast<size_t>(b)];
-        return ascending ? left < right : right < left;
+    const ContentsListing &listing = *m_listing;
+    const auto key = [&listing](int entry) { return listing.keyAt(static_cast<size_t>(entry)); };
+    std::stable_sort(m_rows.begin(), m_rows.end(), [&key, ascending](int a, int b) {
+        return ascending ? key(a) < key(b) : key(b) < key(a);
     });
 }
+
+namespace {
+
+QString statusRow(size_t count, uint64_t compressed, uint64_t uncompressed, const StatusRowWords &words,
+                  int64_t archiveSize)
+{
+    long ratio = 0;
+    if (compressed != 0 && uncompressed != 0)
+        ratio = std::lrint((1.0 - static_cast<double>(compressed) / static_cast<double>(uncompressed)) * 100.0);
+    return QString::number(count) + words.files + QStringLiteral(" / ") + words.compression + QString::number(ratio)
+        + QStringLiteral("% / ") + words.archiveSize + SizeText(archiveSize, words.sizeUnits);
+}
+
+} // namespace
 
 QString StatusRowText(const std::vector<ZipDirEntry> &entries, const StatusRowWords &words, int64_t archiveSize)
 {
@@ -104,9 +126,10 @@ QString StatusRowText(const std::vector<ZipDirEntry> &entries, const StatusRowWo
         compressed += e.CompressedSize;
         uncompressed += e.UncompressedSize;
     }
-    long ratio = 0;
-    if (compressed != 0 && uncompressed != 0)
-        ratio = std::lrint((1.0 - static_cast<double>(compressed) / static_cast<double>(uncompressed)) * 100.0);
-    return QString::number(entries.size()) + words.files + QStringLiteral(" / ") + words.compression
-        + QString::number(ratio) + QStringLiteral("% / ") + words.archiveSize + SizeText(archiveSize, words.sizeUnits);
+    return statusRow(entries.size(), compressed, uncompressed, words, archiveSize);
+}
+
+QString StatusRowText(const ContentsListing &listing, const StatusRowWords &words, int64_t archiveSize)
+{
+    return statusRow(listing.count(), listing.compressedSize(), listing.uncompressedSize(), words, archiveSize);
 }

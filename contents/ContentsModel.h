@@ -2,12 +2,16 @@
 // The rows of the contents grid: one per entry of the archive, in the order
 // of the last sort, then the status row, drawn in red, which never takes
 // part in a sort. With no entries there is one empty row and no status.
-// The model keeps its own (shared, not copied) names, so that the engine may
-// re-read the archive while the grid still shows the last listing.
+// The model shares a listing (ContentsListing) that nothing changes once
+// made, so that the engine may list again while the grid still shows the
+// last listing.
+
+#include "ContentsListing.h"
 
 #include <QAbstractTableModel>
 #include <QString>
 
+#include <memory>
 #include <vector>
 
 struct ZipDirEntry;
@@ -20,6 +24,7 @@ public:
 
     // Shows the entries' names under the heading, with the status text in
     // the last row, sorted as last asked.
+    void reset(std::shared_ptr<const ContentsListing> listing, const QString &heading, const QString &statusText);
     void reset(const std::vector<ZipDirEntry> *entries, const QString &heading, const QString &statusText);
     void setHeading(const QString &heading);
     // Whether a row is the status row (or the empty row of an empty list).
@@ -38,9 +43,8 @@ public:
 private:
     void sortRows();
 
-    std::vector<QString> m_names;
-    std::vector<int> m_rows;     // entry index of each row
-    std::vector<QString> m_keys; // each entry's name case-folded once, for sorting
+    std::shared_ptr<const ContentsListing> m_listing;
+    std::vector<int> m_rows; // entry index of each row
     QString m_heading;
     QString m_status;
     Qt::SortOrder m_order = Qt::AscendingOrder;
@@ -58,3 +62,4 @@ struct StatusRowWords {
 // the compressed to the uncompressed sizes (64-bit sums) and the archive's
 // size, as the status row shows them.
 QString StatusRowText(const std::vector<ZipDirEntry> &entries, const StatusRowWords &words, int64_t archiveSize);
+QString StatusRowText(const ContentsListing &listing, const StatusRowWords &words, int64_t archiveSize);

@@ -3,6 +3,7 @@
 
 #include "PaView.h"
 
+#include "ContentsListing.h"
 #include "ContentsModel.h"
 #include "ContentsPageHost.h"
 #include "FonctionsUtiles.h"
@@ -10,6 +11,7 @@
 #include "PageWidgets.h"
 #include "TLanguage.h"
 #include "ZipArchiver.h"
+#include "ZipDirEntry.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -22,6 +24,8 @@
 #include <QPushButton>
 #include <QTableView>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 using namespace PageWidgets;
 
@@ -75,6 +79,30 @@ PaView::PaView(TZipArchiver &za, TLanguage &lg, ContentsPageHost &host) : m_za(z
     connect(StringGrid1, &QTableView::doubleClicked, this, &PaView::StringGrid1DblClick);
     for (QLabel *label : {Lb3dAdd, Lb3dDel})
         label->installEventFilter(this);
+    collectListings();
+}
+
+void PaView::collectListings()
+{
+    // The grid's names are collected as the engine lists, whoever asked it
+    // to (this page, an add, a conversion): the engine itself need not hold
+    // the entries, which for 100,000 of them is most of the memory and time
+    // of opening the archive. Those it must look at again it reads again.
+    m_za.KeepEntries = false;
+    m_za.OnNewName = [this](TZipArchiver *za, int seqNo, const ZipDirEntry &entry) {
+        if (seqNo == 1) {
+            m_listing = std::make_shared<ContentsListing>();
+            m_listing->reserveFor(static_cast<uint64_t>(std::max<int64_t>(0, za->ArchiveEnd - za->CentralDirOffset)));
+        }
+        m_listing->add(entry);
+    };
+    // A listing is whole once the engine says so; an empty or failed one
+    // shows nothing.
+    m_za.OnDirUpdate = [this](TZipArchiver *za) {
+        const bool whole = m_listing && za->Count() > 0 && m_listing->count() == static_cast<size_t>(za->Count());
+        m_listed = whole ? std::move(m_listing) : std::make_shared<ContentsListing>();
+        m_listing.reset();
+    };
 }
 
 QString PaView::languageMessage(const char *key) const
@@ -123,14 +151,29 @@ void PaView::UpdateGrid(const QString &archive)
 
 void PaView::FillContentsGrid()
 {
-    StatusText = m_za.Count() > 0
-        ? StatusRowText(m_za.Entries(),
+    const std::shared_ptr<const ContentsListing> listing = currentListing();
+    StatusText = listing->count() > 0
+        ? StatusRowText(*listing,
                         {languageMessage("Cap_StatusExploFiles"), languageMessage("Cap_StatusCompression"),
                          languageMessage("Cap_StatusArchiveSize"), languageMessage("Cap_SizeUnits")},
                         FileSizeOf(m_za.ZipFileName()))
         : QString();
-    GridModel->reset(&m_za.Entries(), m_heading, StatusText);
+    GridModel->reset(listing, m_heading, StatusText);
     StringGrid1->setCurrentIndex(GridModel->index(0, 0));
+}
+
+std::shared_ptr<const ContentsListing> PaView::currentListing()
+{
+    const auto count = static_cast<size_t>(m_za.Count());
+    if (count == 0)
+        return std::make_shared<const ContentsListing>();
+    if (!m_listed || m_listed->count() != count) {
+        auto listing = std::make_shared<ContentsListing>();
+        if (!m_za.ForEachEntry([&listing](const ZipDirEntry &e) { listing->add(e); }))
+            listing = std::make_shared<ContentsListing>();
+        m_listed = std::move(listing);
+    }
+    return m_listed;
 }
 
 void PaView::StringGrid1ClickSort(int column)

@@ -4,6 +4,10 @@
 
 #include <QWidget>
 
+#include <memory>
+
+class ContentsListing;
+
 class ContentsModel;
 class ContentsPageHost;
 class QLabel;
@@ -40,6 +44,10 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    void collectListings();
+    // The engine's entries as they are now: the last listing collected, or
+    // one read again when the engine listed before this page collected.
+    std::shared_ptr<const ContentsListing> currentListing();
     void StringGrid1DblClick(const QModelIndex &index);
     void AddClick();
     void Delete();
@@ -52,6 +60,8 @@ private:
     TLanguage &m_lg;
     ContentsPageHost &m_host;
     QString m_heading; // of the grid
+    std::shared_ptr<ContentsListing> m_listing;      // being collected as the engine lists
+    std::shared_ptr<const ContentsListing> m_listed; // the last whole listing
     QLabel *LbView1, *LbSelectedFn, *Lb3dAdd, *Lb3dDel;
     QPushButton *Btn3dADD, *Btn3dDEL;
 };

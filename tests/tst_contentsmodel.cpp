@@ -49,6 +49,12 @@ void TestContentsModel::rows_data()
     QTest::newRow("one") << QStringList{"a.txt"} << QStringList{"a.txt", "status"};
     QTest::newRow("three, sorted") << QStringList{"c.txt", "A.txt", "b\\x.txt"}
                                    << QStringList{"A.txt", "b\\x.txt", "c.txt", "status"};
+    // Folded as QString folds: "Ä" sorts as "ä", after every ASCII letter.
+    QTest::newRow("non-ASCII names") << QStringList{"ä2", "b.txt", "Ä.txt", "a.txt", "Straße", "STRASSE"}
+                                     << QStringList{"a.txt", "b.txt", "STRASSE", "Straße", "Ä.txt", "ä2", "status"};
+    // By UTF-16 units, as QString sorts: a surrogate pair comes before U+FF21.
+    QTest::newRow("past U+FFFF") << QStringList{"\uFF21.txt", "\U0001F600.txt", "z"}
+                                 << QStringList{"z", "\U0001F600.txt", "\uFF21.txt", "status"};
 }
 
 void TestContentsModel::rows()

@@ -45,6 +45,7 @@ private slots:
     void failuresLeaveFilesAsTheyWere();
     void stubSearch();
     void emptyArchiveExecutable();
+    void refusesOffsetsPastFourGiB_data();
     void refusesOffsetsPastFourGiB();
 
 private:
@@ -381,16 +382,31 @@ void TestWriteSfx::emptyArchiveExecutable()
     QCOMPARE(za.ZipFileName(), exe);
 }
 
+void TestWriteSfx::refusesOffsetsPastFourGiB_data()
+{
+    // Behind a Zip64 end record the directory's own offset fits: only the
+    // entries' offsets tell. An engine that holds no entries (the wizard's)
+    // reads them again.
+    QTest::addColumn<QString>("fixture");
+    QTest::addColumn<bool>("keepEntries");
+    QTest::newRow("32-bit end") << "near-4gib.zip" << true;
+    QTest::newRow("Zip64 end") << "near-4gib-zip64-end.zip" << true;
+    QTest::newRow("Zip64 end, entries read again") << "near-4gib-zip64-end.zip" << false;
+}
+
 void TestWriteSfx::refusesOffsetsPastFourGiB()
 {
     // The archive's last offsets sit just below 4 GiB in 32-bit fields; a
     // shifted copy would wrap them. (A sparse file, linked, not copied.)
+    QFETCH(QString, fixture);
+    QFETCH(bool, keepEntries);
     const QString zip = m_dir->filePath(QStringLiteral("big.zip"));
-    QVERIFY(QFile::link(Fixtures::path(QStringLiteral("near-4gib.zip")), zip));
+    QVERIFY(QFile::link(Fixtures::path(fixture), zip));
     ScriptedHost host;
     TZipArchiver za(&host);
     za.HowToDelete = htdFinal;
     za.SFXPath = Fixtures::path(QStringLiteral("stub64.bin"));
+    za.KeepEntries = keepEntries;
     za.setZipFileName(zip);
     QCOMPARE(za.Count(), 2);
     QCOMPARE(za.WriteSFX(), -9);
@@ -398,7 +414,7 @@ void TestWriteSfx::refusesOffsetsPastFourGiB()
     QVERIFY(host.shown.last().contains(QStringLiteral("4 Go")));
     QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files | QDir::Hidden | QDir::System),
              QStringList{QStringLiteral("big.zip")});
-    QVERIFY(QFileInfo(Fixtures::path(QStringLiteral("near-4gib.zip"))).size() > (qint64(1) << 32) - 512);
+    QVERIFY(QFileInfo(Fixtures::path(fixture)).size() > (qint64(1) << 32) - 512);
 }
 
 QTEST_GUILESS_MAIN(TestWriteSfx)
