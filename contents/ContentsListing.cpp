@@ -71,9 +71,3 @@ QString ContentsListing::nameAt(size_t entry) const
     const EntryText &text = m_texts[entry];
     return QString::fromUtf8(m_names.data() + text.nameAt, static_cast<qsizetype>(text.nameLength));
 }
-
-std::string_view ContentsListing::keyAt(size_t entry) const
-{
-    const EntryText &text = m_texts[entry];
-    return std::string_view(m_keys).substr(text.keyAt, text.keyLength);
-}

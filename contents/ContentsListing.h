@@ -25,7 +25,11 @@ public:
     QString nameAt(size_t entry) const;
     // The name case-folded, in the form of UTF-8 whose bytes sort as
     // QString's UTF-16 units do (CESU-8): byte order is QString's order.
-    std::string_view keyAt(size_t entry) const;
+    std::string_view keyAt(size_t entry) const
+    {
+        const EntryText &text = m_texts[entry];
+        return std::string_view(m_keys).substr(text.keyAt, text.keyLength);
+    }
     uint64_t compressedSize() const { return m_compressed; }
     uint64_t uncompressedSize() const { return m_uncompressed; }
 
