@@ -392,7 +392,6 @@ private:
     // What a listing reuses for every record it reads: a directory of many
     // entries costs no allocations per entry for them.
     struct RecordBuffers {
-        QByteArray name;
         std::string storedName, extra, comment;
     };
     // The entry whose central header is next in InHandle, its name and
@@ -408,7 +407,9 @@ private:
     int countOverlappingRecords();
     // Reads a central header and its name at the position; raises
     // CentralHeaderReadFailed, CentralSignatureWrong or CentralNameReadFailed.
-    zipformat::CentralHeader readCentralHeader(QByteArray &name);
+    // Bytes: QByteArray or std::string.
+    template <typename Bytes>
+    zipformat::CentralHeader readCentralHeader(Bytes &name);
     // Reads the extra field that follows the name into extra; raises 10201
     // when the Zip64 or AES values it must hold cannot be read.
     void readExtraField(const zipformat::CentralHeader &header, std::string &extra);

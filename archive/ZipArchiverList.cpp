@@ -318,7 +318,8 @@ bool TZipArchiver::ForEachEntry(const std::function<void(const ZipDirEntry &)> &
     return read;
 }
 
-CentralHeader TZipArchiver::readCentralHeader(QByteArray &name)
+template <typename Bytes>
+CentralHeader TZipArchiver::readCentralHeader(Bytes &name)
 {
     uint8_t bytes[CentralHeader::kSize];
     readVolumes(bytes, sizeof bytes, ZipMessages::CentralHeaderReadFailed);
@@ -329,6 +330,9 @@ CentralHeader TZipArchiver::readCentralHeader(QByteArray &name)
     readVolumes(name.data(), name.size(), ZipMessages::CentralNameReadFailed);
     return header;
 }
+
+template CentralHeader TZipArchiver::readCentralHeader(QByteArray &);
+template CentralHeader TZipArchiver::readCentralHeader(std::string &);
 
 void TZipArchiver::readExtraField(const CentralHeader &header, std::string &extra)
 {
@@ -348,7 +352,7 @@ void TZipArchiver::readExtraField(const CentralHeader &header, std::string &extr
 
 ZipDirEntry TZipArchiver::readDirEntry(RecordBuffers &buffers, const std::shared_ptr<std::string> &texts)
 {
-    const CentralHeader header = readCentralHeader(buffers.name);
+    const CentralHeader header = readCentralHeader(buffers.storedName);
     LastMadeByVersion = header.versionMadeBy;
     LastHostSystem = header.hostSystem;
 
@@ -373,10 +377,13 @@ ZipDirEntry TZipArchiver::readDirEntry(RecordBuffers &buffers, const std::shared
 
     const std::string &extra = buffers.extra;
     readExtraField(header, buffers.extra);
-    buffers.storedName.assign(buffers.name.constData(), static_cast<size_t>(buffers.name.size()));
-    std::string name = entryNameToUtf8(buffers.storedName, extra, header.flags, header.hostSystem,
-                                       header.versionMadeBy, oemNames());
-    std::replace(name.begin(), name.end(), '/', '\\');
+    // Name and comment go straight into the block of texts, converted.
+    std::string &block = *texts;
+    const size_t at = block.size();
+    appendEntryNameAsUtf8(block, buffers.storedName, extra, header.flags, header.hostSystem, header.versionMadeBy,
+                          oemNames());
+    const size_t nameLength = block.size() - at;
+    std::replace(block.begin() + static_cast<ptrdiff_t>(at), block.end(), '/', '\\');
     const auto *fields = reinterpret_cast<const uint8_t *>(extra.data());
     if (header.needsZip64()) {
         // Sizes and offsets past 32 bits live in the Zip64 extra field; a
@@ -392,13 +399,12 @@ ZipDirEntry TZipArchiver::readDirEntry(RecordBuffers &buffers, const std::shared
     AesField field;
     if (header.method == kAesMethod && readAesField(fields, extra.size(), &field))
         entry.AesMethod = field.method;
-    std::string comment;
     if (header.commentLength > 0) {
         buffers.comment.resize(header.commentLength);
         readVolumes(buffers.comment.data(), buffers.comment.size(), ZipMessages::FileCommentReadFailed);
-        comment = storedTextToUtf8(buffers.comment, header.flags, LastHostSystem, LastMadeByVersion, oemNames());
+        appendStoredTextAsUtf8(block, buffers.comment, header.flags, LastHostSystem, LastMadeByVersion, oemNames());
     }
-    entry.appendTexts(texts, name, comment);
+    entry.takeTexts(texts, at, nameLength);
     return entry;
 }
 

@@ -48,10 +48,17 @@ struct ZipDirEntry {
     // entries listed with this one share.
     void appendTexts(const std::shared_ptr<std::string> &texts, std::string_view name, std::string_view comment)
     {
-        m_textsAt = texts->size();
+        const size_t at = texts->size();
         texts->append(name).append(comment);
-        m_nameLength = static_cast<uint32_t>(name.size());
-        m_commentLength = static_cast<uint32_t>(comment.size());
+        takeTexts(texts, at, name.size());
+    }
+    // Takes what was last appended to texts, from at: the name (UTF-8,
+    // nameLength bytes), then the comment.
+    void takeTexts(const std::shared_ptr<std::string> &texts, size_t at, size_t nameLength)
+    {
+        m_textsAt = at;
+        m_nameLength = static_cast<uint32_t>(nameLength);
+        m_commentLength = static_cast<uint32_t>(texts->size() - at - nameLength);
         m_texts = texts;
     }
     // An entry of its own, not from a listing.

@@ -44,27 +44,43 @@ inline bool storesOemNames(uint8_t host, uint8_t versionMadeBy, OemNames which)
     return host == kHostOs2 || (host == kHostNtfs && versionMadeBy == kOemNtfsWriterVersion);
 }
 
+inline void appendCp437AsUtf8(std::string &to, const std::string &bytes)
+{
+    for (const char c : bytes) {
+        const auto b = static_cast<unsigned char>(c);
+        if (b < 128)
+            to += c;
+        else
+            appendUtf8(to, kCp437UpperHalf[b - 128]);
+    }
+}
+
 inline std::string cp437ToUtf8(const std::string &bytes)
 {
     std::string out;
     out.reserve(bytes.size());
-    for (const char c : bytes) {
-        const auto b = static_cast<unsigned char>(c);
-        if (b < 128)
-            out += c;
-        else
-            appendUtf8(out, kCp437UpperHalf[b - 128]);
-    }
+    appendCp437AsUtf8(out, bytes);
     return out;
 }
 
 // Stored text without a Unicode field of its own (rules 1 and 3): a name,
 // or an entry's comment.
+inline void appendStoredTextAsUtf8(std::string &to, const std::string &bytes, uint16_t flags, uint8_t host,
+                                   uint8_t versionMadeBy, OemNames which = OemNames::ByHost)
+{
+    const bool oem = !(flags & kFlagUtf8) && storesOemNames(host, versionMadeBy, which);
+    if (!oem && isValidUtf8(bytes))
+        to += bytes;
+    else
+        appendCp437AsUtf8(to, bytes);
+}
+
 inline std::string storedTextToUtf8(const std::string &bytes, uint16_t flags, uint8_t host, uint8_t versionMadeBy,
                                     OemNames which = OemNames::ByHost)
 {
-    const bool oem = !(flags & kFlagUtf8) && storesOemNames(host, versionMadeBy, which);
-    return !oem && isValidUtf8(bytes) ? bytes : cp437ToUtf8(bytes);
+    std::string text;
+    appendStoredTextAsUtf8(text, bytes, flags, host, versionMadeBy, which);
+    return text;
 }
 
 // The name an Info-ZIP Unicode Path field holds: version 1, the CRC-32 of
@@ -84,14 +100,24 @@ inline bool unicodePathField(const std::string &name, const std::string &extra, 
     return true;
 }
 
-// The entry's name in UTF-8, separators as stored.
-inline std::string entryNameToUtf8(const std::string &name, const std::string &extra, uint16_t flags, uint8_t host,
-                                   uint8_t versionMadeBy, OemNames which = OemNames::ByHost)
+// The entry's name in UTF-8, separators as stored, appended to a block of
+// texts.
+inline void appendEntryNameAsUtf8(std::string &to, const std::string &name, const std::string &extra, uint16_t flags,
+                                  uint8_t host, uint8_t versionMadeBy, OemNames which = OemNames::ByHost)
 {
     std::string unicode;
     if (!(flags & kFlagUtf8) && unicodePathField(name, extra, &unicode))
-        return unicode;
-    return storedTextToUtf8(name, flags, host, versionMadeBy, which);
+        to += unicode;
+    else
+        appendStoredTextAsUtf8(to, name, flags, host, versionMadeBy, which);
+}
+
+inline std::string entryNameToUtf8(const std::string &name, const std::string &extra, uint16_t flags, uint8_t host,
+                                   uint8_t versionMadeBy, OemNames which = OemNames::ByHost)
+{
+    std::string text;
+    appendEntryNameAsUtf8(text, name, extra, flags, host, versionMadeBy, which);
+    return text;
 }
 
 inline std::string entryNameToUtf8(const DirectoryEntry &d)
