@@ -260,15 +260,14 @@ int TZipArchiver::readCentralDirectory(const EOCRecord &record, int64_t realOffs
         m_entryTexts = std::make_shared<std::string>();
         m_entryTexts->reserve(static_cast<size_t>(std::min<uint64_t>(record.centralDirSize, PhysicalSize)));
     }
-    int index = 0;
     OverlapScan scan;
     readEntries(record.totalEntries, keep ? m_entryTexts : nullptr, [&](const ZipDirEntry &entry) {
         scan.add(entry.LocalHeaderOffset, entry.CompressedSize);
         if (keep)
             m_entries.push_back(entry);
-        m_listedCount = ++index;
+        ++m_listedCount;
         if (OnNewName)
-            OnNewName(this, index, entry);
+            OnNewName(this, m_listedCount, entry);
         if (entry.LocalHeaderOffset < static_cast<uint64_t>(ArchiveStart))
             ArchiveStart = static_cast<int64_t>(entry.LocalHeaderOffset);
     });

@@ -157,12 +157,11 @@ bool TZipArchiver::shiftFitsInOffsets(const EOCRecord &record, int64_t shift)
     // read again fit nothing.
     const auto fits = [shift](uint64_t offset) { return offset + static_cast<uint64_t>(shift) < kSaturated32; };
     bool allFit = true;
-    if (!ForEachEntry([&](const ZipDirEntry &e) {
-            if (e.LocalHeaderOffset < kSaturated32 && !fits(e.LocalHeaderOffset))
-                allFit = false;
-        }))
-        return false;
-    if (!allFit)
+    const bool read = ForEachEntry([&](const ZipDirEntry &e) {
+        if (e.LocalHeaderOffset < kSaturated32 && !fits(e.LocalHeaderOffset))
+            allFit = false;
+    });
+    if (!read || !allFit)
         return false;
     return record.zip64 || record.classic.centralDirOffset == kSaturated32
         || fits(record.classic.centralDirOffset);

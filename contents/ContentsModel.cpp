@@ -105,31 +105,21 @@ void ContentsModel::sortRows()
     });
 }
 
-namespace {
-
-QString statusRow(size_t count, uint64_t compressed, uint64_t uncompressed, const StatusRowWords &words,
-                  int64_t archiveSize)
-{
-    long ratio = 0;
-    if (compressed != 0 && uncompressed != 0)
-        ratio = std::lrint((1.0 - static_cast<double>(compressed) / static_cast<double>(uncompressed)) * 100.0);
-    return QString::number(count) + words.files + QStringLiteral(" / ") + words.compression + QString::number(ratio)
-        + QStringLiteral("% / ") + words.archiveSize + SizeText(archiveSize, words.sizeUnits);
-}
-
-} // namespace
-
 QString StatusRowText(const std::vector<ZipDirEntry> &entries, const StatusRowWords &words, int64_t archiveSize)
 {
-    uint64_t compressed = 0, uncompressed = 0;
-    for (const ZipDirEntry &e : entries) {
-        compressed += e.CompressedSize;
-        uncompressed += e.UncompressedSize;
-    }
-    return statusRow(entries.size(), compressed, uncompressed, words, archiveSize);
+    ContentsListing listing;
+    for (const ZipDirEntry &e : entries)
+        listing.add(e);
+    return StatusRowText(listing, words, archiveSize);
 }
 
 QString StatusRowText(const ContentsListing &listing, const StatusRowWords &words, int64_t archiveSize)
 {
-    return statusRow(listing.count(), listing.compressedSize(), listing.uncompressedSize(), words, archiveSize);
+    const uint64_t compressed = listing.compressedSize();
+    const uint64_t uncompressed = listing.uncompressedSize();
+    long ratio = 0;
+    if (compressed != 0 && uncompressed != 0)
+        ratio = std::lrint((1.0 - static_cast<double>(compressed) / static_cast<double>(uncompressed)) * 100.0);
+    return QString::number(listing.count()) + words.files + QStringLiteral(" / ") + words.compression
+        + QString::number(ratio) + QStringLiteral("% / ") + words.archiveSize + SizeText(archiveSize, words.sizeUnits);
 }

@@ -96,13 +96,9 @@ void PaView::collectListings()
         }
         m_listing->add(entry);
     };
-    // A listing is whole once the engine says so; an empty or failed one
-    // shows nothing.
-    m_za.OnDirUpdate = [this](TZipArchiver *za) {
-        const bool whole = m_listing && za->Count() > 0 && m_listing->count() == static_cast<size_t>(za->Count());
-        m_listed = whole ? std::move(m_listing) : std::make_shared<ContentsListing>();
-        m_listing.reset();
-    };
+    // Done once the engine says so; currentListing judges whether it is
+    // whole.
+    m_za.OnDirUpdate = [this](TZipArchiver *) { m_listed = std::move(m_listing); };
 }
 
 QString PaView::languageMessage(const char *key) const
