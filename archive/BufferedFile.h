@@ -20,6 +20,7 @@ public:
     bool open(const QString &path);
     void close();
     bool isOpen() const { return m_fd >= 0; }
+    int handle() const { return m_fd; }
 
     int64_t size() const { return m_size; }
     int64_t position() const { return m_pos; }

@@ -17,12 +17,26 @@
 
 #include <cerrno>
 #include <cstring>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
 
 // As long as the compression library waits for an add or a delete.
 constexpr int kLockPatienceMs = 120 * 1000;
+
+constexpr char kStartUnknown[] =
+    "the executable does not say where its archive began, so the bytes in front of the archive's first entry "
+    "may have been part of it: the executable is kept";
+
+// Two names of one file (a link, or the same path written another way).
+bool sameFile(const QString &a, const QString &b)
+{
+    struct stat sa, sb;
+    if (::stat(QFile::encodeName(a).constData(), &sa) != 0 || ::stat(QFile::encodeName(b).constData(), &sb) != 0)
+        return false;
+    return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+}
 
 QString systemReason(int error)
 {
@@ -69,6 +83,12 @@ int SfxConversion::linkOrCopy(TZipArchiver &za, const QString &source, const QSt
 SfxConversion::Result SfxConversion::run(const Request &request)
 {
     const auto stopped = [&request] { return request.stopRequested && request.stopRequested(); };
+    // Writing over the source would erase what is to be kept.
+    const bool outputIsSource = sameFile(request.source, request.output);
+    if (outputIsSource && request.keepSource)
+        return ended(Outcome::Refused, SfxResult::Ok,
+                     QStringLiteral("%1 is the file converted, which is to be kept: choose another output name")
+                         .arg(request.output));
     const QString outputFolder = QFileInfo(request.output).path();
     PendingFile::removeStaleTemporaries(outputFolder);
     WorkFolder work(outputFolder);
@@ -120,10 +140,16 @@ SfxConversion::Result SfxConversion::run(const Request &request)
     if (stopped())
         return ended(Outcome::Stopped);
 
+    // An executable that does not say where its archive began is kept: the
+    // bytes in front of the archive's first record may have been its own.
+    const bool givenBackWhole = toExe || m_za.StripGaveBackExactly();
+    if (!givenBackWhole && outputIsSource)
+        return ended(Outcome::Refused, SfxResult::Ok, QString::fromLatin1(kStartUnknown));
+
     // From here on the run completes: the output goes in place (its data on
     // the disk first when the source is to go), then the source is erased.
     const QString made = m_za.ZipFileName();
-    const bool sourceGoes = !request.keepSource && request.source != request.output;
+    const bool sourceGoes = !request.keepSource && !outputIsSource && givenBackWhole;
     if (sourceGoes)
         if (const int error = syncData(made); error != 0)
             return endedByErrno(Outcome::NotPlaced, error);
@@ -144,5 +170,7 @@ SfxConversion::Result SfxConversion::run(const Request &request)
         }
         PendingFile::syncFolder(QFileInfo(request.source).path());
     }
+    if (!request.keepSource && !givenBackWhole)
+        return ended(Outcome::SourceNotErased, SfxResult::Ok, QString::fromLatin1(kStartUnknown));
     return ended(Outcome::Done);
 }

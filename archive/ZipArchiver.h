@@ -10,7 +10,9 @@
 #include "AuthenticodeSigner.h"
 #include "BufferedFile.h"
 #include "EZipArchiver.h"
+#include "CentralDirectoryReader.h"
 #include "EnumSet.h"
+#include "FileIdentity.h"
 #include "SfxResult.h"
 #include "VersionResource.h"
 #include "ZipDirEntry.h"
@@ -181,6 +183,9 @@ public:
     int64_t CentralDirOffset = 0;
     QString ArchiveComment;
     bool OffsetsMismatch = false;
+    // The end record counts other entries than the directory holds: listed
+    // as the directory holds them, changed by nothing until repaired.
+    bool CountDisagrees = false;
     QString InFileName;
     BufferedFile InHandle;
     uint8_t LastHostSystem = 0;
@@ -269,8 +274,19 @@ public:
     static QString StubRefusalReason(const ZipDirEntry &entry);
     // Writes the archive inside the executable ZipFileName to a .zip beside
     // it and reads the options header back into the SFX properties. An
-    // SfxResult::Code: Ok, or what failed.
+    // SfxResult::Code: Ok, or what failed. The executable is erased only
+    // when the archive comes back byte for byte (StripGaveBackExactly).
     int StripSFX();
+    bool StripGaveBackExactly() const { return m_stripExact; }
+    // Before anything is made from the listed archive: it is still the file
+    // List read, its end record agrees with its directory, and every entry
+    // lies whole before the directory, so a copy takes each as it is.
+    // False, with the reason reported, otherwise. An add or a delete may
+    // meet a file changed since the listing (another run's add, waited
+    // for): the library reads it afresh under its lock and makes the same
+    // checks, so only a listing of the file as it is now is judged here.
+    enum class ListingAge { MustBeCurrent, MayBeOlder };
+    bool listedArchiveCanBeCopied(ListingAge age = ListingAge::MustBeCurrent);
     // Reads the options header (and the program's icon) of the listed
     // executable ZipFileName into the SFX properties without converting it.
     // False when it holds no header.
@@ -360,10 +376,15 @@ private:
     zipformat::SfxHeader sfxHeaderFromProperties() const;
     void applySfxHeader(const zipformat::SfxHeader &header);
     void readIconOfProgram();
-    // Reads the n bytes before the archive and applies a header found there;
-    // false when they cannot be read.
-    bool readSfxOptionsFromOpenFile(int64_t n);
+    // Where the options header at the end of the open executable's program
+    // image ends, as the stub finds it (header: the header, if any): the
+    // start of the archive the executable was made from. nullopt when that
+    // cannot be told for sure.
+    std::optional<int64_t> headerEndAsTheStubReads(std::optional<zipformat::SfxHeader> *header);
+    void applyHeaderFound(const std::optional<zipformat::SfxHeader> &header);
     bool m_sfxHeaderFound = false;
+    int64_t m_programEnd = 0; // the executable's program image ends here
+    bool m_stripExact = false;
     QString findStub();
     // True when erasing the source deletes its data for good, so the output
     // must be on the disk first.
@@ -379,13 +400,15 @@ private:
     int64_t m_copyTotal = -1;
 
     void CopyAcrossVolumes(int64_t count, int id);
-    void copyDataDescriptor();
+    void copyDataDescriptor(bool zip64);
     void WriteOrRaise(const void *bytes, int64_t count, int id);
-    bool searchTail(EOCRecord &record);
+    // Reads count bytes at offset of the open input; false when they are not all there.
+    bool readInput(uint64_t offset, void *dest, size_t count);
+    // ArchiveEnd, ArchiveComment, and what follows the archive, said.
+    void readWhatFollowsTheEndRecord();
     // Says what follows the archive (ArchiveEnd) in InHandle: a signature
     // and its signer, or bytes that do not belong.
     void reportWhatFollows();
-    void readZip64End(EOCRecord &record);
     // Reads every entry; returns how many start inside an earlier entry's
     // record.
     int readCentralDirectory(const EOCRecord &record, int64_t realOffset);
@@ -394,25 +417,21 @@ private:
     struct RecordBuffers {
         std::string storedName, extra, comment;
     };
-    // The entry whose central header is next in InHandle, its name and
-    // comment appended to texts.
-    ZipDirEntry readDirEntry(RecordBuffers &buffers, const std::shared_ptr<std::string> &texts);
-    // Reads count entries from InHandle's position, calling visit for each.
+    RecordBuffers m_recordBuffers;
+    // The entry a central record describes, its name and comment appended
+    // to texts.
+    ZipDirEntry entryFromRecord(const zipformat::DirectoryRecord &record, const std::shared_ptr<std::string> &texts);
+    ZipDirEntry entryFromRecord(const std::vector<uint8_t> &record, const std::shared_ptr<std::string> &texts);
+    // The next central record of a spanned set's directory, read in order
+    // across its volumes into record.
+    std::vector<uint8_t> &readSpannedRecord(std::vector<uint8_t> &record);
+    // Reads every entry of the listed directory, calling visit for each.
     // Their names and comments go into texts; without texts, into one
     // block each entry reuses (the entry lasts only as long as the call).
-    void readEntries(uint64_t count, std::shared_ptr<std::string> texts,
-                     const std::function<void(const ZipDirEntry &)> &visit);
+    void readEntries(std::shared_ptr<std::string> texts, const std::function<void(const ZipDirEntry &)> &visit);
     // How many entries start inside an earlier entry's record, the records
     // taken in the order of their offsets.
     int countOverlappingRecords();
-    // Reads a central header and its name at the position; raises
-    // CentralHeaderReadFailed, CentralSignatureWrong or CentralNameReadFailed.
-    // Bytes: QByteArray or std::string.
-    template <typename Bytes>
-    zipformat::CentralHeader readCentralHeader(Bytes &name);
-    // Reads the extra field that follows the name into extra; raises 10201
-    // when the Zip64 or AES values it must hold cannot be read.
-    void readExtraField(const zipformat::CentralHeader &header, std::string &extra);
     // Reads count bytes from the open volume, going on in the next volume
     // when this one ends; raises id when the bytes cannot all be read.
     void readVolumes(void *dest, size_t count, int id);
@@ -438,5 +457,7 @@ private:
     std::vector<ZipDirEntry> m_entries;
     std::shared_ptr<std::string> m_entryTexts; // their names and comments
     int m_listedCount = 0;
+    zipformat::DirectoryPlace m_place; // where FindEOC found the directory
+    FileIdentity m_listedIdentity;      // the file List read
     QFile OutHandle; // the joined archive that ReadSpan writes
 };

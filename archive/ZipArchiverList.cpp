@@ -21,9 +21,6 @@ using namespace zipformat;
 
 namespace {
 
-// 22 + the longest possible comment: where the end record must lie.
-constexpr int64_t kTailWindow = EndOfCentralDir::kSize + kMaxCommentLength;
-
 // A text the archive holds outside any entry (the archive comment): UTF-8
 // when it is valid UTF-8, else the OEM code page old tools wrote.
 QString decodeArchiveText(const QByteArray &bytes)
@@ -52,9 +49,13 @@ std::optional<PeImage::DataEntry> signatureFollows(BufferedFile &in, int64_t arc
         return std::nullopt;
     const PeImage::DataEntry table = image->certificateTable();
     const int64_t start = table.rva;
-    if (table.size > 0 && start + table.size == fileSize && start >= archiveEnd && start - archiveEnd < 8)
-        return table;
-    return std::nullopt;
+    if (table.size == 0 || start < archiveEnd || start - archiveEnd >= 8)
+        return std::nullopt;
+    QByteArray first(8, '\0');
+    if (!in.seek(start) || in.read(first.data(), 8) != 8
+        || !AuthenticodeSignature::tableHoldsSignature(table.rva, table.size, fileSize, first))
+        return std::nullopt;
+    return table;
 }
 
 // Who signed it, as its signature says; nullopt when that cannot be read.
@@ -171,6 +172,8 @@ void TZipArchiver::List()
     ArchiveStart = 0;
     ArchiveComment.clear();
     Spanned = false;
+    CountDisagrees = false;
+    m_listedIdentity = FileIdentity();
 
     if (m_zipFileName.isEmpty() || !QFileInfo(m_zipFileName).isFile()) {
         if (OnDirUpdate)
@@ -189,6 +192,7 @@ void TZipArchiver::List()
             throw EZipArchiver::CreateWithText(ZipMessages::UndefinedDrive, DriveRoot);
         EOCRecord record;
         FindEOC(record, true);
+        m_listedIdentity = FileIdentity::of(InHandle);
         LastDisk = static_cast<int>(record.thisDisk);
         DiskNumber = LastDisk;
         if (LastDisk > 0)
@@ -196,17 +200,19 @@ void TZipArchiver::List()
 
         storedOffset = static_cast<int64_t>(record.centralDirOffset);
         if (record.centralDirDisk == record.thisDisk) {
-            realOffset = record.zip64
-                ? record.zip64RecordOffset - static_cast<int64_t>(record.centralDirSize)
-                : ArchiveEnd - static_cast<int64_t>(record.centralDirSize)
-                    - static_cast<int64_t>(EndOfCentralDir::kSize) - record.classic.commentLength;
+            realOffset = static_cast<int64_t>(m_place.directoryEnd) - static_cast<int64_t>(record.centralDirSize);
         } else {
             OpenDiskVolume(static_cast<int>(record.centralDirDisk));
             ArchiveEnd = InHandle.size();
             realOffset = storedOffset;
         }
+        if (realOffset < 0)
+            throw EZipArchiver::CreateById(ZipMessages::ArchiveSeekFailed, true);
         CentralDirOffset = realOffset;
-        ArchiveStart = ArchiveEnd == static_cast<int64_t>(EndOfCentralDir::kSize) ? 0 : ArchiveEnd;
+        // The archive starts at its first record, or at its directory when
+        // it has none: an empty archive inside an executable starts after
+        // the stub as any other.
+        ArchiveStart = storedOffset;
         OffsetsMismatch = storedOffset != realOffset;
         if (OffsetsMismatch)
             ReportMessage(ZipMessages::DamagedStructure, QString());
@@ -216,6 +222,10 @@ void TZipArchiver::List()
                 ReportMessage(ZipMessages::DamagedStructure,
                               QStringLiteral("\n%1 entries share their data with another entry").arg(overlapping));
         }
+        CountDisagrees = static_cast<uint64_t>(m_listedCount) != record.totalEntries;
+        if (CountDisagrees)
+            ReportMessage(ZipMessages::EntryCountWrong,
+                          QStringLiteral(" (%1 counted, %2 in the directory)").arg(record.totalEntries).arg(m_listedCount));
     } catch (const EZipArchiver &e) {
         // Gone between the look above and the open (another program renamed
         // or removed it): as if it had not been there, a name to create.
@@ -261,7 +271,7 @@ int TZipArchiver::readCentralDirectory(const EOCRecord &record, int64_t realOffs
         m_entryTexts->reserve(static_cast<size_t>(std::min<uint64_t>(record.centralDirSize, PhysicalSize)));
     }
     OverlapScan scan;
-    readEntries(record.totalEntries, keep ? m_entryTexts : nullptr, [&](const ZipDirEntry &entry) {
+    readEntries(keep ? m_entryTexts : nullptr, [&](const ZipDirEntry &entry) {
         scan.add(entry.LocalHeaderOffset, entry.CompressedSize);
         if (keep)
             m_entries.push_back(entry);
@@ -274,17 +284,40 @@ int TZipArchiver::readCentralDirectory(const EOCRecord &record, int64_t realOffs
     return scan.ordered() ? scan.overlapping() : countOverlappingRecords();
 }
 
-void TZipArchiver::readEntries(uint64_t count, std::shared_ptr<std::string> texts,
-                               const std::function<void(const ZipDirEntry &)> &visit)
+void TZipArchiver::readEntries(std::shared_ptr<std::string> texts, const std::function<void(const ZipDirEntry &)> &visit)
 {
     const bool reuseTexts = !texts;
     if (reuseTexts)
         texts = std::make_shared<std::string>();
-    RecordBuffers buffers;
-    for (uint64_t k = 0; k < count; ++k) {
-        if (reuseTexts)
-            texts->clear();
-        visit(readDirEntry(buffers, texts));
+    if (Spanned) {
+        // The directory may run on into the next volume: read in order.
+        std::vector<uint8_t> record;
+        for (uint64_t k = 0; k < m_place.count; ++k) {
+            if (reuseTexts)
+                texts->clear();
+            visit(entryFromRecord(readSpannedRecord(record), texts));
+        }
+        return;
+    }
+    const auto readAt = [this](uint64_t offset, void *dest, size_t count) { return readInput(offset, dest, count); };
+    uint64_t listed = 0;
+    const RecordFault fault = forEachCentralRecord(
+        readAt, static_cast<uint64_t>(CentralDirOffset), m_place.size, m_place.count, 0,
+        [&](const DirectoryRecord &r) {
+            if (reuseTexts)
+                texts->clear();
+            visit(entryFromRecord(r, texts));
+        },
+        &listed);
+    switch (fault) {
+    case RecordFault::None: return;
+    case RecordFault::CannotRead:
+    case RecordFault::HeaderCut: throw EZipArchiver::CreateById(ZipMessages::CentralHeaderReadFailed, true);
+    case RecordFault::BadSignature: throw EZipArchiver::CreateById(ZipMessages::CentralSignatureWrong, true);
+    case RecordFault::NameCut: throw EZipArchiver::CreateById(ZipMessages::CentralNameReadFailed, true);
+    case RecordFault::ExtraCut:
+    case RecordFault::Zip64Missing: throw EZipArchiver::CreateById(ZipMessages::CentralExtraReadFailed, true);
+    case RecordFault::CommentCut: throw EZipArchiver::CreateById(ZipMessages::FileCommentReadFailed, true);
     }
 }
 
@@ -295,17 +328,23 @@ bool TZipArchiver::ForEachEntry(const std::function<void(const ZipDirEntry &)> &
             visit(e);
         return true;
     }
-    // Read again where List read them, with the same checks: List itself
-    // comes here with the file open.
+    // Read again where List read them, with the same checks, from the file
+    // List read: List itself comes here with the file open.
     const bool wasOpen = InHandle.isOpen();
     const int64_t position = wasOpen ? InHandle.position() : 0;
     bool read = true;
     try {
         if (!wasOpen && !InHandle.open(m_zipFileName))
             throw EZipArchiver::CreateById(ZipMessages::ZipOpenFailed, true);
-        if (!InHandle.seek(CentralDirOffset))
-            throw EZipArchiver::CreateById(ZipMessages::ArchiveSeekFailed, true);
-        readEntries(static_cast<uint64_t>(m_listedCount), nullptr, visit);
+        if (!wasOpen && !(FileIdentity::of(InHandle) == m_listedIdentity))
+            throw EZipArchiver::CreateById(ZipMessages::ArchiveChanged, true);
+        int seen = 0;
+        readEntries(nullptr, [&](const ZipDirEntry &e) {
+            if (++seen <= m_listedCount)
+                visit(e);
+        });
+        if (seen != m_listedCount)
+            throw EZipArchiver::CreateById(ZipMessages::ArchiveChanged, true);
     } catch (const EZipArchiver &e) {
         ReportException(e);
         read = false;
@@ -317,41 +356,38 @@ bool TZipArchiver::ForEachEntry(const std::function<void(const ZipDirEntry &)> &
     return read;
 }
 
-template <typename Bytes>
-CentralHeader TZipArchiver::readCentralHeader(Bytes &name)
+std::vector<uint8_t> &TZipArchiver::readSpannedRecord(std::vector<uint8_t> &record)
 {
-    uint8_t bytes[CentralHeader::kSize];
-    readVolumes(bytes, sizeof bytes, ZipMessages::CentralHeaderReadFailed);
-    const CentralHeader header = CentralHeader::parse(bytes);
+    record.resize(CentralHeader::kSize);
+    readVolumes(record.data(), CentralHeader::kSize, ZipMessages::CentralHeaderReadFailed);
+    const CentralHeader header = CentralHeader::parse(record.data());
     if (header.signature != kCentralHeaderSignature)
         throw EZipArchiver::CreateById(ZipMessages::CentralSignatureWrong, true);
-    name.resize(header.nameLength);
-    readVolumes(name.data(), name.size(), ZipMessages::CentralNameReadFailed);
-    return header;
+    const size_t rest = size_t{header.nameLength} + header.extraLength + header.commentLength;
+    record.resize(CentralHeader::kSize + rest);
+    readVolumes(record.data() + CentralHeader::kSize, header.nameLength, ZipMessages::CentralNameReadFailed);
+    readVolumes(record.data() + CentralHeader::kSize + header.nameLength, header.extraLength,
+                ZipMessages::CentralExtraReadFailed);
+    readVolumes(record.data() + CentralHeader::kSize + header.nameLength + header.extraLength, header.commentLength,
+                ZipMessages::FileCommentReadFailed);
+    return record;
 }
 
-template CentralHeader TZipArchiver::readCentralHeader(QByteArray &);
-template CentralHeader TZipArchiver::readCentralHeader(std::string &);
-
-void TZipArchiver::readExtraField(const CentralHeader &header, std::string &extra)
+ZipDirEntry TZipArchiver::entryFromRecord(const std::vector<uint8_t> &bytes, const std::shared_ptr<std::string> &texts)
 {
-    extra.resize(header.extraLength);
-    if (header.needsZip64() || header.method == kAesMethod) {
-        readVolumes(extra.data(), extra.size(), ZipMessages::ArchiveSeekFailed);
-        return;
-    }
-    // Only the name looks into it (for a Unicode Path field): a field cut
-    // short is passed over, and the next record's read says what is wrong.
-    const int64_t after = InHandle.position() + header.extraLength;
-    if (InHandle.read(extra.data(), extra.size()) != static_cast<size_t>(extra.size()))
-        extra.clear();
-    if (!InHandle.seek(after))
-        throw EZipArchiver::CreateById(ZipMessages::ArchiveSeekFailed, true);
+    DirectoryRecord r;
+    r.header = CentralHeader::parse(bytes.data());
+    r.bytes = bytes.data();
+    if (!resolveZip64(r.header, r.bytes + CentralHeader::kSize + r.header.nameLength, r.header.extraLength,
+                      &r.values))
+        throw EZipArchiver::CreateById(ZipMessages::CentralExtraReadFailed, true);
+    r.localHeaderOffset = r.values.localHeaderOffset;
+    return entryFromRecord(r, texts);
 }
 
-ZipDirEntry TZipArchiver::readDirEntry(RecordBuffers &buffers, const std::shared_ptr<std::string> &texts)
+ZipDirEntry TZipArchiver::entryFromRecord(const DirectoryRecord &r, const std::shared_ptr<std::string> &texts)
 {
-    const CentralHeader header = readCentralHeader(buffers.storedName);
+    const CentralHeader &header = r.header;
     LastMadeByVersion = header.versionMadeBy;
     LastHostSystem = header.hostSystem;
 
@@ -363,48 +399,44 @@ ZipDirEntry TZipArchiver::readDirEntry(RecordBuffers &buffers, const std::shared
     entry.Method = header.method;
     entry.DateTime = (static_cast<uint32_t>(header.date) << 16) | header.time;
     entry.CRC32 = header.crc32;
-    entry.CompressedSize = header.compressedSize;
-    entry.UncompressedSize = header.uncompressedSize;
+    entry.CompressedSize = r.values.compressedSize;
+    entry.UncompressedSize = r.values.uncompressedSize;
     entry.NameLength = header.nameLength;
     entry.ExtraLength = header.extraLength;
     entry.CommentLength = header.commentLength;
-    entry.DiskStart = header.diskStart;
+    entry.DiskStart = r.values.diskStart;
     entry.InternalAttributes = header.internalAttributes;
     entry.ExternalAttributes = header.externalAttributes;
-    entry.LocalHeaderOffset = header.localHeaderOffset;
+    entry.LocalHeaderOffset = r.values.localHeaderOffset; // as stored
     entry.Encrypted = (header.flags & kFlagEncrypted) != 0;
 
-    const std::string &extra = buffers.extra;
-    readExtraField(header, buffers.extra);
+    const auto *text = reinterpret_cast<const char *>(r.bytes + CentralHeader::kSize);
+    RecordBuffers &b = m_recordBuffers; // reused: no allocation per entry
+    b.storedName.assign(text, header.nameLength);
+    b.extra.assign(text + header.nameLength, header.extraLength);
+    b.comment.assign(text + header.nameLength + header.extraLength, header.commentLength);
+    const std::string &extra = b.extra;
     // Name and comment go straight into the block of texts, converted.
     std::string &block = *texts;
     const size_t at = block.size();
-    appendEntryNameAsUtf8(block, buffers.storedName, extra, header.flags, header.hostSystem, header.versionMadeBy,
+    appendEntryNameAsUtf8(block, b.storedName, extra, header.flags, header.hostSystem, header.versionMadeBy,
                           oemNames());
     const size_t nameLength = block.size() - at;
     std::replace(block.begin() + static_cast<ptrdiff_t>(at), block.end(), '/', '\\');
-    const auto *fields = reinterpret_cast<const uint8_t *>(extra.data());
-    if (header.needsZip64()) {
-        // Sizes and offsets past 32 bits live in the Zip64 extra field; a
-        // header whose field lacks one is damaged, as the libraries find it.
-        Zip64Values values;
-        if (!resolveZip64(header, fields, extra.size(), &values))
-            throw EZipArchiver::CreateById(ZipMessages::CentralExtraReadFailed, true);
-        entry.CompressedSize = values.compressedSize;
-        entry.UncompressedSize = values.uncompressedSize;
-        entry.LocalHeaderOffset = values.localHeaderOffset;
-        entry.DiskStart = values.diskStart;
-    }
     AesField field;
-    if (header.method == kAesMethod && readAesField(fields, extra.size(), &field))
+    if (header.method == kAesMethod
+        && readAesField(reinterpret_cast<const uint8_t *>(extra.data()), extra.size(), &field))
         entry.AesMethod = field.method;
-    if (header.commentLength > 0) {
-        buffers.comment.resize(header.commentLength);
-        readVolumes(buffers.comment.data(), buffers.comment.size(), ZipMessages::FileCommentReadFailed);
-        appendStoredTextAsUtf8(block, buffers.comment, header.flags, LastHostSystem, LastMadeByVersion, oemNames());
-    }
+    if (!b.comment.empty())
+        appendStoredTextAsUtf8(block, b.comment, header.flags, LastHostSystem, LastMadeByVersion, oemNames());
     entry.takeTexts(texts, at, nameLength);
     return entry;
+}
+
+bool TZipArchiver::readInput(uint64_t offset, void *dest, size_t count)
+{
+    return offset <= static_cast<uint64_t>(INT64_MAX) && InHandle.seek(static_cast<int64_t>(offset))
+        && InHandle.read(dest, count) == count;
 }
 
 bool TZipArchiver::FindEOC(EOCRecord &record, bool raiseOnFailure)
@@ -412,6 +444,7 @@ bool TZipArchiver::FindEOC(EOCRecord &record, bool raiseOnFailure)
     ArchiveComment.clear();
     EOCOffset = 0;
     record = EOCRecord();
+    m_place = DirectoryPlace();
     if (!InHandle.open(InFileName)) {
         if (raiseOnFailure)
             throw EZipArchiver::CreateById(ZipMessages::InputMissing, true);
@@ -430,74 +463,59 @@ bool TZipArchiver::FindEOC(EOCRecord &record, bool raiseOnFailure)
     if (startsWithSpanMark)
         Spanned = true;
 
-    // An archive without a comment ends in its end record: no search needed.
     const int64_t length = InHandle.size();
     ArchiveEnd = PhysicalSize = length;
-    if (length >= static_cast<int64_t>(EndOfCentralDir::kSize)) {
-        uint8_t tail[EndOfCentralDir::kSize];
-        InHandle.seek(length - EndOfCentralDir::kSize);
-        if (InHandle.read(tail, sizeof tail) == sizeof tail
-            && ByteCursor::loadU32(tail) == kEndOfCentralDirSignature) {
-            EOCOffset = length - EndOfCentralDir::kSize;
-            record.classic = EndOfCentralDir::parse(tail);
-            readZip64End(record);
-            return true;
-        }
-    }
-
-    bool found = false;
-    try {
-        found = searchTail(record);
-    } catch (const EZipArchiver &) {
+    const auto readAt = [this](uint64_t offset, void *dest, size_t count) { return readInput(offset, dest, count); };
+    switch (findDirectory(readAt, static_cast<uint64_t>(length), &m_place)) {
+    case DirectoryError::None: break;
+    case DirectoryError::CannotRead:
         if (raiseOnFailure)
-            throw;
+            throw EZipArchiver::CreateById(ZipMessages::EndOfCentralDirReadFailed, true);
         return false;
-    }
-    if (!found) {
+    default:
         if (!raiseOnFailure)
             return false;
         raiseNoEOC(startsWithSpanMark, labelDisk);
     }
-    readZip64End(record);
+    EOCOffset = static_cast<int64_t>(m_place.endOffset);
+    record.classic = m_place.end;
+    record.zip64 = m_place.zip64;
+    record.zip64RecordOffset = m_place.zip64 ? static_cast<int64_t>(m_place.zip64RecordOffset) : -1;
+    record.thisDisk = m_place.thisDisk;
+    record.centralDirDisk = m_place.centralDirDisk;
+    record.totalEntries = m_place.count;
+    record.centralDirSize = m_place.size;
+    record.centralDirOffset = m_place.storedOffset;
+    readWhatFollowsTheEndRecord();
     return true;
 }
 
-bool TZipArchiver::searchTail(EOCRecord &record)
+void TZipArchiver::readWhatFollowsTheEndRecord()
 {
-    const int64_t length = PhysicalSize;
-    const int64_t window = std::min(kTailWindow, length);
-    std::vector<uint8_t> tail(static_cast<size_t>(window));
-    if (!InHandle.seek(length - window))
-        throw EZipArchiver::CreateById(ZipMessages::InputSeekFailed, true);
-    if (InHandle.read(tail.data(), tail.size()) < tail.size())
-        throw EZipArchiver::CreateById(ZipMessages::EndOfCentralDirReadFailed, true);
-
-    for (int64_t i = window - EndOfCentralDir::kSize - 1; i >= 0; --i) {
-        const uint8_t *p = tail.data() + i;
-        if (ByteCursor::loadU32(p) != kEndOfCentralDirSignature)
-            continue;
-        EOCOffset = length - window + i;
-        record.classic = EndOfCentralDir::parse(p);
-        const int64_t logicalEnd = i + static_cast<int64_t>(EndOfCentralDir::kSize)
-            + record.classic.commentLength;
-        if (logicalEnd != window) {
-            ArchiveEnd = PhysicalSize + (logicalEnd - window);
-            const bool padding = PhysicalSize % 512 == 0 && PhysicalSize - ArchiveEnd < 512
-                && (logicalEnd > window || onlyZeros(tail.data() + logicalEnd, tail.data() + window));
-            if (!padding)
-                reportWhatFollows();
-        }
-        if (record.classic.commentLength > 0) {
-            const uint8_t *comment = p + EndOfCentralDir::kSize;
-            const int64_t available = std::min<int64_t>(record.classic.commentLength,
-                                                        window - i - EndOfCentralDir::kSize);
-            const uint8_t *end = std::find(comment, comment + available, 0);
+    const uint16_t commentLength = m_place.end.commentLength;
+    ArchiveEnd = EOCOffset + static_cast<int64_t>(EndOfCentralDir::kSize) + commentLength;
+    if (commentLength > 0) {
+        std::vector<uint8_t> comment(commentLength);
+        if (readInput(static_cast<uint64_t>(EOCOffset) + EndOfCentralDir::kSize, comment.data(), comment.size())) {
+            const auto end = std::find(comment.begin(), comment.end(), 0);
             ArchiveComment = decodeArchiveText(
-                QByteArray(reinterpret_cast<const char *>(comment), end - comment));
+                QByteArray(reinterpret_cast<const char *>(comment.data()), end - comment.begin()));
         }
-        return true;
     }
-    return false;
+    if (m_place.commentCut) {
+        ReportMessage(ZipMessages::TrailingBytes, QString());
+        return;
+    }
+    if (ArchiveEnd == PhysicalSize)
+        return;
+    // Zeros that round the file up to whole 512-byte blocks are a medium's,
+    // not the archive's.
+    std::vector<uint8_t> after(static_cast<size_t>(PhysicalSize - ArchiveEnd));
+    const bool padding = PhysicalSize % 512 == 0 && after.size() < 512
+        && readInput(static_cast<uint64_t>(ArchiveEnd), after.data(), after.size())
+        && onlyZeros(after.data(), after.data() + after.size());
+    if (!padding)
+        reportWhatFollows();
 }
 
 void TZipArchiver::reportWhatFollows()
@@ -512,47 +530,6 @@ void TZipArchiver::reportWhatFollows()
         ReportMessage(ZipMessages::SignedBy, QLatin1Char(' ') + *signer);
     else
         ReportMessage(ZipMessages::SignerUnknown, QString());
-}
-
-void TZipArchiver::readZip64End(EOCRecord &record)
-{
-    const EndOfCentralDir &eoc = record.classic;
-    record.zip64 = false;
-    record.thisDisk = eoc.thisDisk;
-    record.centralDirDisk = eoc.centralDirDisk;
-    record.totalEntries = eoc.totalEntries;
-    record.centralDirSize = eoc.centralDirSize;
-    record.centralDirOffset = eoc.centralDirOffset;
-
-    // The locator sits just before the end record; the Zip64 end record
-    // normally just before the locator. When something was inserted in
-    // between, the locator's stored offset is tried as well.
-    const int64_t locatorOffset = EOCOffset - static_cast<int64_t>(Zip64Locator::kSize);
-    uint8_t bytes[Zip64EndOfCentralDir::kSize];
-    if (locatorOffset < 0 || !InHandle.seek(locatorOffset)
-        || InHandle.read(bytes, Zip64Locator::kSize) != Zip64Locator::kSize)
-        return;
-    const Zip64Locator locator = Zip64Locator::parse(bytes);
-    if (locator.signature != kZip64LocatorSignature)
-        return;
-    const int64_t candidates[] = {locatorOffset - static_cast<int64_t>(Zip64EndOfCentralDir::kSize),
-                                  static_cast<int64_t>(std::min<uint64_t>(locator.endRecordOffset, INT64_MAX))};
-    for (int64_t at : candidates) {
-        if (at < 0 || at > locatorOffset - static_cast<int64_t>(Zip64EndOfCentralDir::kSize)
-            || !InHandle.seek(at) || InHandle.read(bytes, sizeof bytes) != sizeof bytes)
-            continue;
-        const Zip64EndOfCentralDir end = Zip64EndOfCentralDir::parse(bytes);
-        if (end.signature != kZip64EndOfCentralDirSignature)
-            continue;
-        record.zip64 = true;
-        record.zip64RecordOffset = at;
-        record.thisDisk = end.thisDisk;
-        record.centralDirDisk = end.centralDirDisk;
-        record.totalEntries = end.totalEntries;
-        record.centralDirSize = end.centralDirSize;
-        record.centralDirOffset = end.centralDirOffset;
-        return;
-    }
 }
 
 void TZipArchiver::raiseNoEOC(bool startsWithSpanMark, int labelDisk)

@@ -3,6 +3,7 @@
 #include "ZipArchiver.h"
 
 #include "ArchiveLock.h"
+#include "FileIdentity.h"
 #include "LibraryRequest.h"
 #include "PendingFile.h"
 #include "SfxResult.h"
@@ -13,6 +14,7 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <algorithm>
 #include <new>
 #include <optional>
 
@@ -76,6 +78,44 @@ void TZipArchiver::ExtractEntries()
     UnzipBusy = false;
 }
 
+bool TZipArchiver::listedArchiveCanBeCopied(ListingAge age)
+{
+    if (!(FileIdentity::of(m_zipFileName) == m_listedIdentity)) {
+        if (age == ListingAge::MayBeOlder)
+            return true; // the library reads the file as it is now, and checks it
+        ReportMessage(ZipMessages::ArchiveChanged, QString());
+        return false;
+    }
+    if (CountDisagrees) {
+        ReportMessage(ZipMessages::EntryCountWrong, QString());
+        return false;
+    }
+    if (Spanned)
+        return true; // joined before anything is made of it
+    // A record is copied from its local header to the end of its data; the
+    // directory's bytes in front of the archive may or may not have moved
+    // the stored offsets, so either reading may hold.
+    const auto directory = static_cast<uint64_t>(CentralDirOffset);
+    const uint64_t moved = directory - std::min(directory, m_place.storedOffset);
+    const auto fits = [directory](uint64_t offset, uint64_t size) {
+        return offset <= directory && zipformat::LocalHeader::kSize <= directory - offset
+            && size <= directory - offset - zipformat::LocalHeader::kSize;
+    };
+    QString damaged;
+    const bool read = ForEachEntry([&](const ZipDirEntry &e) {
+        if (damaged.isEmpty() && !fits(e.LocalHeaderOffset, e.CompressedSize)
+            && !(e.LocalHeaderOffset <= UINT64_MAX - moved && fits(e.LocalHeaderOffset + moved, e.CompressedSize)))
+            damaged = e.FileName();
+    });
+    if (!read)
+        return false;
+    if (!damaged.isEmpty()) {
+        ReportMessage(ZipMessages::EntriesNotCopyable, QStringLiteral("\n") + damaged);
+        return false;
+    }
+    return true;
+}
+
 void TZipArchiver::AddFiles()
 {
     ProcessedCount = 0;
@@ -103,6 +143,8 @@ void TZipArchiver::AddFiles()
     if (ZipBusy)
         return;
     if (isExe && ArchiveStart == 0 && !QFileInfo::exists(m_zipFileName) && addToNewExecutable())
+        return;
+    if (QFileInfo::exists(m_zipFileName) && !listedArchiveCanBeCopied(ListingAge::MayBeOlder))
         return;
     runZipLibrary(false, m_zipFileName);
     if (ProcessedCount > 0)
@@ -168,7 +210,7 @@ void TZipArchiver::DeleteEntries()
         ReportMessage(ZipMessages::NoArchiveName, QString());
         return;
     }
-    if (ZipBusy)
+    if (ZipBusy || !listedArchiveCanBeCopied(ListingAge::MayBeOlder))
         return;
     runZipLibrary(true, m_zipFileName);
     if (ProcessedCount > 0)

@@ -6,6 +6,7 @@
 
 #include "ControlCharacters.h"
 #include "EntrySupport.h"
+#include "FileIdentity.h"
 #include "FilePaths.h"
 #include "IconGroupResource.h"
 #include "PeImage.h"
@@ -279,6 +280,8 @@ int TZipArchiver::WriteSFX()
             return SfxResult::CheckFailed;
         }
         outputName = FilePaths::withExtension(m_zipFileName, QStringLiteral(".exe"));
+        if (!listedArchiveCanBeCopied())
+            return SfxResult::CheckFailed;
     }
 
     // Written under a temporary name and put in place only once complete, so
@@ -397,7 +400,11 @@ int TZipArchiver::writeShiftedArchive(QFileDevice &output, int64_t shift, int64_
     EOCRecord record;
     try {
         FindEOC(record, true);
-    } catch (const EZipArchiver &) {
+        if (!(FileIdentity::of(InHandle) == m_listedIdentity))
+            throw EZipArchiver::CreateById(ZipMessages::ArchiveChanged, true);
+    } catch (const EZipArchiver &e) {
+        if (e.id() == ZipMessages::ArchiveChanged)
+            ReportException(e);
         InHandle.close();
         return SfxResult::InputUnusable;
     }
@@ -415,6 +422,11 @@ int TZipArchiver::writeShiftedArchive(QFileDevice &output, int64_t shift, int64_
         if (result == 0)
             result = CopyShiftedDirectory(output, record, shift);
         archiveLength = ArchiveEnd;
+    }
+    // Rewritten in place while it was copied: the copy mixes two files.
+    if (result == 0 && !(FileIdentity::of(InHandle) == m_listedIdentity)) {
+        ReportMessage(ZipMessages::ArchiveChanged, QString());
+        result = SfxResult::InputUnusable;
     }
     InHandle.close();
     return result;

@@ -111,7 +111,7 @@ void followDisk(const VolumeProbe &probe, int disk, QString &root, QString &file
 // One entry of the directory while a set is joined.
 struct SpanEntry {
     QByteArray name;
-    uint32_t compressedSize = 0;
+    uint64_t compressedSize = 0; // from the Zip64 field when the header's is saturated
     int64_t newOffset = -1; // where its local header went in the joined archive
 };
 
@@ -283,15 +283,21 @@ int TZipArchiver::ReadSpan(const QString &source, QString &target)
         const uint64_t count = record.totalEntries;
         table.reserve(static_cast<size_t>(std::min<uint64_t>(count, 1u << 16)));
         int64_t byteTotal = 0;
+        std::vector<uint8_t> central;
         for (uint64_t k = 0; k < count; ++k) {
+            readSpannedRecord(central);
+            const CentralHeader header = CentralHeader::parse(central.data());
+            const uint8_t *extra = central.data() + CentralHeader::kSize + header.nameLength;
+            Zip64Values values;
+            if (!resolveZip64(header, extra, header.extraLength, &values))
+                throw EZipArchiver::CreateById(ZipMessages::CentralExtraReadFailed, true);
             SpanEntry entry;
-            const CentralHeader header = readCentralHeader(entry.name);
-            entry.compressedSize = header.compressedSize;
+            entry.name = QByteArray(reinterpret_cast<const char *>(central.data() + CentralHeader::kSize),
+                                    header.nameLength);
+            entry.compressedSize = values.compressedSize;
             table.push_back(entry);
-            byteTotal += header.nameLength + static_cast<int64_t>(header.compressedSize)
-                + header.extraLength + header.commentLength;
-            if (!InHandle.skip(header.extraLength + header.commentLength))
-                throw EZipArchiver::CreateById(ZipMessages::InputSeekFailed, true);
+            byteTotal += header.nameLength + static_cast<int64_t>(values.compressedSize) + header.extraLength
+                + header.commentLength;
         }
 
         // Lookup by name, ignoring case; duplicates are taken in directory order.
@@ -328,33 +334,47 @@ int TZipArchiver::ReadSpan(const QString &source, QString &target)
             if (OnMessage)
                 OnMessage(this, 0, ZipLoadStr(ZipMessages::Copying, QStringLiteral("Copying: "))
                               + SlashToBackslash(decodeStoredText(name, local.flags)));
+            std::vector<uint8_t> extra(local.extraLength);
+            readVolumes(extra.data(), extra.size(), ZipMessages::LocalExtraReadFailed);
             WriteOrRaise(bytes, sizeof bytes, ZipMessages::LocalHeaderWriteFailed);
             WriteOrRaise(name.constData(), name.size(), ZipMessages::LocalHeaderWriteFailed);
-            CopyAcrossVolumes(local.extraLength, ZipMessages::LocalExtraReadFailed);
-            // Writers that put the sizes in a data descriptor leave 0 here.
-            CopyAcrossVolumes(local.compressedSize != 0 ? local.compressedSize : entry->compressedSize,
+            WriteOrRaise(extra.data(), static_cast<int64_t>(extra.size()), ZipMessages::LocalHeaderWriteFailed);
+            size_t zip64Length = 0;
+            const bool zip64 = findExtraBlock(extra.data(), extra.size(), kZip64ExtraId, &zip64Length) != nullptr;
+            // Writers that put the sizes in a data descriptor leave 0 here,
+            // or the Zip64 mark; the directory's size is the one to trust.
+            const bool sizeHere = local.compressedSize != 0 && local.compressedSize != kSaturated32;
+            CopyAcrossVolumes(static_cast<int64_t>(sizeHere ? local.compressedSize : entry->compressedSize),
                               ZipMessages::CompressedDataReadFailed);
             if (local.flags & kFlagDataDescriptor)
-                copyDataDescriptor();
+                copyDataDescriptor(zip64);
         }
 
         // Third pass: the directory, which follows the data.
         int64_t newDirOffset = OutHandle.pos();
         for (uint64_t k = 0; k < count; ++k) {
-            QByteArray name;
-            CentralHeader header = readCentralHeader(name);
+            readSpannedRecord(central);
+            CentralHeader header = CentralHeader::parse(central.data());
+            const QByteArray name(reinterpret_cast<const char *>(central.data() + CentralHeader::kSize),
+                                  header.nameLength);
             const SpanEntry &entry = table[k]; // same directory, same order
             if (name.toLower() != entry.name.toLower() || entry.newOffset < 0
                 || entry.newOffset > INT64_C(0xFFFFFFFF))
                 throw EZipArchiver::CreateById(ZipMessages::LocalHeaderNotFound, true);
-            header.localHeaderOffset = static_cast<uint32_t>(entry.newOffset);
-            header.diskStart = 0;
-            uint8_t bytes[CentralHeader::kSize];
-            header.write(bytes);
-            WriteOrRaise(bytes, sizeof bytes, ZipMessages::CentralHeaderWriteFailed);
-            WriteOrRaise(name.constData(), name.size(), ZipMessages::CentralHeaderWriteFailed);
-            CopyAcrossVolumes(header.extraLength, ZipMessages::CentralExtraReadFailed);
-            CopyAcrossVolumes(header.commentLength, ZipMessages::FileCommentReadFailed);
+            uint8_t *extra = central.data() + CentralHeader::kSize + header.nameLength;
+            if (header.localHeaderOffset == kSaturated32) {
+                // The offset lives in the Zip64 field, which keeps its layout.
+                const long at = zip64OffsetPosition(header, extra, header.extraLength);
+                if (at < 0)
+                    throw EZipArchiver::CreateById(ZipMessages::CentralExtraReadFailed, true);
+                ByteWriter(extra + at, 8).u64(static_cast<uint64_t>(entry.newOffset));
+            } else {
+                header.localHeaderOffset = static_cast<uint32_t>(entry.newOffset);
+            }
+            if (header.diskStart != kSaturated16)
+                header.diskStart = 0;
+            header.write(central.data());
+            WriteOrRaise(central.data(), static_cast<int64_t>(central.size()), ZipMessages::CentralHeaderWriteFailed);
         }
 
         // The end record of a one-volume archive.
@@ -415,13 +435,15 @@ int TZipArchiver::ReadSpan(const QString &source, QString &target)
     return result;
 }
 
-void TZipArchiver::copyDataDescriptor()
+void TZipArchiver::copyDataDescriptor(bool zip64)
 {
     // The descriptor's signature is optional (APPNOTE 4.3.9.3): copy 16
-    // bytes with it, 12 without.
+    // bytes with it, 12 without; sizes take 8 bytes each, not 4, after a
+    // local header with a Zip64 field (4.3.9.2).
     uint8_t first[4];
     readVolumes(first, sizeof first, ZipMessages::DataDescriptorFailed);
     WriteOrRaise(first, sizeof first, ZipMessages::DataDescriptorFailed);
-    const int64_t rest = ByteCursor::loadU32(first) == kDataDescriptorSignature ? 12 : 8;
+    const int64_t sizes = zip64 ? 16 : 8;
+    const int64_t rest = ByteCursor::loadU32(first) == kDataDescriptorSignature ? sizes + 4 : sizes;
     CopyAcrossVolumes(rest, ZipMessages::DataDescriptorFailed);
 }

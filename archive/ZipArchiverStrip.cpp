@@ -3,8 +3,10 @@
 
 #include "ZipArchiver.h"
 
+#include "FileIdentity.h"
 #include "FilePaths.h"
 #include "PeImage.h"
+#include "PeLayout.h"
 #include "PendingFile.h"
 #include "SfxHeader.h"
 #include "SystemError.h"
@@ -86,10 +88,31 @@ void TZipArchiver::applySfxHeader(const SfxHeader &header)
     }
 }
 
+std::optional<int64_t> TZipArchiver::headerEndAsTheStubReads(std::optional<SfxHeader> *header)
+{
+    const auto readAt = [this](uint64_t offset, void *dest, size_t count) { return readInput(offset, dest, count); };
+    PeLayout layout;
+    if (readPeLayout(readAt, static_cast<uint64_t>(InHandle.size()), &layout) != PeLayoutError::None)
+        return std::nullopt;
+    m_programEnd = static_cast<int64_t>(layout.imageEnd);
+    const HeaderAtImageEnd found = readHeaderAtImageEnd(readAt, layout.imageEnd);
+    *header = found.header;
+    const auto end = static_cast<int64_t>(found.end);
+    // The archive starts where the header ends; bytes between it and the
+    // first record were the archive's own (a launcher put in front of it).
+    if (found.endExact && end <= ArchiveStart)
+        return end;
+    // An older header may be followed by padding up to the archive.
+    if (!found.endExact && ArchiveStart >= end && ArchiveStart - end < 4)
+        return ArchiveStart;
+    return std::nullopt;
+}
+
 int TZipArchiver::StripSFX()
 {
     SystemError::clear();
     CancelRequested = false;
+    m_stripExact = false;
     if (m_zipFileName.isEmpty() || !QFileInfo(m_zipFileName).isFile()) {
         ReportMessage(ZipMessages::NoExeGiven, QString());
         return SfxResult::InputUnusable;
@@ -102,6 +125,8 @@ int TZipArchiver::StripSFX()
         ReportMessage(ZipMessages::UnknownSfxType, QString());
         return SfxResult::CheckFailed;
     }
+    if (!listedArchiveCanBeCopied())
+        return SfxResult::CheckFailed;
     BusyScope busy(*m_host);
     const QString outputName = FilePaths::withExtension(m_zipFileName, QStringLiteral(".zip"));
     PendingFile pending(outputName);
@@ -111,27 +136,41 @@ int TZipArchiver::StripSFX()
 
     int result = SfxResult::CopyFailed;
     int64_t archiveLength = -1;
+    int64_t start = ArchiveStart;
     try {
-        const int64_t n = std::min<int64_t>(ArchiveStart, SfxHeader::kLargestSize);
         InFileName = m_zipFileName;
         EOCRecord record;
         FindEOC(record, true);
-        if (readSfxOptionsFromOpenFile(n)) {
-            InHandle.seek(ArchiveStart);
-            m_copyDone = 0;
-            m_copyTotal = PhysicalSize - ArchiveStart;
-            if (OffsetsMismatch) {
-                result = CopyBlock(InHandle, output, -1);
-                archiveLength = PhysicalSize;
-            } else {
-                result = CopyBlock(InHandle, output, static_cast<int64_t>(record.centralDirOffset) - ArchiveStart);
-                if (result == 0)
-                    result = CopyShiftedDirectory(output, record, -ArchiveStart);
-                archiveLength = ArchiveEnd;
-            }
+        if (!(FileIdentity::of(InHandle) == m_listedIdentity))
+            throw EZipArchiver::CreateById(ZipMessages::ArchiveChanged, true);
+        std::optional<SfxHeader> header;
+        const std::optional<int64_t> headerEnd = headerEndAsTheStubReads(&header);
+        // Given back whole, prefix and all, when the header says where it
+        // started; otherwise from its first record, and the executable stays.
+        m_stripExact = headerEnd.has_value();
+        if (headerEnd)
+            start = *headerEnd;
+        applyHeaderFound(header);
+        InHandle.seek(start);
+        m_copyDone = 0;
+        m_copyTotal = PhysicalSize - start;
+        if (OffsetsMismatch) {
+            result = CopyBlock(InHandle, output, -1);
+            archiveLength = PhysicalSize;
+        } else {
+            result = CopyBlock(InHandle, output, static_cast<int64_t>(record.centralDirOffset) - start);
+            if (result == 0)
+                result = CopyShiftedDirectory(output, record, -start);
+            archiveLength = ArchiveEnd;
         }
+        if (result == 0 && !(FileIdentity::of(InHandle) == m_listedIdentity))
+            throw EZipArchiver::CreateById(ZipMessages::ArchiveChanged, true);
     } catch (const std::bad_alloc &) {
         result = SfxResult::OutOfMemory;
+    } catch (const EZipArchiver &e) {
+        if (e.id() == ZipMessages::ArchiveChanged)
+            ReportException(e);
+        result = SfxResult::InputUnusable;
     } catch (...) {
         result = SfxResult::InputUnusable;
     }
@@ -140,7 +179,7 @@ int TZipArchiver::StripSFX()
         SystemError::note(output.errorString());
         result = SfxResult::CopyFailed;
     }
-    if (result == 0 && (archiveLength < 0 || output.size() != archiveLength - ArchiveStart))
+    if (result == 0 && (archiveLength < 0 || output.size() != archiveLength - start))
         result = SfxResult::CheckFailed;
     if (result != 0)
         return result; // the pending output goes with it
@@ -148,22 +187,21 @@ int TZipArchiver::StripSFX()
         EraseFile(outputName, HowToDelete);
     if (!pending.commit(erasingLosesData(m_zipFileName)))
         return SfxResult::CopyFailed;
-    EraseFile(m_zipFileName, HowToDelete);
+    // Bytes in front of the first record may have been the archive's: an
+    // executable that does not say where its archive began is kept.
+    if (m_stripExact)
+        EraseFile(m_zipFileName, HowToDelete);
     setZipFileName(outputName);
     return 0;
 }
 
-bool TZipArchiver::readSfxOptionsFromOpenFile(int64_t n)
+void TZipArchiver::applyHeaderFound(const std::optional<SfxHeader> &header)
 {
-    std::vector<uint8_t> tail(static_cast<size_t>(n));
-    if (!InHandle.seek(ArchiveStart - n) || InHandle.read(tail.data(), tail.size()) != tail.size())
-        return false;
-    if (const std::optional<SfxHeader> header = SfxHeader::find(tail.data(), tail.size())) {
-        readIconOfProgram();
-        applySfxHeader(*header);
-        m_sfxHeaderFound = true;
-    }
-    return true;
+    m_sfxHeaderFound = header.has_value();
+    if (!header)
+        return;
+    readIconOfProgram();
+    applySfxHeader(*header);
 }
 
 bool TZipArchiver::ReadSFXOptions()
@@ -175,7 +213,9 @@ bool TZipArchiver::ReadSFXOptions()
     if (!InHandle.open(InFileName))
         return false;
     try {
-        readSfxOptionsFromOpenFile(std::min<int64_t>(ArchiveStart, SfxHeader::kLargestSize));
+        std::optional<SfxHeader> header;
+        headerEndAsTheStubReads(&header);
+        applyHeaderFound(header);
     } catch (const std::exception &) {
         m_sfxHeaderFound = false;
     }
@@ -187,9 +227,9 @@ void TZipArchiver::readIconOfProgram()
 {
     // The first icon of the program in front of the archive; a program
     // without icons leaves SFXIcon as it was.
-    if (ArchiveStart > kLargestProgramForIcons || !InHandle.seek(0))
+    if (m_programEnd <= 0 || m_programEnd > kLargestProgramForIcons || !InHandle.seek(0))
         return;
-    QByteArray program(static_cast<qsizetype>(ArchiveStart), Qt::Uninitialized);
+    QByteArray program(static_cast<qsizetype>(m_programEnd), Qt::Uninitialized);
     if (InHandle.read(program.data(), program.size()) != static_cast<size_t>(program.size()))
         return;
     if (const std::optional<PeImage> pe = PeImage::parse(program)) {

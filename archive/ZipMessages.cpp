@@ -36,6 +36,13 @@ const MessageRow kMessages[] = {
     // name, appended), or that this cannot be read from it.
     {ZipMessages::SignedBy, u"Information - signataire :"},
     {ZipMessages::SignerUnknown, u"Information - signataire inconnu : la signature ne permet pas de le lire"},
+    // Ours: the end record counts other entries than the directory holds;
+    // every entry is listed, none is changed (the counts follow).
+    {ZipMessages::EntryCountWrong, u"Avertissement - le nombre d'entrées de l'enregistrement de fin ne correspond pas au répertoire : toutes sont listées, aucune modification n'est faite"},
+    // Ours: the file was rewritten or replaced between two reads of a run.
+    {ZipMessages::ArchiveChanged, u"Erreur - l'archive a changé pendant sa lecture ; rien n'a été modifié"},
+    // Ours: an entry whose record the copy cannot take as it is.
+    {ZipMessages::EntriesNotCopyable, u"Erreur - l'archive est endommagée : une entrée ne peut être copiée telle quelle ; rien n'a été modifié"},
     {ZipMessages::NothingToAdd, u"Erreur - aucun fichier à compresser!"},
     {ZipMessages::UnattendedWithoutPassword, u"Action sans surveillance impossible à accomplir sans mot de passe"},
     {ZipMessages::FreshenOnSpannedArchive, u"Les fonctions de rafraîchissement (AddFreshen) et de mise à jour (AddUpdate) ne sont pas possibles sur une archive fragmentée"},

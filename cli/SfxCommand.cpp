@@ -20,6 +20,7 @@
 #include "ZipArchiver.h"
 #include "ZipToExeOptions.h"
 
+#include <algorithm>
 #include <QFile>
 #include <QFileInfo>
 
@@ -287,9 +288,12 @@ SignatureDetails signatureDetails(QFile &file, const PeImage &headers)
     constexpr quint32 kLargestTable = 1024 * 1024; // a signature with its chain takes a few KB
     SignatureDetails details;
     const PeImage::DataEntry table = headers.certificateTable();
-    details.isSigned = table.size > 0;
-    if (details.isSigned && table.size <= kLargestTable && file.seek(table.rva))
-        details.signer = AuthenticodeSignature::signerName(file.read(table.size));
+    if (table.size == 0 || !file.seek(table.rva))
+        return details;
+    const QByteArray bytes = file.read(std::min(table.size, kLargestTable));
+    details.isSigned = AuthenticodeSignature::tableHoldsSignature(table.rva, table.size, file.size(), bytes);
+    if (details.isSigned && table.size <= kLargestTable)
+        details.signer = AuthenticodeSignature::signerName(bytes);
     return details;
 }
 

@@ -174,3 +174,19 @@ std::optional<QString> AuthenticodeSignature::signerName(const QByteArray &certi
         return std::nullopt;
     return QString::fromStdString(zipformat::escapeControls(name.toStdString()));
 }
+
+bool AuthenticodeSignature::tableHoldsSignature(quint32 tableOffset, quint32 tableSize, qint64 fileSize,
+                                                const QByteArray &firstBytes)
+{
+    constexpr quint32 kHeader = 8; // dwLength, wRevision, wCertificateType
+    constexpr quint16 kPkcsSignedData = 2;
+    if (tableOffset == 0 || tableSize < kHeader || qint64(tableOffset) + tableSize != fileSize
+        || firstBytes.size() < qsizetype(kHeader))
+        return false;
+    const auto *p = reinterpret_cast<const uchar *>(firstBytes.constData());
+    const quint32 length = p[0] | (p[1] << 8) | (p[2] << 16) | (quint32(p[3]) << 24);
+    const quint16 revision = quint16(p[4] | (p[5] << 8));
+    const quint16 type = quint16(p[6] | (p[7] << 8));
+    return length > kHeader && length <= tableSize && (revision == 0x0100 || revision == 0x0200)
+        && type == kPkcsSignedData;
+}

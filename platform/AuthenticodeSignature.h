@@ -17,4 +17,11 @@ public:
     // The signer's common name (OID 2.5.4.3), control characters escaped;
     // nullopt when the table holds no signature that can be read this far.
     static std::optional<QString> signerName(const QByteArray &certificateTable);
+    // Whether a file of fileSize bytes carries a signature where the
+    // headers say: a certificate table that ends the file (signing tools
+    // append it; the loader and the stub take it so) and starts with a
+    // PKCS #7 WIN_CERTIFICATE whose length fits the table. firstBytes: at
+    // least the table's first 8 bytes.
+    static bool tableHoldsSignature(quint32 tableOffset, quint32 tableSize, qint64 fileSize,
+                                    const QByteArray &firstBytes);
 };

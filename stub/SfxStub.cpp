@@ -23,6 +23,7 @@
 #include "HelpLayout.h"
 #include "MainWindow.h"
 #include "PackageLicence.h"
+#include "PeLayout.h"
 #include "ProblemReport.h"
 #include "ProgressWindow.h"
 #include "SfxHeader.h"
@@ -72,15 +73,12 @@ Switches parseSwitches()
 Options readOptions(const StubArchive &archive)
 {
     Options o;
-    uint8_t bytes[SfxHeader::kLargestSize] = {};
-    size_t available = sizeof bytes;
-    while (available > 0 && !archive.readAt(archive.imageEnd(), bytes, available))
-        available /= 2;
-    if (available < 3 || bytes[0] != 'M' || bytes[1] != 'P' || (bytes[2] != 'V' && bytes[2] != 'U'))
-        return o; // an archive simply appended: the defaults
-    const auto header = SfxHeader::find(bytes, available);
+    const auto read = [&archive](uint64_t offset, void *dest, size_t count) {
+        return archive.readAt(offset, dest, count);
+    };
+    const std::optional<SfxHeader> header = zipformat::readHeaderAtImageEnd(read, archive.imageEnd()).header;
     if (!header)
-        return o;
+        return o; // an archive simply appended: the defaults
     // Texts are UTF-8; headers that are not hold the Windows code page.
     o.caption = decodeText(header->caption, true, CP_ACP);
     if (o.caption.empty())

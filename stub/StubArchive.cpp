@@ -4,6 +4,7 @@
 #include "StubArchive.h"
 
 #include "CentralDirectoryReader.h"
+#include "PeLayout.h"
 #include "StubTexts.h"
 
 #include <cstring>
@@ -85,38 +86,15 @@ bool StubArchive::readAt(uint64_t offset, void *dest, size_t count) const
 
 bool StubArchive::readImageLayout()
 {
-    // The options header follows the last section's raw data; a code
-    // signature (the certificate table, given by file offset) ends the file.
-    uint8_t dos[64];
-    if (!readAt(0, dos, sizeof dos) || dos[0] != 'M' || dos[1] != 'Z')
-        return fail(text(Text::ArchiveNotExecutable));
-    const uint32_t pe = ByteCursor::loadU32(dos + 60);
-    uint8_t head[24];
-    if (!readAt(pe, head, sizeof head) || ByteCursor::loadU32(head) != 0x00004550)
-        return fail(text(Text::ArchiveNotExecutable));
-    const uint16_t sections = ByteCursor::loadU16(head + 6);
-    const uint16_t optionalSize = ByteCursor::loadU16(head + 20);
-    std::vector<uint8_t> optional(optionalSize);
-    if (!readAt(pe + 24, optional.data(), optional.size()))
-        return fail(text(Text::ArchiveProgramDamaged));
-    const uint16_t magic = optional.size() >= 2 ? ByteCursor::loadU16(optional.data()) : 0;
-    const size_t directories = magic == 0x20B ? 112 : 96;
-    const size_t security = directories + 8 * 4;
-    m_dataEnd = m_size;
-    if (optional.size() >= security + 8) {
-        const uint32_t at = ByteCursor::loadU32(optional.data() + security);
-        const uint32_t size = ByteCursor::loadU32(optional.data() + security + 4);
-        if (at != 0 && size != 0 && uint64_t(at) + size == m_size)
-            m_dataEnd = at;
+    PeLayout layout;
+    const auto read = [this](uint64_t offset, void *dest, size_t count) { return readAt(offset, dest, count); };
+    switch (readPeLayout(read, m_size, &layout)) {
+    case PeLayoutError::None: break;
+    case PeLayoutError::NotExecutable: return fail(text(Text::ArchiveNotExecutable));
+    case PeLayoutError::Damaged: return fail(text(Text::ArchiveProgramDamaged));
     }
-    for (uint16_t i = 0; i < sections; ++i) {
-        uint8_t section[40];
-        if (!readAt(pe + 24 + optionalSize + 40ull * i, section, sizeof section))
-            return fail(text(Text::ArchiveProgramDamaged));
-        const uint64_t end = uint64_t(ByteCursor::loadU32(section + 20)) + ByteCursor::loadU32(section + 16);
-        if (end > m_imageEnd)
-            m_imageEnd = end;
-    }
+    m_imageEnd = layout.imageEnd;
+    m_dataEnd = layout.dataEnd;
     return true;
 }
 

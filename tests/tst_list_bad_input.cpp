@@ -105,7 +105,7 @@ void TestListBadInput::defects_data()
     }) << QList<int>{ZipMessages::CentralHeaderReadFailed};
     QTest::newRow("directory larger than the file")
         << "plain.zip" << Mutation([](QByteArray &z) { Fixtures::putU32(z, endRecordAt(z) + 12, 0x7FFFFFF0); })
-        << QList<int>{ZipMessages::DamagedStructure, ZipMessages::ArchiveSeekFailed};
+        << QList<int>{ZipMessages::ArchiveSeekFailed};
     QTest::newRow("directory offset past the end")
         << "plain.zip" << Mutation([](QByteArray &z) {
                const qsizetype eoc = endRecordAt(z);
@@ -125,7 +125,7 @@ void TestListBadInput::defects_data()
         << QList<int>{ZipMessages::FileCommentReadFailed};
     QTest::newRow("extra length past the end")
         << "plain.zip" << Mutation([](QByteArray &z) { Fixtures::putU16(z, centralHeaders(z).first() + 30, 0xFFFF); })
-        << QList<int>{ZipMessages::CentralHeaderReadFailed};
+        << QList<int>{ZipMessages::CentralExtraReadFailed};
     // The libraries find such a record damaged; the listing agrees, rather
     // than take 0xFFFFFFFF for the sizes.
     QTest::newRow("Zip64 field holding one size of two")
@@ -140,7 +140,7 @@ void TestListBadInput::defects_data()
                Fixtures::putU32(z, record + 32, 0);
                Fixtures::putU32(z, record + 36, 0x10000000);
            })
-        << QList<int>{ZipMessages::CentralSignatureWrong};
+        << QList<int>{ZipMessages::CentralHeaderReadFailed};
 }
 
 void TestListBadInput::defects()

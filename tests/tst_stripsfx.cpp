@@ -18,7 +18,7 @@ private slots:
     void unshiftedArchiveIsCopiedAsItIs();
     void refusals_data();
     void refusals();
-    void emptyArchiveExecutableFailsItsCheck();
+    void emptyArchiveComesBack();
     void olderHeaderKeepsMessage();
     void headerTextsInWindows1252_data();
     void headerTextsInWindows1252();
@@ -46,7 +46,10 @@ void TestStripSfx::unshiftedArchiveIsCopiedAsItIs()
     QCOMPARE(za.StripSFX(), 0);
     const QString zip = m_dir->filePath(QStringLiteral("app.zip"));
     QCOMPARE(Fixtures::readFile(zip), Fixtures::read(QStringLiteral("plain.zip")));
-    QVERIFY(!QFile::exists(exe));
+    // No Windows program in front says where the archive began: the
+    // executable stays, in case the bytes before the first entry were its.
+    QVERIFY(!za.StripGaveBackExactly());
+    QVERIFY(QFile::exists(exe));
     QCOMPARE(za.ZipFileName(), zip);
 }
 
@@ -80,7 +83,7 @@ void TestStripSfx::refusals()
     QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files).size(), fixture.isEmpty() ? 0 : 1);
 }
 
-void TestStripSfx::emptyArchiveExecutableFailsItsCheck()
+void TestStripSfx::emptyArchiveComesBack()
 {
     const QString exe = m_dir->filePath(QStringLiteral("new.exe"));
     TZipArchiver za;
@@ -90,8 +93,14 @@ void TestStripSfx::emptyArchiveExecutableFailsItsCheck()
     QCOMPARE(za.WriteSFX(), 0);
     za.CreatingEmptySFX = false;
     za.setZipFileName(exe);
-    QCOMPARE(za.StripSFX(), -9);
-    QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files), QStringList{QStringLiteral("new.exe")});
+    // It starts after the stub and its header, as any archive inside one.
+    QVERIFY(za.ArchiveStart > 0);
+    QCOMPARE(za.ArchiveStart, za.ArchiveEnd - 22);
+    QCOMPARE(za.StripSFX(), 0);
+    QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files), QStringList{QStringLiteral("new.zip")});
+    QByteArray empty(22, '\0');
+    empty.replace(0, 4, "PK\x05\x06");
+    QCOMPARE(Fixtures::readFile(m_dir->filePath(QStringLiteral("new.zip"))), empty);
 }
 
 void TestStripSfx::olderHeaderKeepsMessage()

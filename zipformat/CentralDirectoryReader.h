@@ -52,7 +52,10 @@ struct BasicCentralDirectory {
     bool commentCut = false;
     uint64_t endOffset = 0;      // file offset of the end record
     uint64_t directoryStart = 0; // real file offset of the directory
+    // What the end record counts; entries.size() differs when it lies.
+    uint64_t countedEntries = 0;
     std::vector<Entry> entries;
+    bool countDisagrees() const { return countedEntries != entries.size(); }
 };
 using CentralDirectory = BasicCentralDirectory<DirectoryEntry>;
 
@@ -129,94 +132,41 @@ void markOverlappingRecords(BasicCentralDirectory<Entry> *out)
 }
 
 // The directory read in one block, each entry made from a DirectoryEntry.
-template <typename ReadAt, typename Entry>
-DirectoryError readRecordsWhole(ReadAt &readAt, uint64_t count, uint64_t size, uint64_t delta,
-                                BasicCentralDirectory<Entry> *out)
-{
-    std::vector<uint8_t> directory(static_cast<size_t>(size));
-    if (!readAt(out->directoryStart, directory.data(), directory.size()))
-        return DirectoryError::CannotRead;
-    ByteCursor c(directory.data(), directory.size());
-    for (uint64_t k = 0; k < count; ++k) {
-        const uint8_t *headerBytes = c.take(CentralHeader::kSize);
-        if (!headerBytes || ByteCursor::loadU32(headerBytes) != kCentralHeaderSignature)
-            return DirectoryError::DamagedEntry;
-        DirectoryEntry e;
-        e.header = CentralHeader::parse(headerBytes);
-        const uint8_t *name = c.take(e.header.nameLength);
-        const uint8_t *extra = c.take(e.header.extraLength);
-        const uint8_t *comment = c.take(e.header.commentLength);
-        if (!c.ok() || !resolveZip64(e.header, extra, e.header.extraLength, &e.values))
-            return DirectoryError::DamagedEntry;
-        e.name.assign(reinterpret_cast<const char *>(name), e.header.nameLength);
-        e.extra.assign(reinterpret_cast<const char *>(extra), e.header.extraLength);
-        e.comment.assign(reinterpret_cast<const char *>(comment), e.header.commentLength);
-        e.localHeaderOffset = e.values.localHeaderOffset + delta;
-        out->entries.emplace_back(std::move(e));
-    }
-    return DirectoryError::None;
-}
+// Where an archive's directory lies, as its end records say: the one rule
+// every reader follows for which end record counts and where the directory
+// starts.
+struct DirectoryPlace {
+    EndOfCentralDir end;
+    // The comment runs past the end of the data; commentLength is what is there.
+    bool commentCut = false;
+    uint64_t endOffset = 0; // file offset of the end record
+    bool zip64 = false;
+    uint64_t zip64RecordOffset = 0; // file offset of the Zip64 end record
+    uint32_t thisDisk = 0;
+    uint32_t centralDirDisk = 0;
+    uint64_t count = 0;        // entries the end record counts
+    uint64_t size = 0;         // the directory's length
+    uint64_t storedOffset = 0; // the directory's offset as stored
+    uint64_t directoryEnd = 0; // where the directory's bytes end in the file
+    // The directory's real offset, when it is on this disk (size fits).
+    uint64_t directoryStart() const { return directoryEnd - size; }
+    bool onThisDisk() const { return thisDisk == centralDirDisk && size <= directoryEnd; }
+};
 
-// The directory read a piece at a time, each entry made from its record
-// where it lies in the piece.
-template <typename ReadAt, typename Entry>
-DirectoryError readRecordsInPieces(ReadAt &readAt, uint64_t count, uint64_t size, uint64_t delta,
-                                   BasicCentralDirectory<Entry> *out)
+// Finds the end record within its largest comment (and up to 512 bytes of
+// padding a code signature or a block device may add) of dataEnd. The
+// nearest record whose comment fits wins; failing that, the nearest one
+// whose comment is cut short, so that such an archive still opens. A record
+// whose comment cannot fit is text inside a real record's comment.
+template <typename ReadAt>
+DirectoryError findDirectory(ReadAt &&readAt, uint64_t dataEnd, DirectoryPlace *out)
 {
-    constexpr uint64_t kPiece = 256 * 1024;
-    std::vector<uint8_t> piece;
-    uint64_t pieceAt = 0; // where the piece starts in the directory
-    uint64_t at = 0;      // where the next record starts
-    bool readFailed = false;
-    // The directory's bytes [at, at + n) in the piece, read when they
-    // are not; null past the directory's end, or when the read fails.
-    const auto bring = [&](uint64_t n) -> const uint8_t * {
-        if (n > size - at)
-            return nullptr;
-        if (at + n > pieceAt + piece.size()) {
-            piece.resize(static_cast<size_t>(std::min(size - at, std::max(kPiece, n))));
-            pieceAt = at;
-            if (!readAt(out->directoryStart + at, piece.data(), piece.size())) {
-                readFailed = true;
-                return nullptr;
-            }
-        }
-        return piece.data() + (at - pieceAt);
-    };
-    for (uint64_t k = 0; k < count; ++k) {
-        const uint8_t *fixed = bring(CentralHeader::kSize);
-        if (!fixed || ByteCursor::loadU32(fixed) != kCentralHeaderSignature)
-            return readFailed ? DirectoryError::CannotRead : DirectoryError::DamagedEntry;
-        DirectoryRecord r;
-        r.header = CentralHeader::parse(fixed);
-        const uint64_t length =
-            CentralHeader::kSize + uint64_t{r.header.nameLength} + r.header.extraLength + r.header.commentLength;
-        r.bytes = bring(length);
-        if (!r.bytes)
-            return readFailed ? DirectoryError::CannotRead : DirectoryError::DamagedEntry;
-        if (!resolveZip64(r.header, r.bytes + CentralHeader::kSize + r.header.nameLength, r.header.extraLength,
-                          &r.values))
-            return DirectoryError::DamagedEntry;
-        r.recordOffset = out->directoryStart + at;
-        r.localHeaderOffset = r.values.localHeaderOffset + delta;
-        out->entries.emplace_back(r);
-        at += length;
-    }
-    return DirectoryError::None;
-}
-
-template <typename ReadAt, typename Entry>
-DirectoryError readCentralDirectory(ReadAt &&readAt, uint64_t dataEnd, BasicCentralDirectory<Entry> *out)
-{
-    // The end record lies within its largest comment (and up to 8 bytes of
-    // padding a code signature may add) of the end; its comment must fit.
-    const uint64_t tailWindow = EndOfCentralDir::kSize + kMaxCommentLength + 8;
+    constexpr uint64_t kSlack = 512;
+    const uint64_t tailWindow = EndOfCentralDir::kSize + kMaxCommentLength + kSlack;
     const uint64_t window = dataEnd < tailWindow ? dataEnd : tailWindow;
     std::vector<uint8_t> tail(static_cast<size_t>(window));
     if (!readAt(dataEnd - window, tail.data(), tail.size()))
         return DirectoryError::CannotRead;
-    // The nearest record whose comment fits wins; failing that, the nearest
-    // one whose comment is cut short, so that such an archive still opens.
     bool found = false;
     for (size_t i = tail.size() >= EndOfCentralDir::kSize ? tail.size() - EndOfCentralDir::kSize + 1 : 0; i-- > 0;) {
         if (ByteCursor::loadU32(tail.data() + i) != kEndOfCentralDirSignature)
@@ -237,40 +187,149 @@ DirectoryError readCentralDirectory(ReadAt &&readAt, uint64_t dataEnd, BasicCent
     if (!found)
         return DirectoryError::NoEndRecord;
 
-    uint64_t count = out->end.totalEntries;
-    uint64_t size = out->end.centralDirSize;
-    uint64_t stored = out->end.centralDirOffset;
-    uint64_t directoryEnd = out->endOffset;
-    uint8_t locator[Zip64Locator::kSize];
-    uint8_t record[Zip64EndOfCentralDir::kSize];
-    const uint64_t recordAt = out->endOffset - Zip64Locator::kSize - Zip64EndOfCentralDir::kSize;
-    if (out->endOffset >= Zip64Locator::kSize + Zip64EndOfCentralDir::kSize
-        && readAt(out->endOffset - Zip64Locator::kSize, locator, sizeof locator)
-        && ByteCursor::loadU32(locator) == kZip64LocatorSignature && readAt(recordAt, record, sizeof record)
-        && ByteCursor::loadU32(record) == kZip64EndOfCentralDirSignature) {
+    out->zip64 = false;
+    out->thisDisk = out->end.thisDisk;
+    out->centralDirDisk = out->end.centralDirDisk;
+    out->count = out->end.totalEntries;
+    out->size = out->end.centralDirSize;
+    out->storedOffset = out->end.centralDirOffset;
+    out->directoryEnd = out->endOffset;
+    // The locator sits just before the end record, the Zip64 end record
+    // normally just before the locator; when something was put in between,
+    // the locator's stored offset is tried as well.
+    uint8_t locatorBytes[Zip64Locator::kSize];
+    if (out->endOffset < Zip64Locator::kSize
+        || !readAt(out->endOffset - Zip64Locator::kSize, locatorBytes, sizeof locatorBytes)
+        || ByteCursor::loadU32(locatorBytes) != kZip64LocatorSignature)
+        return DirectoryError::None;
+    const Zip64Locator locator = Zip64Locator::parse(locatorBytes);
+    const uint64_t latest = out->endOffset - Zip64Locator::kSize;
+    if (latest < Zip64EndOfCentralDir::kSize)
+        return DirectoryError::None;
+    for (const uint64_t at : {latest - Zip64EndOfCentralDir::kSize, locator.endRecordOffset}) {
+        uint8_t record[Zip64EndOfCentralDir::kSize];
+        if (at > latest - Zip64EndOfCentralDir::kSize || !readAt(at, record, sizeof record)
+            || ByteCursor::loadU32(record) != kZip64EndOfCentralDirSignature)
+            continue;
         const Zip64EndOfCentralDir z = Zip64EndOfCentralDir::parse(record);
-        count = z.totalEntries;
-        size = z.centralDirSize;
-        stored = z.centralDirOffset;
-        directoryEnd = recordAt;
+        out->zip64 = true;
+        out->zip64RecordOffset = at;
+        out->thisDisk = z.thisDisk;
+        out->centralDirDisk = z.centralDirDisk;
+        out->count = z.totalEntries;
+        out->size = z.centralDirSize;
+        out->storedOffset = z.centralDirOffset;
+        out->directoryEnd = at;
+        break;
     }
-    if (out->end.thisDisk != out->end.centralDirDisk || size > directoryEnd)
+    return DirectoryError::None;
+}
+
+// What is wrong with a central record that cannot be read.
+enum class RecordFault { None, CannotRead, HeaderCut, BadSignature, NameCut, ExtraCut, CommentCut, Zip64Missing };
+
+// Calls visit(const DirectoryRecord &) for every record of the directory
+// [start, start + size), a piece at a time, never holding it whole. The
+// directory's bytes are the truth: records that follow the counted ones
+// inside them are read too (an end record that counts too few must not hide
+// entries), and *listed says how many there were. delta moves every local
+// offset (bytes in front of the archive).
+template <typename ReadAt, typename Visit>
+RecordFault forEachCentralRecord(ReadAt &readAt, uint64_t start, uint64_t size, uint64_t count, uint64_t delta,
+                                 Visit &&visit, uint64_t *listed)
+{
+    constexpr uint64_t kPiece = 256 * 1024;
+    std::vector<uint8_t> piece;
+    uint64_t pieceAt = 0; // where the piece starts in the directory
+    uint64_t at = 0;      // where the next record starts
+    bool readFailed = false;
+    // The directory's bytes [at, at + n) in the piece, read when they
+    // are not; null past the directory's end, or when the read fails.
+    const auto bring = [&](uint64_t n) -> const uint8_t * {
+        if (n > size - at)
+            return nullptr;
+        if (at + n > pieceAt + piece.size()) {
+            piece.resize(static_cast<size_t>(std::min(size - at, std::max(kPiece, n))));
+            pieceAt = at;
+            if (!readAt(start + at, piece.data(), piece.size())) {
+                readFailed = true;
+                return nullptr;
+            }
+        }
+        return piece.data() + (at - pieceAt);
+    };
+    *listed = 0;
+    for (;; ++*listed) {
+        const bool counted = *listed < count;
+        const uint8_t *fixed = bring(CentralHeader::kSize);
+        if (!counted && (!fixed || ByteCursor::loadU32(fixed) != kCentralHeaderSignature))
+            return readFailed ? RecordFault::CannotRead : RecordFault::None;
+        if (!fixed)
+            return readFailed ? RecordFault::CannotRead : RecordFault::HeaderCut;
+        if (ByteCursor::loadU32(fixed) != kCentralHeaderSignature)
+            return RecordFault::BadSignature;
+        DirectoryRecord r;
+        r.header = CentralHeader::parse(fixed);
+        const uint64_t name = CentralHeader::kSize + uint64_t{r.header.nameLength};
+        const uint64_t extra = name + r.header.extraLength;
+        const uint64_t length = extra + r.header.commentLength;
+        r.bytes = bring(length);
+        if (!r.bytes) {
+            if (readFailed)
+                return RecordFault::CannotRead;
+            const uint64_t left = size - at;
+            return left < name ? RecordFault::NameCut : left < extra ? RecordFault::ExtraCut : RecordFault::CommentCut;
+        }
+        if (!resolveZip64(r.header, r.bytes + name, r.header.extraLength, &r.values))
+            return RecordFault::Zip64Missing;
+        r.recordOffset = start + at;
+        r.localHeaderOffset = r.values.localHeaderOffset + delta;
+        visit(static_cast<const DirectoryRecord &>(r));
+        at += length;
+    }
+}
+
+template <typename ReadAt, typename Entry>
+DirectoryError readCentralDirectory(ReadAt &&readAt, uint64_t dataEnd, BasicCentralDirectory<Entry> *out)
+{
+    DirectoryPlace place;
+    if (const DirectoryError found = findDirectory(readAt, dataEnd, &place); found != DirectoryError::None)
+        return found;
+    out->end = place.end;
+    out->endOffset = place.endOffset;
+    out->commentCut = place.commentCut;
+    if (!place.onThisDisk())
         return DirectoryError::NotOnThisDisk;
-    out->directoryStart = directoryEnd - size;
+    out->directoryStart = place.directoryStart();
     // Offsets written relative to the archive's own start move by the bytes
     // in front of it; offsets already shifted stay.
-    const uint64_t delta = out->directoryStart - stored;
+    const uint64_t delta = out->directoryStart - place.storedOffset;
 
     // Every header takes at least 46 bytes: a hostile count reserves no more
     // than the directory could hold.
-    out->entries.reserve(static_cast<size_t>(std::min<uint64_t>(count, size / CentralHeader::kSize)));
-    DirectoryError parsed;
-    if constexpr (std::is_constructible_v<Entry, const DirectoryRecord &>)
-        parsed = readRecordsInPieces(readAt, count, size, delta, out);
-    else
-        parsed = readRecordsWhole(readAt, count, size, delta, out);
-    if (parsed != DirectoryError::None)
-        return parsed;
+    out->entries.reserve(static_cast<size_t>(std::min<uint64_t>(place.count, place.size / CentralHeader::kSize)));
+    const auto add = [out](const DirectoryRecord &r) {
+        if constexpr (std::is_constructible_v<Entry, const DirectoryRecord &>) {
+            out->entries.emplace_back(r);
+        } else {
+            DirectoryEntry e;
+            e.header = r.header;
+            const auto *text = reinterpret_cast<const char *>(r.bytes + CentralHeader::kSize);
+            e.name.assign(text, r.header.nameLength);
+            e.extra.assign(text + r.header.nameLength, r.header.extraLength);
+            e.comment.assign(text + r.header.nameLength + r.header.extraLength, r.header.commentLength);
+            e.values = r.values;
+            e.localHeaderOffset = r.localHeaderOffset;
+            out->entries.emplace_back(std::move(e));
+        }
+    };
+    uint64_t listed = 0;
+    switch (forEachCentralRecord(readAt, out->directoryStart, place.size, place.count, delta, add, &listed)) {
+    case RecordFault::None: break;
+    case RecordFault::CannotRead: return DirectoryError::CannotRead;
+    default: return DirectoryError::DamagedEntry;
+    }
+    out->countedEntries = place.count;
     if (delta != 0 && !out->entries.empty())
         unshiftWhenLocalHeadersSayso(readAt, delta, out);
     markOverlappingRecords(out);

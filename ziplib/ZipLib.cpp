@@ -889,6 +889,12 @@ int32_t Writer::run()
             m_caller.message(reader.error() + ": " + m_request.archive, 1);
             return 0;
         }
+        if (reader.countDisagrees()) {
+            m_caller.message("the end record of " + m_request.archive
+                                 + " counts other entries than its directory holds: nothing was changed",
+                             1);
+            return 0;
+        }
     }
     if (!m_request.remove) {
         for (const std::string &p : m_request.patterns)

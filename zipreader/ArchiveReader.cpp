@@ -128,6 +128,9 @@ bool ArchiveReader::localRecordLength(const ArchiveEntry &entry, uint64_t *lengt
     uint64_t data = 0;
     if (!dataOffset(entry, &data))
         return false;
+    // Sizes near 2^64 must not wrap round to a short record.
+    if (data > m_size || entry.compressedSize > m_size - data)
+        return false;
     uint64_t end = data + entry.compressedSize;
     if (entry.flags & kFlagDataDescriptor) {
         // The descriptor's signature is optional; Zip64 descriptors hold
@@ -247,6 +250,7 @@ bool ArchiveReader::readDirectory()
     // What precedes the first local header (or an empty directory) is not
     // part of the archive.
     m_archiveStart = directory.directoryStart;
+    m_countDisagrees = directory.countDisagrees();
     m_entries = std::move(directory.entries);
     for (const ArchiveEntry &e : m_entries)
         m_archiveStart = std::min(m_archiveStart, e.localHeaderOffset);

@@ -51,6 +51,9 @@ public:
     // Where the archive begins: what lies before it (a self-extracting stub
     // and its header) is kept as it is by a rewrite.
     uint64_t archiveStart() const { return m_archiveStart; }
+    // The end record counts other entries than the directory holds (all of
+    // which are in entries()): an archive no one should rewrite as it is.
+    bool countDisagrees() const { return m_countDisagrees; }
     uint64_t size() const { return m_size; }
     // The archive comment as stored.
     const std::string &comment() const { return m_comment; }
@@ -95,6 +98,7 @@ private:
     int m_fd = -1;
     uint64_t m_size = 0;
     uint64_t m_archiveStart = 0;
+    bool m_countDisagrees = false;
     std::string m_comment;
     std::vector<ArchiveEntry> m_entries;
     std::string m_error;
