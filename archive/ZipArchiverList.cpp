@@ -222,6 +222,8 @@ void TZipArchiver::List()
                 ReportMessage(ZipMessages::DamagedStructure,
                               QStringLiteral("\n%1 entries share their data with another entry").arg(overlapping));
         }
+        if (!Spanned && !(FileIdentity::of(InHandle) == m_listedIdentity))
+            throw EZipArchiver::CreateById(ZipMessages::ArchiveChanged, true);
         CountDisagrees = static_cast<uint64_t>(m_listedCount) != record.totalEntries;
         if (CountDisagrees)
             ReportMessage(ZipMessages::EntryCountWrong,
@@ -343,7 +345,8 @@ bool TZipArchiver::ForEachEntry(const std::function<void(const ZipDirEntry &)> &
             if (++seen <= m_listedCount)
                 visit(e);
         });
-        if (seen != m_listedCount)
+        // Written to meanwhile: the entries may come from two files.
+        if (seen != m_listedCount || !(FileIdentity::of(InHandle) == m_listedIdentity))
             throw EZipArchiver::CreateById(ZipMessages::ArchiveChanged, true);
     } catch (const EZipArchiver &e) {
         ReportException(e);
@@ -479,6 +482,10 @@ bool TZipArchiver::FindEOC(EOCRecord &record, bool raiseOnFailure)
     }
     EOCOffset = static_cast<int64_t>(m_place.endOffset);
     record.classic = m_place.end;
+    // A copy writes the record as stored, a comment cut short included.
+    uint8_t stored[EndOfCentralDir::kSize];
+    if (m_place.commentCut && readInput(m_place.endOffset, stored, sizeof stored))
+        record.classic = EndOfCentralDir::parse(stored);
     record.zip64 = m_place.zip64;
     record.zip64RecordOffset = m_place.zip64 ? static_cast<int64_t>(m_place.zip64RecordOffset) : -1;
     record.thisDisk = m_place.thisDisk;

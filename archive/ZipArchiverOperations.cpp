@@ -28,6 +28,12 @@ void TZipArchiver::ExtractEntries()
     }
     if (UnzipBusy)
         return;
+    // The library reads the file as it is now: counts and names given with
+    // an older listing would not be its.
+    if (!(FileIdentity::of(m_zipFileName) == m_listedIdentity)) {
+        ReportMessage(ZipMessages::ArchiveChanged, QString());
+        return;
+    }
     if (Unattended && Password.isEmpty() && !OnPasswordError) {
         m_passwordReqCount = 0; // nobody to ask: for this run only
         ReportMessage(ZipMessages::UnattendedExtractIncomplete, QString());
@@ -69,6 +75,10 @@ void TZipArchiver::ExtractEntries()
         if (!joined.isEmpty())
             QFile::remove(joined);
         m_fSpecArgs.clear();
+        // Replaced meanwhile (a delete of another run): what the library
+        // read may be either file.
+        if (!(FileIdentity::of(m_zipFileName) == m_listedIdentity))
+            ReportMessage(ZipMessages::ArchiveChanged, QString());
     }
 
     m_passwordReqCount = notedRequestCount;

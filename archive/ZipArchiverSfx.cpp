@@ -513,29 +513,35 @@ int TZipArchiver::CopyShiftedDirectory(QIODevice &output, const EOCRecord &recor
         return static_cast<uint32_t>(moved);
     };
     try {
-        for (uint64_t k = 0; k < record.totalEntries; ++k) {
-            uint8_t bytes[CentralHeader::kSize];
-            if (InHandle.read(bytes, sizeof bytes) != sizeof bytes)
-                throw EZipArchiver::CreateById(ZipMessages::CentralHeaderReadFailed, false);
-            CentralHeader header = CentralHeader::parse(bytes);
-            if (header.signature != kCentralHeaderSignature)
-                throw EZipArchiver::CreateById(ZipMessages::CentralSignatureWrong, false);
-            QByteArray rest(header.nameLength + header.extraLength + header.commentLength, Qt::Uninitialized);
-            if (InHandle.read(rest.data(), rest.size()) != static_cast<size_t>(rest.size()))
-                throw EZipArchiver::CreateById(ZipMessages::CentralNameCopyFailed, false);
-            if (header.localHeaderOffset == kSaturated32) {
-                auto *extra = reinterpret_cast<uint8_t *>(rest.data()) + header.nameLength;
-                const long at = zip64OffsetPosition(header, extra, header.extraLength);
-                if (at < 0)
-                    throw EZipArchiver::CreateById(ZipMessages::CentralNameCopyFailed, false);
-                ByteWriter(extra + at, 8).u64(ByteCursor::loadU64(extra + at) + static_cast<uint64_t>(shift));
-            } else {
-                header.localHeaderOffset = shifted32(header.localHeaderOffset);
-            }
-            header.write(bytes);
-            writeOrRaise(bytes, sizeof bytes, ZipMessages::CentralHeaderWriteFailed);
-            writeOrRaise(rest.constData(), rest.size(), ZipMessages::CentralNameCopyFailed);
-        }
+        // The records as every reader of ours reads them, each written with
+        // its offset moved.
+        const auto readAt = [this](uint64_t offset, void *dest, size_t count) { return readInput(offset, dest, count); };
+        const auto start = static_cast<uint64_t>(InHandle.position());
+        std::vector<uint8_t> copy;
+        uint64_t listed = 0;
+        const RecordFault fault = forEachCentralRecord(
+            readAt, start, record.centralDirSize, record.totalEntries, 0,
+            [&](const DirectoryRecord &r) {
+                CentralHeader header = r.header;
+                copy.assign(r.bytes, r.bytes + CentralHeader::kSize + header.nameLength + header.extraLength
+                                         + header.commentLength);
+                uint8_t *extra = copy.data() + CentralHeader::kSize + header.nameLength;
+                if (header.localHeaderOffset == kSaturated32) {
+                    const long at = zip64OffsetPosition(header, extra, header.extraLength);
+                    if (at < 0)
+                        throw EZipArchiver::CreateById(ZipMessages::CentralNameCopyFailed, false);
+                    ByteWriter(extra + at, 8).u64(ByteCursor::loadU64(extra + at) + static_cast<uint64_t>(shift));
+                } else {
+                    header.localHeaderOffset = shifted32(header.localHeaderOffset);
+                }
+                header.write(copy.data());
+                writeOrRaise(copy.data(), static_cast<int64_t>(copy.size()), ZipMessages::CentralHeaderWriteFailed);
+            },
+            &listed);
+        if (fault != RecordFault::None || listed != record.totalEntries)
+            throw EZipArchiver::CreateById(ZipMessages::CentralHeaderReadFailed, false);
+        if (!InHandle.seek(static_cast<int64_t>(start + record.centralDirSize)))
+            throw EZipArchiver::CreateById(ZipMessages::CentralHeaderReadFailed, false);
         if (record.zip64)
             copyShiftedZip64End(output, record, shift);
         if (!InHandle.seek(EOCOffset + static_cast<int64_t>(EndOfCentralDir::kSize)))

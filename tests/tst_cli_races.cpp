@@ -51,6 +51,7 @@ private slots:
     void init();
     void runsMeeting_data();
     void runsMeeting();
+    void archiveRewrittenDuringToExe();
 
 private:
     std::unique_ptr<QTemporaryDir> m_dir;
@@ -139,6 +140,40 @@ void TestCliRaces::runsMeeting()
             QVERIFY2(!QFile::exists(m_dir->filePath(name)), qPrintable(name));
         QVERIFY2(!underWay(folder), "nothing of the runs is left behind");
     }
+}
+
+// Another program rewrites the archive in place while to-exe copies it: the
+// executable would hold pieces of two files, so none is written.
+void TestCliRaces::archiveRewrittenDuringToExe()
+{
+    const QString folder = m_dir->path();
+    const QString archive = m_dir->filePath(QStringLiteral("big.zip"));
+    QVERIFY(Fixtures::write(m_dir->filePath(QStringLiteral("huge.bin")), incompressible(40 << 20)));
+    QProcess zip;
+    zip.setWorkingDirectory(folder);
+    zip.start(QStringLiteral("zip"), {QStringLiteral("-q0"), archive, QStringLiteral("huge.bin")});
+    QVERIFY(zip.waitForFinished(60000) && zip.exitCode() == 0);
+
+    QProcess slow;
+    slow.setWorkingDirectory(folder);
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("MANTOLE_TEST_PAUSE_PER_PIECE_MS"), QStringLiteral("300"));
+    env.insert(QStringLiteral("LANG"), QStringLiteral("C.UTF-8"));
+    slow.setProcessEnvironment(env);
+    slow.start(QStringLiteral(MANTOLE_CLI), {QStringLiteral("to-exe"), archive});
+    QTRY_VERIFY_WITH_TIMEOUT(underWay(folder) || slow.state() == QProcess::NotRunning, 30000);
+    QVERIFY2(slow.state() == QProcess::Running, "to-exe is still copying");
+    QTest::qWait(100);
+    QFile file(archive);
+    QVERIFY(file.open(QIODevice::ReadWrite));
+    QVERIFY(file.seek(1 << 20));
+    QCOMPARE(file.write("rewritten", 9), 9);
+    file.close();
+    QVERIFY(slow.waitForFinished(120000));
+    QCOMPARE(slow.exitCode(), 1);
+    QVERIFY2(slow.readAllStandardError().contains("changed while it was being read"), "the run says why");
+    QVERIFY(!QFile::exists(m_dir->filePath(QStringLiteral("big.exe"))));
+    QVERIFY2(!underWay(folder), "nothing of the run is left behind");
 }
 
 QTEST_GUILESS_MAIN(TestCliRaces)

@@ -76,6 +76,13 @@ private slots:
     void signedExecutable();
     void signingFailureLeavesEveryFile_data();
     void signingFailureLeavesEveryFile();
+    void bytesInFrontComeBack_data();
+    void bytesInFrontComeBack();
+    void outputThatIsTheSourceIsRefused_data();
+    void outputThatIsTheSourceIsRefused();
+    void rewrappedExecutableShowsItsOwnOptions();
+    void certificateTableMustHoldASignature_data();
+    void certificateTableMustHoldASignature();
 
 private:
     // Made once, outside the folder the tests check; null when openssl
@@ -646,3 +653,119 @@ void TestCliSfx::signingFailureLeavesEveryFile()
 
 QTEST_GUILESS_MAIN(TestCliSfx)
 #include "tst_cli_sfx.moc"
+
+void TestCliSfx::bytesInFrontComeBack_data()
+{
+    QTest::addColumn<bool>("movedByZipA"); // offsets counted from the file's start
+    QTest::newRow("offsets moved by zip -A") << true;
+    QTest::newRow("offsets as the archive wrote them") << false;
+}
+
+// A launcher in front of an archive is part of the file the user made the
+// executable from: it comes back with the archive, byte for byte.
+void TestCliSfx::bytesInFrontComeBack()
+{
+    QFETCH(bool, movedByZipA);
+    const QString zip = m_dir->filePath(QStringLiteral("launch.zip"));
+    QVERIFY(Fixtures::write(zip, "#!/bin/sh\necho launcher\nexit 0\n" + Fixtures::read(QStringLiteral("comment.zip"))));
+    if (movedByZipA)
+        QCOMPARE(tool(QStringLiteral("zip"), {QStringLiteral("-q"), QStringLiteral("-A"), zip}), 0);
+    const QByteArray original = Fixtures::readFile(zip);
+    Run r = cli({QStringLiteral("to-exe"), zip, QStringLiteral("--stub"), Fixtures::path(QStringLiteral("stub64.bin")),
+                 QStringLiteral("--replace")});
+    QVERIFY2(r.exitCode == 0, r.err.constData());
+    const QString exe = m_dir->filePath(QStringLiteral("launch.exe"));
+    r = cli({QStringLiteral("to-zip"), exe});
+    QVERIFY2(r.exitCode == 0, r.err.constData());
+    QCOMPARE(Fixtures::readFile(zip), original);
+    QVERIFY(!QFile::exists(exe));
+}
+
+void TestCliSfx::outputThatIsTheSourceIsRefused_data()
+{
+    QTest::addColumn<QString>("name");     // of the file converted
+    QTest::addColumn<QStringList>("args"); // @ is the file
+    QTest::newRow("to-zip --keep of an executable named .zip") << "pkg.zip" << QStringList{"to-zip", "@", "--keep"};
+    QTest::newRow("to-zip --keep --output itself") << "k.exe" << QStringList{"to-zip", "@", "--keep", "--output", "@"};
+    QTest::newRow("to-exe of an archive named .exe") << "a.exe" << QStringList{"to-exe", "@"};
+}
+
+void TestCliSfx::outputThatIsTheSourceIsRefused()
+{
+    QFETCH(QString, name);
+    QFETCH(QStringList, args);
+    const QString file = m_dir->filePath(name);
+    const bool convertsToZip = args.first() == QLatin1String("to-zip");
+    if (convertsToZip) {
+        const QString exe = m_dir->filePath(QStringLiteral("made.exe"));
+        const Run made = cli({QStringLiteral("to-exe"), m_zip, QStringLiteral("--stub"),
+                              Fixtures::path(QStringLiteral("stub64.bin")), QStringLiteral("--output"), exe});
+        QVERIFY2(made.exitCode == 0, made.err.constData());
+        QVERIFY(QFile::rename(exe, file));
+    } else {
+        QVERIFY(QFile::copy(m_zip, file));
+    }
+    const QByteArray before = Fixtures::readFile(file);
+    args.replaceInStrings(QStringLiteral("@"), file);
+    const Run r = cli(args);
+    QCOMPARE(r.exitCode, 1);
+    QVERIFY2(r.err.contains("which is to be kept"), r.err.constData());
+    QCOMPARE(Fixtures::readFile(file), before);
+    QStringList expected{name, QStringLiteral("photos.zip")};
+    expected.sort();
+    QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files | QDir::Hidden | QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name),
+             expected);
+}
+
+// An executable made from another executable (saved as .zip) carries two
+// headers: its own, where its stub reads it, is the one that counts.
+void TestCliSfx::rewrappedExecutableShowsItsOwnOptions()
+{
+    const QString stub = Fixtures::path(QStringLiteral("stub64.bin"));
+    const QString inner = m_dir->filePath(QStringLiteral("inner.exe"));
+    Run r = cli({QStringLiteral("to-exe"), m_zip, QStringLiteral("--stub"), stub, QStringLiteral("--title"),
+                 QStringLiteral("Old title"), QStringLiteral("--output"), inner});
+    QVERIFY2(r.exitCode == 0, r.err.constData());
+    const QString rewrapped = m_dir->filePath(QStringLiteral("again.zip"));
+    QVERIFY(QFile::copy(inner, rewrapped));
+    r = cli({QStringLiteral("to-exe"), rewrapped, QStringLiteral("--stub"), stub, QStringLiteral("--title"),
+             QStringLiteral("New title")});
+    QVERIFY2(r.exitCode == 0, r.err.constData());
+    const QString outer = m_dir->filePath(QStringLiteral("again.exe"));
+    r = cli({QStringLiteral("info"), outer, QStringLiteral("--json")});
+    QVERIFY2(r.out.contains("\"SFXCaption\": \"New title\""), r.out.constData());
+    const QString back = m_dir->filePath(QStringLiteral("back.zip"));
+    r = cli({QStringLiteral("to-zip"), outer, QStringLiteral("--output"), back});
+    QVERIFY2(r.exitCode == 0, r.err.constData());
+    QVERIFY2(r.out.contains("Title:          New title"), r.out.constData());
+    QCOMPARE(Fixtures::readFile(back), Fixtures::readFile(inner));
+}
+
+void TestCliSfx::certificateTableMustHoldASignature_data()
+{
+    QTest::addColumn<int>("offsetFromEnd"); // where the table is said to start; 0: past the end
+    QTest::addColumn<QByteArray>("appended");
+    QTest::newRow("table out of the file") << 0 << QByteArray();
+    QTest::newRow("table of garbage at the end") << 64 << QByteArray(64, 'x');
+    QTest::newRow("table in the archive") << 200 << QByteArray();
+}
+
+void TestCliSfx::certificateTableMustHoldASignature()
+{
+    QFETCH(int, offsetFromEnd);
+    QFETCH(QByteArray, appended);
+    const QString exe = m_dir->filePath(QStringLiteral("plain.exe"));
+    Run r = cli({QStringLiteral("to-exe"), m_zip, QStringLiteral("--stub"), Fixtures::path(QStringLiteral("stub64.bin")),
+                 QStringLiteral("--output"), exe});
+    QVERIFY2(r.exitCode == 0, r.err.constData());
+    QByteArray bytes = Fixtures::readFile(exe) + appended;
+    const quint32 pe = Fixtures::getU32(bytes, 60);
+    const qsizetype securityDirectory = pe + 24 + 112 + 4 * 8; // PE32+
+    const auto size = static_cast<quint32>(bytes.size());
+    Fixtures::putU32(bytes, securityDirectory, offsetFromEnd == 0 ? size + 4096 : size - quint32(offsetFromEnd));
+    Fixtures::putU32(bytes, securityDirectory + 4, offsetFromEnd == 0 ? 64 : quint32(offsetFromEnd));
+    QVERIFY(Fixtures::write(exe, bytes));
+    r = cli({QStringLiteral("info"), exe, QStringLiteral("--json")});
+    QCOMPARE(r.exitCode, 0);
+    QVERIFY2(r.out.contains("\"Signed\": false"), r.out.constData());
+}

@@ -21,6 +21,7 @@ private slots:
     void eventsAndCursor();
     void withoutKeepingEntries_data();
     void withoutKeepingEntries();
+    void entriesReadAgainFromAChangedFile_data();
     void entriesReadAgainFromAChangedFile();
 };
 
@@ -240,9 +241,18 @@ void TestList::withoutKeepingEntries()
 }
 
 // The file changed under a listing that kept nothing: reading the entries
-// again says so and gives no entry made of other bytes.
+// again says so and gives no entry made of other bytes, whether the file
+// was cut or rewritten in place at the same size.
+void TestList::entriesReadAgainFromAChangedFile_data()
+{
+    QTest::addColumn<bool>("cut");
+    QTest::newRow("cut in its directory") << true;
+    QTest::newRow("a checksum rewritten in place") << false;
+}
+
 void TestList::entriesReadAgainFromAChangedFile()
 {
+    QFETCH(bool, cut);
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("a.zip"));
     QVERIFY(QFile::copy(Fixtures::path(QStringLiteral("plain.zip")), path));
@@ -253,11 +263,17 @@ void TestList::entriesReadAgainFromAChangedFile()
     QCOMPARE(za.Count(), 6);
     QFile file(path);
     QVERIFY(file.open(QIODevice::ReadWrite));
-    QVERIFY(file.resize(za.CentralDirOffset + 50));
+    if (cut) {
+        QVERIFY(file.resize(za.CentralDirOffset + 50));
+    } else {
+        QVERIFY(file.seek(za.CentralDirOffset + 16));
+        QCOMPARE(file.write("\x01\x02\x03\x04", 4), 4);
+    }
     file.close();
     int visited = 0;
     QVERIFY(!za.ForEachEntry([&visited](const ZipDirEntry &) { ++visited; }));
-    QVERIFY(visited < 6);
+    QCOMPARE(visited, 0);
+    QCOMPARE(za.ErrCode, int(ZipMessages::ArchiveChanged));
     QCOMPARE(host.shown.size(), 1);
     QVERIFY(!za.InHandle.isOpen());
 }

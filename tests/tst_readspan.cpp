@@ -335,6 +335,7 @@ void TestReadSpan::joinsNumberedSet_data()
     QTest::addColumn<QString>("comment");
     QTest::newRow("two files and a comment") << "set" << 3 << "set comment";
     QTest::newRow("1500 files, directory across volumes") << "long" << 5 << "";
+    QTest::newRow("piped data with Zip64 local headers") << "piped" << 4 << "";
 }
 
 void TestReadSpan::joinsNumberedSet()
