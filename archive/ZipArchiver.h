@@ -421,10 +421,14 @@ private:
     // The entry a central record describes, its name and comment appended
     // to texts.
     ZipDirEntry entryFromRecord(const zipformat::DirectoryRecord &record, const std::shared_ptr<std::string> &texts);
-    ZipDirEntry entryFromRecord(const std::vector<uint8_t> &record, const std::shared_ptr<std::string> &texts);
-    // The next central record of a spanned set's directory, read in order
-    // across its volumes into record.
-    std::vector<uint8_t> &readSpannedRecord(std::vector<uint8_t> &record);
+    // A spanned set's directory of size bytes, read in order across its
+    // volumes from the open volume's position.
+    std::vector<uint8_t> readSpannedDirectory(uint64_t size);
+    // The shared reader's records of a directory held in memory, count of
+    // them at least; a damaged one raises what is wrong with it.
+    void forEachRecordOf(const std::vector<uint8_t> &directory, uint64_t count,
+                         const std::function<void(const zipformat::DirectoryRecord &)> &visit);
+    static void raiseRecordFault(zipformat::RecordFault fault);
     // Reads every entry of the listed directory, calling visit for each.
     // Their names and comments go into texts; without texts, into one
     // block each entry reuses (the entry lasts only as long as the call).

@@ -15,6 +15,7 @@
 #include <QStringDecoder>
 
 #include <algorithm>
+#include <cstring>
 #include <new>
 
 using namespace zipformat;
@@ -291,26 +292,24 @@ void TZipArchiver::readEntries(std::shared_ptr<std::string> texts, const std::fu
     const bool reuseTexts = !texts;
     if (reuseTexts)
         texts = std::make_shared<std::string>();
+    const auto visitRecord = [&](const DirectoryRecord &r) {
+        if (reuseTexts)
+            texts->clear();
+        visit(entryFromRecord(r, texts));
+    };
     if (Spanned) {
         // The directory may run on into the next volume: read in order.
-        std::vector<uint8_t> record;
-        for (uint64_t k = 0; k < m_place.count; ++k) {
-            if (reuseTexts)
-                texts->clear();
-            visit(entryFromRecord(readSpannedRecord(record), texts));
-        }
+        forEachRecordOf(readSpannedDirectory(m_place.size), m_place.count, visitRecord);
         return;
     }
     const auto readAt = [this](uint64_t offset, void *dest, size_t count) { return readInput(offset, dest, count); };
     uint64_t listed = 0;
-    const RecordFault fault = forEachCentralRecord(
-        readAt, static_cast<uint64_t>(CentralDirOffset), m_place.size, m_place.count, 0,
-        [&](const DirectoryRecord &r) {
-            if (reuseTexts)
-                texts->clear();
-            visit(entryFromRecord(r, texts));
-        },
-        &listed);
+    raiseRecordFault(forEachCentralRecord(readAt, static_cast<uint64_t>(CentralDirOffset), m_place.size,
+                                          m_place.count, 0, visitRecord, &listed));
+}
+
+void TZipArchiver::raiseRecordFault(RecordFault fault)
+{
     switch (fault) {
     case RecordFault::None: return;
     case RecordFault::CannotRead:
@@ -321,6 +320,33 @@ void TZipArchiver::readEntries(std::shared_ptr<std::string> texts, const std::fu
     case RecordFault::Zip64Missing: throw EZipArchiver::CreateById(ZipMessages::CentralExtraReadFailed, true);
     case RecordFault::CommentCut: throw EZipArchiver::CreateById(ZipMessages::FileCommentReadFailed, true);
     }
+}
+
+std::vector<uint8_t> TZipArchiver::readSpannedDirectory(uint64_t size)
+{
+    // Forwards only, a piece at a time: a set on removable disks is not
+    // asked for again, and a size that lies costs no more than the volumes hold.
+    constexpr uint64_t kPiece = 1024 * 1024;
+    std::vector<uint8_t> directory;
+    while (directory.size() < size) {
+        const auto piece = static_cast<size_t>(std::min<uint64_t>(kPiece, size - directory.size()));
+        directory.resize(directory.size() + piece);
+        readVolumes(directory.data() + directory.size() - piece, piece, ZipMessages::CentralHeaderReadFailed);
+    }
+    return directory;
+}
+
+void TZipArchiver::forEachRecordOf(const std::vector<uint8_t> &directory, uint64_t count,
+                                   const std::function<void(const DirectoryRecord &)> &visit)
+{
+    const auto readAt = [&directory](uint64_t offset, void *dest, size_t n) {
+        if (offset > directory.size() || n > directory.size() - offset)
+            return false;
+        std::memcpy(dest, directory.data() + offset, n);
+        return true;
+    };
+    uint64_t listed = 0;
+    raiseRecordFault(forEachCentralRecord(readAt, 0, directory.size(), count, 0, visit, &listed));
 }
 
 bool TZipArchiver::ForEachEntry(const std::function<void(const ZipDirEntry &)> &visit)
@@ -357,35 +383,6 @@ bool TZipArchiver::ForEachEntry(const std::function<void(const ZipDirEntry &)> &
     else
         InHandle.close();
     return read;
-}
-
-std::vector<uint8_t> &TZipArchiver::readSpannedRecord(std::vector<uint8_t> &record)
-{
-    record.resize(CentralHeader::kSize);
-    readVolumes(record.data(), CentralHeader::kSize, ZipMessages::CentralHeaderReadFailed);
-    const CentralHeader header = CentralHeader::parse(record.data());
-    if (header.signature != kCentralHeaderSignature)
-        throw EZipArchiver::CreateById(ZipMessages::CentralSignatureWrong, true);
-    const size_t rest = size_t{header.nameLength} + header.extraLength + header.commentLength;
-    record.resize(CentralHeader::kSize + rest);
-    readVolumes(record.data() + CentralHeader::kSize, header.nameLength, ZipMessages::CentralNameReadFailed);
-    readVolumes(record.data() + CentralHeader::kSize + header.nameLength, header.extraLength,
-                ZipMessages::CentralExtraReadFailed);
-    readVolumes(record.data() + CentralHeader::kSize + header.nameLength + header.extraLength, header.commentLength,
-                ZipMessages::FileCommentReadFailed);
-    return record;
-}
-
-ZipDirEntry TZipArchiver::entryFromRecord(const std::vector<uint8_t> &bytes, const std::shared_ptr<std::string> &texts)
-{
-    DirectoryRecord r;
-    r.header = CentralHeader::parse(bytes.data());
-    r.bytes = bytes.data();
-    if (!resolveZip64(r.header, r.bytes + CentralHeader::kSize + r.header.nameLength, r.header.extraLength,
-                      &r.values))
-        throw EZipArchiver::CreateById(ZipMessages::CentralExtraReadFailed, true);
-    r.localHeaderOffset = r.values.localHeaderOffset;
-    return entryFromRecord(r, texts);
 }
 
 ZipDirEntry TZipArchiver::entryFromRecord(const DirectoryRecord &r, const std::shared_ptr<std::string> &texts)
@@ -483,9 +480,7 @@ bool TZipArchiver::FindEOC(EOCRecord &record, bool raiseOnFailure)
     EOCOffset = static_cast<int64_t>(m_place.endOffset);
     record.classic = m_place.end;
     // A copy writes the record as stored, a comment cut short included.
-    uint8_t stored[EndOfCentralDir::kSize];
-    if (m_place.commentCut && readInput(m_place.endOffset, stored, sizeof stored))
-        record.classic = EndOfCentralDir::parse(stored);
+    record.classic.commentLength = m_place.storedCommentLength;
     record.zip64 = m_place.zip64;
     record.zip64RecordOffset = m_place.zip64 ? static_cast<int64_t>(m_place.zip64RecordOffset) : -1;
     record.thisDisk = m_place.thisDisk;

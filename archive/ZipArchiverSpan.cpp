@@ -280,25 +280,19 @@ int TZipArchiver::ReadSpan(const QString &source, QString &target)
             throw EZipArchiver::CreateById(ZipMessages::InputSeekFailed, true);
 
         // First pass: the names and sizes of the directory.
-        const uint64_t count = record.totalEntries;
-        table.reserve(static_cast<size_t>(std::min<uint64_t>(count, 1u << 16)));
+        table.reserve(static_cast<size_t>(std::min<uint64_t>(record.totalEntries, 1u << 16)));
         int64_t byteTotal = 0;
-        std::vector<uint8_t> central;
-        for (uint64_t k = 0; k < count; ++k) {
-            readSpannedRecord(central);
-            const CentralHeader header = CentralHeader::parse(central.data());
-            const uint8_t *extra = central.data() + CentralHeader::kSize + header.nameLength;
-            Zip64Values values;
-            if (!resolveZip64(header, extra, header.extraLength, &values))
-                throw EZipArchiver::CreateById(ZipMessages::CentralExtraReadFailed, true);
-            SpanEntry entry;
-            entry.name = QByteArray(reinterpret_cast<const char *>(central.data() + CentralHeader::kSize),
-                                    header.nameLength);
-            entry.compressedSize = values.compressedSize;
-            table.push_back(entry);
-            byteTotal += header.nameLength + static_cast<int64_t>(values.compressedSize) + header.extraLength
-                + header.commentLength;
-        }
+        forEachRecordOf(readSpannedDirectory(record.centralDirSize), record.totalEntries,
+                        [&](const DirectoryRecord &r) {
+                            SpanEntry entry;
+                            entry.name = QByteArray(reinterpret_cast<const char *>(r.bytes + CentralHeader::kSize),
+                                                    r.header.nameLength);
+                            entry.compressedSize = r.values.compressedSize;
+                            table.push_back(entry);
+                            byteTotal += r.header.nameLength + static_cast<int64_t>(r.values.compressedSize)
+                                + r.header.extraLength + r.header.commentLength;
+                        });
+        const uint64_t count = table.size();
 
         // Lookup by name, ignoring case; duplicates are taken in directory order.
         QMultiHash<QByteArray, size_t> byName;
@@ -352,12 +346,17 @@ int TZipArchiver::ReadSpan(const QString &source, QString &target)
 
         // Third pass: the directory, which follows the data.
         int64_t newDirOffset = OutHandle.pos();
-        for (uint64_t k = 0; k < count; ++k) {
-            readSpannedRecord(central);
-            CentralHeader header = CentralHeader::parse(central.data());
+        size_t k = 0;
+        std::vector<uint8_t> central;
+        forEachRecordOf(readSpannedDirectory(record.centralDirSize), count, [&](const DirectoryRecord &r) {
+            CentralHeader header = r.header;
+            central.assign(r.bytes, r.bytes + CentralHeader::kSize + header.nameLength + header.extraLength
+                                        + header.commentLength);
             const QByteArray name(reinterpret_cast<const char *>(central.data() + CentralHeader::kSize),
                                   header.nameLength);
-            const SpanEntry &entry = table[k]; // same directory, same order
+            if (k >= table.size())
+                throw EZipArchiver::CreateById(ZipMessages::LocalHeaderNotFound, true);
+            const SpanEntry &entry = table[k++]; // same directory, same order
             if (name.toLower() != entry.name.toLower() || entry.newOffset < 0
                 || entry.newOffset > INT64_C(0xFFFFFFFF))
                 throw EZipArchiver::CreateById(ZipMessages::LocalHeaderNotFound, true);
@@ -375,7 +374,7 @@ int TZipArchiver::ReadSpan(const QString &source, QString &target)
                 header.diskStart = 0;
             header.write(central.data());
             WriteOrRaise(central.data(), static_cast<int64_t>(central.size()), ZipMessages::CentralHeaderWriteFailed);
-        }
+        });
 
         // The end record of a one-volume archive.
         EndOfCentralDir eoc = record.classic;

@@ -137,8 +137,10 @@ void markOverlappingRecords(BasicCentralDirectory<Entry> *out)
 // starts.
 struct DirectoryPlace {
     EndOfCentralDir end;
-    // The comment runs past the end of the data; commentLength is what is there.
+    // The comment runs past the end of the data; commentLength is what is
+    // there, storedCommentLength what the record says.
     bool commentCut = false;
+    uint16_t storedCommentLength = 0;
     uint64_t endOffset = 0; // file offset of the end record
     bool zip64 = false;
     uint64_t zip64RecordOffset = 0; // file offset of the Zip64 end record
@@ -176,6 +178,7 @@ DirectoryError findDirectory(ReadAt &&readAt, uint64_t dataEnd, DirectoryPlace *
         if (!fits && found)
             continue;
         out->end = record;
+        out->storedCommentLength = record.commentLength;
         out->endOffset = dataEnd - window + i;
         out->commentCut = !fits;
         if (!fits)
