@@ -428,7 +428,10 @@ private:
     // them at least; a damaged one raises what is wrong with it.
     void forEachRecordOf(const std::vector<uint8_t> &directory, uint64_t count,
                          const std::function<void(const zipformat::DirectoryRecord &)> &visit);
-    static void raiseRecordFault(zipformat::RecordFault fault);
+    // Raises what is wrong with a record; a damaged record after the
+    // counted ones only ends the listing (m_damagedPastCount).
+    void raiseRecordFault(zipformat::RecordFault fault);
+    bool m_damagedPastCount = false;
     // Reads every entry of the listed directory, calling visit for each.
     // Their names and comments go into texts; without texts, into one
     // block each entry reuses (the entry lasts only as long as the call).
@@ -463,5 +466,6 @@ private:
     int m_listedCount = 0;
     zipformat::DirectoryPlace m_place; // where FindEOC found the directory
     FileIdentity m_listedIdentity;      // the file List read
+    FileIdentity m_openedIdentity;      // the file FindEOC opened, as it was then
     QFile OutHandle; // the joined archive that ReadSpan writes
 };

@@ -6,6 +6,7 @@
 #include "CentralDirectoryReader.h"
 #include "EntryName.h"
 #include "OemCodePage.h"
+#include "PeLayout.h"
 #include "PeImage.h"
 #include "VolumeProbe.h"
 #include "WinZipAes.h"
@@ -174,6 +175,7 @@ void TZipArchiver::List()
     ArchiveComment.clear();
     Spanned = false;
     CountDisagrees = false;
+    m_damagedPastCount = false;
     m_listedIdentity = FileIdentity();
 
     if (m_zipFileName.isEmpty() || !QFileInfo(m_zipFileName).isFile()) {
@@ -193,7 +195,7 @@ void TZipArchiver::List()
             throw EZipArchiver::CreateWithText(ZipMessages::UndefinedDrive, DriveRoot);
         EOCRecord record;
         FindEOC(record, true);
-        m_listedIdentity = FileIdentity::of(InHandle);
+        m_listedIdentity = m_openedIdentity;
         LastDisk = static_cast<int>(record.thisDisk);
         DiskNumber = LastDisk;
         if (LastDisk > 0)
@@ -201,14 +203,14 @@ void TZipArchiver::List()
 
         storedOffset = static_cast<int64_t>(record.centralDirOffset);
         if (record.centralDirDisk == record.thisDisk) {
-            realOffset = static_cast<int64_t>(m_place.directoryEnd) - static_cast<int64_t>(record.centralDirSize);
+            if (!m_place.onThisDisk())
+                throw EZipArchiver::CreateById(ZipMessages::ArchiveSeekFailed, true); // larger than the file
+            realOffset = static_cast<int64_t>(m_place.directoryStart());
         } else {
             OpenDiskVolume(static_cast<int>(record.centralDirDisk));
             ArchiveEnd = InHandle.size();
             realOffset = storedOffset;
         }
-        if (realOffset < 0)
-            throw EZipArchiver::CreateById(ZipMessages::ArchiveSeekFailed, true);
         CentralDirOffset = realOffset;
         // The archive starts at its first record, or at its directory when
         // it has none: an empty archive inside an executable starts after
@@ -225,10 +227,12 @@ void TZipArchiver::List()
         }
         if (!Spanned && !(FileIdentity::of(InHandle) == m_listedIdentity))
             throw EZipArchiver::CreateById(ZipMessages::ArchiveChanged, true);
-        CountDisagrees = static_cast<uint64_t>(m_listedCount) != record.totalEntries;
+        CountDisagrees = static_cast<uint64_t>(m_listedCount) != record.totalEntries || m_damagedPastCount;
         if (CountDisagrees)
             ReportMessage(ZipMessages::EntryCountWrong,
-                          QStringLiteral(" (%1 counted, %2 in the directory)").arg(record.totalEntries).arg(m_listedCount));
+                          m_damagedPastCount
+                              ? QStringLiteral(" (a damaged record follows the %1 counted)").arg(record.totalEntries)
+                              : QStringLiteral(" (%1 counted, %2 in the directory)").arg(record.totalEntries).arg(m_listedCount));
     } catch (const EZipArchiver &e) {
         // Gone between the look above and the open (another program renamed
         // or removed it): as if it had not been there, a name to create.
@@ -312,6 +316,7 @@ void TZipArchiver::raiseRecordFault(RecordFault fault)
 {
     switch (fault) {
     case RecordFault::None: return;
+    case RecordFault::DamagedPastCount: m_damagedPastCount = true; return;
     case RecordFault::CannotRead:
     case RecordFault::HeaderCut: throw EZipArchiver::CreateById(ZipMessages::CentralHeaderReadFailed, true);
     case RecordFault::BadSignature: throw EZipArchiver::CreateById(ZipMessages::CentralSignatureWrong, true);
@@ -451,6 +456,8 @@ bool TZipArchiver::FindEOC(EOCRecord &record, bool raiseOnFailure)
         ReportMessage(ZipMessages::ZipOpenFailed, QString());
         return false;
     }
+    // Before any read: a write from here on shows as another identity.
+    m_openedIdentity = FileIdentity::of(InHandle);
 
     int labelDisk = 0;
     if (VolumeLabel.startsWith(QLatin1String("PKBACK# ")))
@@ -466,7 +473,7 @@ bool TZipArchiver::FindEOC(EOCRecord &record, bool raiseOnFailure)
     const int64_t length = InHandle.size();
     ArchiveEnd = PhysicalSize = length;
     const auto readAt = [this](uint64_t offset, void *dest, size_t count) { return readInput(offset, dest, count); };
-    switch (findDirectory(readAt, static_cast<uint64_t>(length), &m_place)) {
+    switch (findDirectory(readAt, archiveDataEnd(readAt, static_cast<uint64_t>(length)), &m_place)) {
     case DirectoryError::None: break;
     case DirectoryError::CannotRead:
         if (raiseOnFailure)

@@ -100,8 +100,14 @@ bool TZipArchiver::listedArchiveCanBeCopied(ListingAge age)
         ReportMessage(ZipMessages::EntryCountWrong, QString());
         return false;
     }
-    if (Spanned)
-        return true; // joined before anything is made of it
+    if (Spanned) {
+        // An add or a delete goes to the library, which reads no spanned
+        // set; a conversion would wrap the last volume alone.
+        if (age == ListingAge::MayBeOlder)
+            return true;
+        ReportMessage(ZipMessages::SpannedNotConverted, QString());
+        return false;
+    }
     // A record is copied from its local header to the end of its data; the
     // directory's bytes in front of the archive may or may not have moved
     // the stored offsets, so either reading may hold.

@@ -400,7 +400,7 @@ int TZipArchiver::writeShiftedArchive(QFileDevice &output, int64_t shift, int64_
     EOCRecord record;
     try {
         FindEOC(record, true);
-        if (!(FileIdentity::of(InHandle) == m_listedIdentity))
+        if (!(m_openedIdentity == m_listedIdentity))
             throw EZipArchiver::CreateById(ZipMessages::ArchiveChanged, true);
     } catch (const EZipArchiver &e) {
         if (e.id() == ZipMessages::ArchiveChanged)

@@ -100,6 +100,10 @@ std::optional<int64_t> TZipArchiver::headerEndAsTheStubReads(std::optional<SfxHe
     const auto end = static_cast<int64_t>(found.end);
     // The archive starts where the header ends; bytes between it and the
     // first record were the archive's own (a launcher put in front of it).
+    // Without a header, only an archive right after the program is sure:
+    // bytes in between may be another tool's.
+    if (!found.header)
+        return end == ArchiveStart ? std::optional<int64_t>(end) : std::nullopt;
     if (found.endExact && end <= ArchiveStart)
         return end;
     // An older header may be followed by padding up to the archive.
@@ -141,7 +145,7 @@ int TZipArchiver::StripSFX()
         InFileName = m_zipFileName;
         EOCRecord record;
         FindEOC(record, true);
-        if (!(FileIdentity::of(InHandle) == m_listedIdentity))
+        if (!(m_openedIdentity == m_listedIdentity))
             throw EZipArchiver::CreateById(ZipMessages::ArchiveChanged, true);
         std::optional<SfxHeader> header;
         const std::optional<int64_t> headerEnd = headerEndAsTheStubReads(&header);

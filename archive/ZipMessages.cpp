@@ -43,6 +43,8 @@ const MessageRow kMessages[] = {
     {ZipMessages::ArchiveChanged, u"Erreur - l'archive a changé pendant sa lecture ; rien n'a été modifié"},
     // Ours: an entry whose record the copy cannot take as it is.
     {ZipMessages::EntriesNotCopyable, u"Erreur - l'archive est endommagée : une entrée ne peut être copiée telle quelle ; rien n'a été modifié"},
+    // Ours: the volumes of a spanned set are joined before a conversion.
+    {ZipMessages::SpannedNotConverted, u"Erreur - une archive en plusieurs volumes ne peut être convertie telle quelle : réunissez d'abord ses volumes ; rien n'a été modifié"},
     {ZipMessages::NothingToAdd, u"Erreur - aucun fichier à compresser!"},
     {ZipMessages::UnattendedWithoutPassword, u"Action sans surveillance impossible à accomplir sans mot de passe"},
     {ZipMessages::FreshenOnSpannedArchive, u"Les fonctions de rafraîchissement (AddFreshen) et de mise à jour (AddUpdate) ne sont pas possibles sur une archive fragmentée"},

@@ -61,6 +61,7 @@ public:
         SfxIconUnusable = 10807,
         SigningToolMissing = 10808,
         SigningFailed = 10809,
+        SpannedNotConverted = 10810,
         NoExeGiven = 10901,
         InputNotExe = 10902,
         UnknownSfxType = 10903,

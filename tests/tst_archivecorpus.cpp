@@ -91,6 +91,15 @@ void TestArchiveCorpus::oneVerdict_data()
         << Mutation([](QByteArray &z, const QString &) { countEntries(z, 1); }) << 3 << true << false << true;
     QTest::newRow("end record counts none of three")
         << Mutation([](QByteArray &z, const QString &) { countEntries(z, 0); }) << 3 << true << false << true;
+    QTest::newRow("a damaged record after the counted one")
+        << Mutation([](QByteArray &z, const QString &) {
+               // The end record counts one; the next record's comment runs
+               // past the directory's end.
+               countEntries(z, 1);
+               const qsizetype second = z.indexOf(QByteArray("PK\x01\x02", 4), z.indexOf(QByteArray("PK\x01\x02", 4)) + 4);
+               Fixtures::putU16(z, second + 32, 0xFFFF);
+           })
+        << 1 << true << false << true;
     QTest::newRow("a false end record in the comment")
         << Mutation([](QByteArray &z, const QString &) {
                // Its comment length cannot fit in the file: text of the

@@ -83,6 +83,7 @@ private slots:
     void rewrappedExecutableShowsItsOwnOptions();
     void certificateTableMustHoldASignature_data();
     void certificateTableMustHoldASignature();
+    void archiveInsideTheSignatureIsNotRead();
 
 private:
     // Made once, outside the folder the tests check; null when openssl
@@ -744,15 +745,17 @@ void TestCliSfx::rewrappedExecutableShowsItsOwnOptions()
 void TestCliSfx::certificateTableMustHoldASignature_data()
 {
     QTest::addColumn<int>("offsetFromEnd"); // where the table is said to start; 0: past the end
+    QTest::addColumn<int>("tableSize");
     QTest::addColumn<QByteArray>("appended");
-    QTest::newRow("table out of the file") << 0 << QByteArray();
-    QTest::newRow("table of garbage at the end") << 64 << QByteArray(64, 'x');
-    QTest::newRow("table in the archive") << 200 << QByteArray();
+    QTest::newRow("table out of the file") << 0 << 64 << QByteArray();
+    QTest::newRow("table of garbage at the end") << 64 << 64 << QByteArray(64, 'x');
+    QTest::newRow("table inside the archive, not at the end") << 200 << 100 << QByteArray();
 }
 
 void TestCliSfx::certificateTableMustHoldASignature()
 {
     QFETCH(int, offsetFromEnd);
+    QFETCH(int, tableSize);
     QFETCH(QByteArray, appended);
     const QString exe = m_dir->filePath(QStringLiteral("plain.exe"));
     Run r = cli({QStringLiteral("to-exe"), m_zip, QStringLiteral("--stub"), Fixtures::path(QStringLiteral("stub64.bin")),
@@ -763,9 +766,49 @@ void TestCliSfx::certificateTableMustHoldASignature()
     const qsizetype securityDirectory = pe + 24 + 112 + 4 * 8; // PE32+
     const auto size = static_cast<quint32>(bytes.size());
     Fixtures::putU32(bytes, securityDirectory, offsetFromEnd == 0 ? size + 4096 : size - quint32(offsetFromEnd));
-    Fixtures::putU32(bytes, securityDirectory + 4, offsetFromEnd == 0 ? 64 : quint32(offsetFromEnd));
+    Fixtures::putU32(bytes, securityDirectory + 4, quint32(tableSize));
     QVERIFY(Fixtures::write(exe, bytes));
     r = cli({QStringLiteral("info"), exe, QStringLiteral("--json")});
     QCOMPARE(r.exitCode, 0);
     QVERIFY2(r.out.contains("\"Signed\": false"), r.out.constData());
+}
+
+// A signed executable's archive ends where its signature starts, for every
+// reader: an archive hidden in the certificate table is not the one listed,
+// tested or given back (the stub reads its own the same way).
+void TestCliSfx::archiveInsideTheSignatureIsNotRead()
+{
+    const QString exe = m_dir->filePath(QStringLiteral("signed.exe"));
+    Run r = cli({QStringLiteral("to-exe"), m_zip, QStringLiteral("--stub"), Fixtures::path(QStringLiteral("stub64.bin")),
+                 QStringLiteral("--output"), exe});
+    QVERIFY2(r.exitCode == 0, r.err.constData());
+    const QString hidden = m_dir->filePath(QStringLiteral("hidden.zip"));
+    QVERIFY(Fixtures::write(m_dir->filePath(QStringLiteral("evil.txt")), "not this one\n"));
+    QCOMPARE(tool(QStringLiteral("zip"), {QStringLiteral("-qj"), hidden, m_dir->filePath(QStringLiteral("evil.txt"))}), 0);
+    QByteArray bytes = Fixtures::readFile(exe);
+    bytes += QByteArray((8 - bytes.size() % 8) % 8, '\0'); // the table starts on 8 bytes
+    QByteArray table(8, '\0');
+    table += Fixtures::readFile(hidden);
+    table += QByteArray((8 - table.size() % 8) % 8, '\0');
+    Fixtures::putU32(table, 0, quint32(table.size()));
+    table[4] = 0x00;
+    table[5] = 0x02; // revision 2.0
+    table[6] = 0x02; // PKCS #7 signed data
+    const quint32 pe = Fixtures::getU32(bytes, 60);
+    const qsizetype securityDirectory = pe + 24 + 112 + 4 * 8; // PE32+
+    Fixtures::putU32(bytes, securityDirectory, quint32(bytes.size()));
+    Fixtures::putU32(bytes, securityDirectory + 4, quint32(table.size()));
+    QVERIFY(Fixtures::write(exe, bytes + table));
+
+    r = cli({QStringLiteral("list"), exe});
+    QCOMPARE(r.exitCode, 0);
+    QVERIFY2(!r.out.contains("evil.txt"), r.out.constData());
+    const Run original = cli({QStringLiteral("test"), m_zip});
+    r = cli({QStringLiteral("test"), exe});
+    QCOMPARE(r.exitCode, 0);
+    QCOMPARE(r.out, original.out);
+    const QString back = m_dir->filePath(QStringLiteral("back.zip"));
+    r = cli({QStringLiteral("to-zip"), exe, QStringLiteral("--keep"), QStringLiteral("--output"), back});
+    QVERIFY2(r.exitCode == 0, r.err.constData());
+    QCOMPARE(Fixtures::readFile(back), Fixtures::read(QStringLiteral("comment.zip")));
 }

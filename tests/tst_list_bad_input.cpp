@@ -134,6 +134,13 @@ void TestListBadInput::defects_data()
     QTest::newRow("empty Zip64 field")
         << "plain.zip" << Mutation([](QByteArray &z) { z = Fixtures::withZip64Field(z, QByteArray()); })
         << QList<int>{ZipMessages::CentralExtraReadFailed};
+    QTest::newRow("Zip64 directory of 2^63 bytes")
+        << "zip64-many.zip" << Mutation([](QByteArray &z) {
+               const qsizetype record = z.lastIndexOf(QByteArray("PK\x06\x06", 4));
+               Fixtures::putU32(z, record + 40, 0);
+               Fixtures::putU32(z, record + 44, 0x80000000);
+           })
+        << QList<int>{ZipMessages::ArchiveSeekFailed};
     QTest::newRow("Zip64 end record claims 2^60 entries")
         << "zip64-many.zip" << Mutation([](QByteArray &z) {
                const qsizetype record = z.lastIndexOf(QByteArray("PK\x06\x06", 4));

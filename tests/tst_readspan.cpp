@@ -285,6 +285,7 @@ private slots:
     void numberedSetListsAcrossVolumes();
     void joinsNumberedSet_data();
     void joinsNumberedSet();
+    void volumeIsNotConverted();
     void joinsIntoNamedFile_data();
     void joinsIntoNamedFile();
     void failedJoinKeepsNamedFile_data();
@@ -377,6 +378,22 @@ void TestReadSpan::joinsNumberedSet()
     QVERIFY(!joined.Spanned);
     QCOMPARE(joined.ArchiveComment, comment);
     QVERIFY(!joined.OffsetsMismatch);
+}
+
+// A conversion would wrap the last volume alone: refused, every file kept.
+void TestReadSpan::volumeIsNotConverted()
+{
+    QTemporaryDir dir;
+    copySet(QStringLiteral("set"), 3, dir.path());
+    ScriptedHost host;
+    TZipArchiver za(&host);
+    za.SFXPath = Fixtures::path(QStringLiteral("stub64.bin"));
+    za.setZipFileName(dir.filePath(QStringLiteral("set003.zip")));
+    QVERIFY(za.Spanned);
+    QCOMPARE(za.WriteSFX(), int(SfxResult::CheckFailed));
+    QCOMPARE(za.ErrCode, int(ZipMessages::SpannedNotConverted));
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden),
+             (QStringList{QStringLiteral("set001.zip"), QStringLiteral("set002.zip"), QStringLiteral("set003.zip")}));
 }
 
 void TestReadSpan::joinsIntoNamedFile_data()

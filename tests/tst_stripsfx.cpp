@@ -19,6 +19,7 @@ private slots:
     void refusals_data();
     void refusals();
     void emptyArchiveComesBack();
+    void bytesBetweenProgramAndArchiveKeepTheExecutable();
     void olderHeaderKeepsMessage();
     void headerTextsInWindows1252_data();
     void headerTextsInWindows1252();
@@ -101,6 +102,24 @@ void TestStripSfx::emptyArchiveComesBack()
     QByteArray empty(22, '\0');
     empty.replace(0, 4, "PK\x05\x06");
     QCOMPARE(Fixtures::readFile(m_dir->filePath(QStringLiteral("new.zip"))), empty);
+}
+
+// No header says where the archive began, and something lies between the
+// program and it (another tool's data): the archive is given back from its
+// first entry, and the executable stays.
+void TestStripSfx::bytesBetweenProgramAndArchiveKeepTheExecutable()
+{
+    const QString exe = m_dir->filePath(QStringLiteral("other.exe"));
+    QVERIFY(Fixtures::write(exe, Fixtures::read(QStringLiteral("stub64.bin")) + QByteArray(16, '\0')
+                                     + Fixtures::read(QStringLiteral("plain.zip"))));
+    ScriptedHost host;
+    TZipArchiver za(&host);
+    za.HowToDelete = htdFinal;
+    za.setZipFileName(exe);
+    QCOMPARE(za.StripSFX(), 0);
+    QVERIFY(!za.StripGaveBackExactly());
+    QCOMPARE(Fixtures::readFile(m_dir->filePath(QStringLiteral("other.zip"))), Fixtures::read(QStringLiteral("plain.zip")));
+    QVERIFY(QFile::exists(exe));
 }
 
 void TestStripSfx::olderHeaderKeepsMessage()

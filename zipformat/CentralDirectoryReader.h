@@ -54,8 +54,9 @@ struct BasicCentralDirectory {
     uint64_t directoryStart = 0; // real file offset of the directory
     // What the end record counts; entries.size() differs when it lies.
     uint64_t countedEntries = 0;
+    bool damagedPastCount = false; // a damaged record follows the counted ones
     std::vector<Entry> entries;
-    bool countDisagrees() const { return countedEntries != entries.size(); }
+    bool countDisagrees() const { return countedEntries != entries.size() || damagedPastCount; }
 };
 using CentralDirectory = BasicCentralDirectory<DirectoryEntry>;
 
@@ -228,8 +229,12 @@ DirectoryError findDirectory(ReadAt &&readAt, uint64_t dataEnd, DirectoryPlace *
     return DirectoryError::None;
 }
 
-// What is wrong with a central record that cannot be read.
-enum class RecordFault { None, CannotRead, HeaderCut, BadSignature, NameCut, ExtraCut, CommentCut, Zip64Missing };
+// What is wrong with a central record that cannot be read. DamagedPastCount:
+// the counted records were read, and a record after them is damaged (the
+// reading ends there; the end record and the directory disagree).
+enum class RecordFault {
+    None, CannotRead, HeaderCut, BadSignature, NameCut, ExtraCut, CommentCut, Zip64Missing, DamagedPastCount
+};
 
 // Calls visit(const DirectoryRecord &) for every record of the directory
 // [start, start + size), a piece at a time, never holding it whole. The
@@ -280,11 +285,13 @@ RecordFault forEachCentralRecord(ReadAt &readAt, uint64_t start, uint64_t size, 
         if (!r.bytes) {
             if (readFailed)
                 return RecordFault::CannotRead;
+            if (!counted)
+                return RecordFault::DamagedPastCount;
             const uint64_t left = size - at;
             return left < name ? RecordFault::NameCut : left < extra ? RecordFault::ExtraCut : RecordFault::CommentCut;
         }
         if (!resolveZip64(r.header, r.bytes + name, r.header.extraLength, &r.values))
-            return RecordFault::Zip64Missing;
+            return counted ? RecordFault::Zip64Missing : RecordFault::DamagedPastCount;
         r.recordOffset = start + at;
         r.localHeaderOffset = r.values.localHeaderOffset + delta;
         visit(static_cast<const DirectoryRecord &>(r));
@@ -329,6 +336,7 @@ DirectoryError readCentralDirectory(ReadAt &&readAt, uint64_t dataEnd, BasicCent
     uint64_t listed = 0;
     switch (forEachCentralRecord(readAt, out->directoryStart, place.size, place.count, delta, add, &listed)) {
     case RecordFault::None: break;
+    case RecordFault::DamagedPastCount: out->damagedPastCount = true; break;
     case RecordFault::CannotRead: return DirectoryError::CannotRead;
     default: return DirectoryError::DamagedEntry;
     }

@@ -64,6 +64,16 @@ PeLayoutError readPeLayout(ReadAt &&readAt, uint64_t fileSize, PeLayout *out)
     return PeLayoutError::None;
 }
 
+// Where an archive's data ends in a file: before a code signature that ends
+// a Windows program (signing tools append it after the archive), else at the
+// file's end. Every reader looks for the end record from here.
+template <typename ReadAt>
+uint64_t archiveDataEnd(ReadAt &&readAt, uint64_t fileSize)
+{
+    PeLayout layout;
+    return readPeLayout(readAt, fileSize, &layout) == PeLayoutError::None ? layout.dataEnd : fileSize;
+}
+
 // The options header at the image's end, and where what follows it starts:
 // an "MPV" block says its own length; an "MPU" block is its three texts
 // after seven bytes. Without a block, the archive follows the image.

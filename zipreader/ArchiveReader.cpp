@@ -6,6 +6,7 @@
 #include "CentralDirectoryReader.h"
 #include "EntryName.h"
 #include "LocalHeaderCheck.h"
+#include "PeLayout.h"
 #include "LibraryCaller.h"
 
 #include <algorithm>
@@ -235,7 +236,7 @@ bool ArchiveReader::readDirectory()
 
     BasicCentralDirectory<ArchiveEntry> directory;
     const auto read = [this](uint64_t offset, void *dest, size_t count) { return readAt(offset, dest, count); };
-    switch (readCentralDirectory(read, m_size, &directory)) {
+    switch (readCentralDirectory(read, archiveDataEnd(read, m_size), &directory)) {
     case DirectoryError::None: break;
     case DirectoryError::NoEndRecord: return fail("no end of central directory: not a ZIP archive");
     case DirectoryError::CannotRead: return fail("cannot read the central directory");
