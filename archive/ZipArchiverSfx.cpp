@@ -625,9 +625,17 @@ int TZipArchiver::ReplaceStubResources(QByteArray &stub)
             return refuse(ZipMessages::SfxIconUnusable, why);
     }
     if (!m_sfxVersion.isEmpty()) {
+        // Every length in the block is 16 bits: a longer block would wrap
+        // them and Windows would read the details cut or not at all.
+        const QByteArray block = m_sfxVersion.build();
+        if (block.size() > 0xFFFF)
+            return refuse(ZipMessages::StubResourcesUnusable,
+                          QStringLiteral("the version details take %1 bytes, more than the 65,535 a version "
+                                         "resource holds")
+                              .arg(block.size()));
         tree->removeType(PeResourceTree::Key::number(PeResourceTree::kVersion));
         tree->put({PeResourceTree::Key::number(PeResourceTree::kVersion), PeResourceTree::Key::number(1),
-                   m_sfxVersion.language, 0, m_sfxVersion.build()});
+                   m_sfxVersion.language, 0, block});
     }
     if (!m_sfxLicence.isEmpty())
         tree->put({PeResourceTree::Key::number(PeResourceTree::kRawData), PeResourceTree::Key::named(QStringLiteral("LICENCE")), 0,

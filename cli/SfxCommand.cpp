@@ -140,12 +140,16 @@ std::optional<QByteArray> loadIcon(const QString &argument, QString *error)
             index = parsed;
         }
     }
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        *error = QStringLiteral("cannot read the icon file ") + path;
+    // Where a program can hold its icons; icon files are far smaller.
+    constexpr qint64 kLargestIconSource = 64 * 1024 * 1024;
+    QString why;
+    const std::optional<QByteArray> read = ZipToExeOptions::readRegularFile(path, kLargestIconSource, &why);
+    if (!read) {
+        *error = QStringLiteral("cannot read the icon file %1: %2")
+                     .arg(path, why == QLatin1String("too large") ? QStringLiteral("larger than 64 MB") : why);
         return std::nullopt;
     }
-    const QByteArray bytes = file.readAll();
+    const QByteArray &bytes = *read;
     if (!IconLibrary::load()) {
         *error = QStringLiteral("cannot load the icon library: ") + IconLibrary::why();
         return std::nullopt;

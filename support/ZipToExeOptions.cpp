@@ -56,23 +56,51 @@ void ZipToExeOptions::applyTo(TZipArchiver &za) const
     za.SFXSigning = signing;
 }
 
+std::optional<QByteArray> ZipToExeOptions::readRegularFile(const QString &path, qint64 limit, QString *why)
+{
+    // A device or a pipe named by mistake would be read for ever, or block
+    // the open itself: only a regular file is opened, and no more than the
+    // limit and one byte is read of it.
+    const QFileInfo info(path);
+    if (!info.exists()) {
+        *why = QStringLiteral("no such file");
+        return std::nullopt;
+    }
+    if (!info.isFile()) {
+        *why = QStringLiteral("not a regular file");
+        return std::nullopt;
+    }
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        *why = file.errorString();
+        return std::nullopt;
+    }
+    QByteArray bytes = file.read(limit + 1);
+    if (bytes.size() > limit) {
+        *why = QStringLiteral("too large");
+        return std::nullopt;
+    }
+    return bytes;
+}
+
 std::optional<QByteArray> ZipToExeOptions::readLicence(const QString &path, QString *why)
 {
     constexpr qint64 kLargestLicence = 4 * 1024 * 1024; // a long licence is some 100 KB
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        *why = QStringLiteral("cannot read the licence %1: %2").arg(path, file.errorString());
+    QString error;
+    const std::optional<QByteArray> text = readRegularFile(path, kLargestLicence, &error);
+    if (!text) {
+        *why = error == QLatin1String("too large") ? QStringLiteral("the licence %1 is larger than 4 MB").arg(path)
+                                                   : QStringLiteral("cannot read the licence %1: %2").arg(path, error);
         return std::nullopt;
     }
-    if (file.size() > kLargestLicence) {
-        *why = QStringLiteral("the licence %1 is larger than 4 MB").arg(path);
-        return std::nullopt;
-    }
-    const QByteArray text = file.readAll();
     QStringDecoder utf8(QStringDecoder::Utf8);
-    const QString decoded = utf8(text);
-    if (utf8.hasError() || decoded.trimmed().isEmpty()) {
+    const QString decoded = utf8(*text);
+    if (utf8.hasError()) {
         *why = QStringLiteral("the licence %1 is not UTF-8 text").arg(path);
+        return std::nullopt;
+    }
+    if (decoded.trimmed().isEmpty()) {
+        *why = QStringLiteral("the licence %1 is empty").arg(path);
         return std::nullopt;
     }
     return text;

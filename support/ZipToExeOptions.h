@@ -64,4 +64,7 @@ struct ZipToExeOptions {
     // The licence file's text, or nullopt with the reason: it must be
     // readable UTF-8 text of at most a few megabytes.
     static std::optional<QByteArray> readLicence(const QString &path, QString *why);
+    // The bytes of a regular file of at most limit bytes; otherwise nullopt
+    // and why ("too large" when it is larger).
+    static std::optional<QByteArray> readRegularFile(const QString &path, qint64 limit, QString *why);
 };

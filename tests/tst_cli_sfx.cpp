@@ -12,6 +12,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -181,6 +182,18 @@ void TestCliSfx::errorsExitNonZero_data()
                                        << "is not UTF-8 text";
     QTest::newRow("version not numbers") << QStringList{"to-exe", "@zip", "--stub", stub, "--product-version", "1.x"}
                                          << "--product-version takes";
+    // Read for ever, or blocking the open: only regular files are read.
+    QTest::newRow("licence that is a device") << QStringList{"to-exe", "@zip", "--stub", stub, "--licence", "/dev/zero"}
+                                              << "not a regular file";
+    QTest::newRow("licence that is a pipe") << QStringList{"to-exe", "@zip", "--stub", stub, "--licence", "@pipe"}
+                                            << "not a regular file";
+    QTest::newRow("icon that is a device") << QStringList{"to-exe", "@zip", "--stub", stub, "--icon", "/dev/zero"}
+                                           << "not a regular file";
+    QTest::newRow("licence empty") << QStringList{"to-exe", "@zip", "--stub", stub, "--licence", "@empty.txt"}
+                                   << "is empty";
+    QTest::newRow("version details past 16-bit lengths")
+        << QStringList{"to-exe", "@zip", "--stub", stub, "--product", QString(70000, QLatin1Char('p'))}
+        << "more than the 65,535 a version resource holds";
 }
 
 void TestCliSfx::errorsExitNonZero()
@@ -205,6 +218,10 @@ void TestCliSfx::errorsExitNonZero()
     QVERIFY(Fixtures::write(stubs.filePath(QStringLiteral("latin1.txt")), "Licence \xe9t\xe9\n"));
     args.replaceInStrings(QStringLiteral("@lying.ico"), stubs.filePath(QStringLiteral("lying.ico")));
     args.replaceInStrings(QStringLiteral("@latin1.txt"), stubs.filePath(QStringLiteral("latin1.txt")));
+    QVERIFY(Fixtures::write(stubs.filePath(QStringLiteral("empty.txt")), " \n"));
+    args.replaceInStrings(QStringLiteral("@empty.txt"), stubs.filePath(QStringLiteral("empty.txt")));
+    QCOMPARE(::mkfifo(QFile::encodeName(stubs.filePath(QStringLiteral("pipe"))).constData(), 0600), 0);
+    args.replaceInStrings(QStringLiteral("@pipe"), stubs.filePath(QStringLiteral("pipe")));
     const Run r = cli(args, QStringLiteral("LANG=C.UTF-8"));
     QCOMPARE(r.exitCode, 1);
     QVERIFY2(QString::fromUtf8(r.err).contains(said), r.err.constData());
