@@ -13,6 +13,7 @@
 #include "CentralDirectoryReader.h"
 #include "EnumSet.h"
 #include "FileIdentity.h"
+#include "SfxHeader.h"
 #include "SfxResult.h"
 #include "VersionResource.h"
 #include "ZipDirEntry.h"
@@ -36,7 +37,6 @@ class QFileDevice;
 class QIODevice;
 class VolumeProbe;
 namespace zipformat {
-struct SfxHeader;
 enum class OemNames;
 }
 enum class DriveType;
@@ -375,15 +375,19 @@ private:
 
     zipformat::SfxHeader sfxHeaderFromProperties() const;
     void applySfxHeader(const zipformat::SfxHeader &header);
-    void readIconOfProgram();
-    // Where the options header at the end of the open executable's program
-    // image ends, as the stub finds it (header: the header, if any): the
-    // start of the archive the executable was made from. nullopt when that
-    // cannot be told for sure.
-    std::optional<int64_t> headerEndAsTheStubReads(std::optional<zipformat::SfxHeader> *header);
-    void applyHeaderFound(const std::optional<zipformat::SfxHeader> &header);
+    void readIconOfProgram(int64_t programEnd);
+    // The open executable as the stub reads it: its program image, the
+    // options header at the image's end, and the start of the archive the
+    // executable was made from (where the header ends; nullopt when that
+    // cannot be told for sure).
+    struct SfxPlacement {
+        int64_t programEnd = 0;
+        std::optional<zipformat::SfxHeader> header;
+        std::optional<int64_t> archiveStart;
+    };
+    SfxPlacement placeAsTheStubReads();
+    void applyHeaderFound(const SfxPlacement &placement);
     bool m_sfxHeaderFound = false;
-    int64_t m_programEnd = 0; // the executable's program image ends here
     bool m_stripExact = false;
     QString findStub();
     // True when erasing the source deletes its data for good, so the output
@@ -404,6 +408,11 @@ private:
     void WriteOrRaise(const void *bytes, int64_t count, int id);
     // Reads count bytes at offset of the open input; false when they are not all there.
     bool readInput(uint64_t offset, void *dest, size_t count);
+    // readInput as the shared readers take it.
+    auto inputReader()
+    {
+        return [this](uint64_t offset, void *dest, size_t count) { return readInput(offset, dest, count); };
+    }
     // ArchiveEnd, ArchiveComment, and what follows the archive, said.
     void readWhatFollowsTheEndRecord();
     // Says what follows the archive (ArchiveEnd) in InHandle: a signature

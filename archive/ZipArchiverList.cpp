@@ -225,7 +225,7 @@ void TZipArchiver::List()
                 ReportMessage(ZipMessages::DamagedStructure,
                               QStringLiteral("\n%1 entries share their data with another entry").arg(overlapping));
         }
-        if (!Spanned && !(FileIdentity::of(InHandle) == m_listedIdentity))
+        if (!Spanned && FileIdentity::of(InHandle) != m_listedIdentity)
             throw EZipArchiver::CreateById(ZipMessages::ArchiveChanged, true);
         CountDisagrees = static_cast<uint64_t>(m_listedCount) != record.totalEntries || m_damagedPastCount;
         if (CountDisagrees)
@@ -306,7 +306,7 @@ void TZipArchiver::readEntries(std::shared_ptr<std::string> texts, const std::fu
         forEachRecordOf(readSpannedDirectory(m_place.size), m_place.count, visitRecord);
         return;
     }
-    const auto readAt = [this](uint64_t offset, void *dest, size_t count) { return readInput(offset, dest, count); };
+    const auto readAt = inputReader();
     uint64_t listed = 0;
     raiseRecordFault(forEachCentralRecord(readAt, static_cast<uint64_t>(CentralDirOffset), m_place.size,
                                           m_place.count, 0, visitRecord, &listed));
@@ -369,7 +369,7 @@ bool TZipArchiver::ForEachEntry(const std::function<void(const ZipDirEntry &)> &
     try {
         if (!wasOpen && !InHandle.open(m_zipFileName))
             throw EZipArchiver::CreateById(ZipMessages::ZipOpenFailed, true);
-        if (!wasOpen && !(FileIdentity::of(InHandle) == m_listedIdentity))
+        if (!wasOpen && FileIdentity::of(InHandle) != m_listedIdentity)
             throw EZipArchiver::CreateById(ZipMessages::ArchiveChanged, true);
         int seen = 0;
         readEntries(nullptr, [&](const ZipDirEntry &e) {
@@ -377,7 +377,7 @@ bool TZipArchiver::ForEachEntry(const std::function<void(const ZipDirEntry &)> &
                 visit(e);
         });
         // Written to meanwhile: the entries may come from two files.
-        if (seen != m_listedCount || !(FileIdentity::of(InHandle) == m_listedIdentity))
+        if (seen != m_listedCount || FileIdentity::of(InHandle) != m_listedIdentity)
             throw EZipArchiver::CreateById(ZipMessages::ArchiveChanged, true);
     } catch (const EZipArchiver &e) {
         ReportException(e);
@@ -472,7 +472,7 @@ bool TZipArchiver::FindEOC(EOCRecord &record, bool raiseOnFailure)
 
     const int64_t length = InHandle.size();
     ArchiveEnd = PhysicalSize = length;
-    const auto readAt = [this](uint64_t offset, void *dest, size_t count) { return readInput(offset, dest, count); };
+    const auto readAt = inputReader();
     switch (findDirectory(readAt, archiveDataEnd(readAt, static_cast<uint64_t>(length)), &m_place)) {
     case DirectoryError::None: break;
     case DirectoryError::CannotRead:

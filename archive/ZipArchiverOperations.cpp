@@ -30,7 +30,7 @@ void TZipArchiver::ExtractEntries()
         return;
     // The library reads the file as it is now: counts and names given with
     // an older listing would not be its.
-    if (!(FileIdentity::of(m_zipFileName) == m_listedIdentity)) {
+    if (FileIdentity::of(m_zipFileName) != m_listedIdentity) {
         ReportMessage(ZipMessages::ArchiveChanged, QString());
         return;
     }
@@ -77,7 +77,7 @@ void TZipArchiver::ExtractEntries()
         m_fSpecArgs.clear();
         // Replaced meanwhile (a delete of another run): what the library
         // read may be either file.
-        if (!(FileIdentity::of(m_zipFileName) == m_listedIdentity))
+        if (FileIdentity::of(m_zipFileName) != m_listedIdentity)
             ReportMessage(ZipMessages::ArchiveChanged, QString());
     }
 
@@ -90,7 +90,7 @@ void TZipArchiver::ExtractEntries()
 
 bool TZipArchiver::listedArchiveCanBeCopied(ListingAge age)
 {
-    if (!(FileIdentity::of(m_zipFileName) == m_listedIdentity)) {
+    if (FileIdentity::of(m_zipFileName) != m_listedIdentity) {
         if (age == ListingAge::MayBeOlder)
             return true; // the library reads the file as it is now, and checks it
         ReportMessage(ZipMessages::ArchiveChanged, QString());

@@ -400,7 +400,7 @@ int TZipArchiver::writeShiftedArchive(QFileDevice &output, int64_t shift, int64_
     EOCRecord record;
     try {
         FindEOC(record, true);
-        if (!(m_openedIdentity == m_listedIdentity))
+        if (m_openedIdentity != m_listedIdentity)
             throw EZipArchiver::CreateById(ZipMessages::ArchiveChanged, true);
     } catch (const EZipArchiver &e) {
         if (e.id() == ZipMessages::ArchiveChanged)
@@ -424,7 +424,7 @@ int TZipArchiver::writeShiftedArchive(QFileDevice &output, int64_t shift, int64_
         archiveLength = ArchiveEnd;
     }
     // Rewritten in place while it was copied: the copy mixes two files.
-    if (result == 0 && !(FileIdentity::of(InHandle) == m_listedIdentity)) {
+    if (result == 0 && FileIdentity::of(InHandle) != m_listedIdentity) {
         ReportMessage(ZipMessages::ArchiveChanged, QString());
         result = SfxResult::InputUnusable;
     }
@@ -515,7 +515,7 @@ int TZipArchiver::CopyShiftedDirectory(QIODevice &output, const EOCRecord &recor
     try {
         // The records as every reader of ours reads them, each written with
         // its offset moved.
-        const auto readAt = [this](uint64_t offset, void *dest, size_t count) { return readInput(offset, dest, count); };
+        const auto readAt = inputReader();
         const auto start = static_cast<uint64_t>(InHandle.position());
         std::vector<uint8_t> copy;
         uint64_t listed = 0;

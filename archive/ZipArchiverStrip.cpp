@@ -88,28 +88,30 @@ void TZipArchiver::applySfxHeader(const SfxHeader &header)
     }
 }
 
-std::optional<int64_t> TZipArchiver::headerEndAsTheStubReads(std::optional<SfxHeader> *header)
+TZipArchiver::SfxPlacement TZipArchiver::placeAsTheStubReads()
 {
-    const auto readAt = [this](uint64_t offset, void *dest, size_t count) { return readInput(offset, dest, count); };
+    SfxPlacement placement;
+    const auto readAt = inputReader();
     PeLayout layout;
     if (readPeLayout(readAt, static_cast<uint64_t>(InHandle.size()), &layout) != PeLayoutError::None)
-        return std::nullopt;
-    m_programEnd = static_cast<int64_t>(layout.imageEnd);
+        return placement;
+    placement.programEnd = static_cast<int64_t>(layout.imageEnd);
     const HeaderAtImageEnd found = readHeaderAtImageEnd(readAt, layout.imageEnd);
-    *header = found.header;
+    placement.header = found.header;
     const auto end = static_cast<int64_t>(found.end);
     // The archive starts where the header ends; bytes between it and the
     // first record were the archive's own (a launcher put in front of it).
     // Without a header, only an archive right after the program is sure:
     // bytes in between may be another tool's.
-    if (!found.header)
-        return end == ArchiveStart ? std::optional<int64_t>(end) : std::nullopt;
-    if (found.endExact && end <= ArchiveStart)
-        return end;
-    // An older header may be followed by padding up to the archive.
-    if (!found.endExact && ArchiveStart >= end && ArchiveStart - end < 4)
-        return ArchiveStart;
-    return std::nullopt;
+    if (!found.header) {
+        if (end == ArchiveStart)
+            placement.archiveStart = end;
+    } else if (found.endExact && end <= ArchiveStart) {
+        placement.archiveStart = end;
+    } else if (!found.endExact && ArchiveStart >= end && ArchiveStart - end < 4) {
+        placement.archiveStart = ArchiveStart; // an older header, padded up to the archive
+    }
+    return placement;
 }
 
 int TZipArchiver::StripSFX()
@@ -145,16 +147,14 @@ int TZipArchiver::StripSFX()
         InFileName = m_zipFileName;
         EOCRecord record;
         FindEOC(record, true);
-        if (!(m_openedIdentity == m_listedIdentity))
+        if (m_openedIdentity != m_listedIdentity)
             throw EZipArchiver::CreateById(ZipMessages::ArchiveChanged, true);
-        std::optional<SfxHeader> header;
-        const std::optional<int64_t> headerEnd = headerEndAsTheStubReads(&header);
+        const SfxPlacement placement = placeAsTheStubReads();
         // Given back whole, prefix and all, when the header says where it
         // started; otherwise from its first record, and the executable stays.
-        m_stripExact = headerEnd.has_value();
-        if (headerEnd)
-            start = *headerEnd;
-        applyHeaderFound(header);
+        m_stripExact = placement.archiveStart.has_value();
+        start = placement.archiveStart.value_or(ArchiveStart);
+        applyHeaderFound(placement);
         InHandle.seek(start);
         m_copyDone = 0;
         m_copyTotal = PhysicalSize - start;
@@ -167,7 +167,7 @@ int TZipArchiver::StripSFX()
                 result = CopyShiftedDirectory(output, record, -start);
             archiveLength = ArchiveEnd;
         }
-        if (result == 0 && !(FileIdentity::of(InHandle) == m_listedIdentity))
+        if (result == 0 && FileIdentity::of(InHandle) != m_listedIdentity)
             throw EZipArchiver::CreateById(ZipMessages::ArchiveChanged, true);
     } catch (const std::bad_alloc &) {
         result = SfxResult::OutOfMemory;
@@ -199,13 +199,13 @@ int TZipArchiver::StripSFX()
     return 0;
 }
 
-void TZipArchiver::applyHeaderFound(const std::optional<SfxHeader> &header)
+void TZipArchiver::applyHeaderFound(const SfxPlacement &placement)
 {
-    m_sfxHeaderFound = header.has_value();
-    if (!header)
+    m_sfxHeaderFound = placement.header.has_value();
+    if (!placement.header)
         return;
-    readIconOfProgram();
-    applySfxHeader(*header);
+    readIconOfProgram(placement.programEnd);
+    applySfxHeader(*placement.header);
 }
 
 bool TZipArchiver::ReadSFXOptions()
@@ -217,9 +217,7 @@ bool TZipArchiver::ReadSFXOptions()
     if (!InHandle.open(InFileName))
         return false;
     try {
-        std::optional<SfxHeader> header;
-        headerEndAsTheStubReads(&header);
-        applyHeaderFound(header);
+        applyHeaderFound(placeAsTheStubReads());
     } catch (const std::exception &) {
         m_sfxHeaderFound = false;
     }
@@ -227,13 +225,13 @@ bool TZipArchiver::ReadSFXOptions()
     return m_sfxHeaderFound;
 }
 
-void TZipArchiver::readIconOfProgram()
+void TZipArchiver::readIconOfProgram(int64_t programEnd)
 {
     // The first icon of the program in front of the archive; a program
     // without icons leaves SFXIcon as it was.
-    if (m_programEnd <= 0 || m_programEnd > kLargestProgramForIcons || !InHandle.seek(0))
+    if (programEnd <= 0 || programEnd > kLargestProgramForIcons || !InHandle.seek(0))
         return;
-    QByteArray program(static_cast<qsizetype>(m_programEnd), Qt::Uninitialized);
+    QByteArray program(static_cast<qsizetype>(programEnd), Qt::Uninitialized);
     if (InHandle.read(program.data(), program.size()) != static_cast<size_t>(program.size()))
         return;
     if (const std::optional<PeImage> pe = PeImage::parse(program)) {
