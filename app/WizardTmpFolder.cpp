@@ -3,13 +3,14 @@
 
 #include "WizardTmpFolder.h"
 
+#include "FileLock.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
 #include <ctime>
 #include <fcntl.h>
-#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -22,7 +23,7 @@ int takeLock(const QString &lockFile)
     const int fd = ::open(QFile::encodeName(lockFile).constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
     if (fd < 0)
         return -1;
-    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    if (!FileLock::tryTake(fd)) {
         ::close(fd);
         return -1;
     }
@@ -86,7 +87,7 @@ bool WizardTmpFolder::claim()
     if (fd < 0)
         return false;
     struct stat st {};
-    if (::flock(fd, LOCK_EX | LOCK_NB) != 0 || ::fstat(fd, &st) != 0 || st.st_nlink == 0) {
+    if (!FileLock::tryTake(fd) || ::fstat(fd, &st) != 0 || st.st_nlink == 0) {
         ::close(fd);
         return false;
     }

@@ -5,13 +5,12 @@
 // QSaveFile, it flushes the data to the disk only when asked: that wait is
 // worth it only when a source is about to be deleted for good.
 //
-// The temporary name starts with ".mantole-" and the writer's process id,
-// and the writer holds an flock on it while it writes, so a later run can
-// tell the leftover of a killed writer from the file of a live one (see
-// isStaleTemporary).
+// The temporary name is a working name (WorkingName), locked while it is
+// written, so a later run can tell the leftover of a killed writer from the
+// file of a live one and from a user's file.
 
+#include <QFile>
 #include <QString>
-#include <QTemporaryFile>
 
 class PendingFile {
 public:
@@ -49,22 +48,15 @@ public:
 
     // Writes a folder's entries (new names, renames, removals) to the disk.
     static bool syncFolder(const QString &folder);
-    // The prefix of every temporary name of ours.
-    static QString temporaryPrefix();
-
-    // Whether a file or folder in `folder` is a temporary file of ours left
-    // behind by a writer that is gone: a ".mantole-PID-" name (ours) that no
-    // live writer holds locked, or the temporary of a compression library
-    // (".ziplib-", ".unzlib-partial") that no writer holds locked and no
-    // process has open. A symbolic link is never stale.
-    static bool isStaleTemporary(const QString &folder, const QString &name);
-    // Removes the stale temporaries directly in `folder`; returns how many.
+    // Removes the leftovers of killed writers directly in folder (see
+    // WorkingName::removeStale); returns how many went.
     static int removeStaleTemporaries(const QString &folder);
-    static constexpr int kStaleAfterSeconds = 10 * 60;
 
 private:
     bool place(bool durable, bool replacing);
 
     QString m_finalName;
-    QTemporaryFile m_file;
+    QFile m_file;
+    int m_lockFd = -1; // holds the working name's lock
+    bool m_placed = false;
 };

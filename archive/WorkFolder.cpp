@@ -2,33 +2,35 @@
 
 #include "WorkFolder.h"
 
-#include "PendingFile.h"
+#include "WorkingName.h"
 
 #include <QDir>
 #include <QFile>
 
 #include <cerrno>
-
-#include <fcntl.h>
-#include <sys/file.h>
+#include <cstring>
 #include <unistd.h>
 
 WorkFolder::WorkFolder(const QString &besideFolder)
-    : m_dir(QDir(besideFolder).filePath(PendingFile::temporaryPrefix() + QString::number(::getpid())
-                                        + QStringLiteral("-XXXXXX")))
 {
-    if (!m_dir.isValid()) {
-        m_errorCode = errno; // what the folder's creation left
+    std::string path;
+    m_fd = WorkingName::createFolder(QFile::encodeName(QDir(besideFolder).absolutePath()).toStdString(), &path);
+    if (m_fd < 0) {
+        m_errorCode = errno;
         return;
     }
-    m_fd = ::open(QFile::encodeName(m_dir.path()).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (m_fd >= 0)
-        ::flock(m_fd, LOCK_EX | LOCK_NB);
+    m_path = QFile::decodeName(QByteArray::fromStdString(path));
 }
 
 WorkFolder::~WorkFolder()
 {
-    m_dir.remove();
-    if (m_fd >= 0)
-        ::close(m_fd);
+    if (m_fd < 0)
+        return;
+    QDir(m_path).removeRecursively();
+    ::close(m_fd);
+}
+
+QString WorkFolder::errorString() const
+{
+    return QString::fromLocal8Bit(std::strerror(m_errorCode));
 }

@@ -32,7 +32,7 @@ fail() {
     failures=$((failures + 1))
 }
 leftovers() {
-    ls -A | grep -E '^\.mantole-|\.ziplib-|\.unzlib-partial$' && fail "$1" "a temporary was left behind"
+    ls -A | grep -E '^\.mantole-' && fail "$1" "a temporary was left behind"
 }
 reset() {
     rm -f ./*.zip ./*.exe

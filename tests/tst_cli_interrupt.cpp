@@ -148,7 +148,11 @@ void TestCliInterrupt::killedAddIsCleanedByTheNextRun()
     p.start(QStringLiteral(MANTOLE_CLI), {QStringLiteral("add"), archive, QStringLiteral("noise.bin"),
                                           QStringLiteral("--level"), QStringLiteral("1")});
     const auto writing = [&] {
-        return Fixtures::everything(folder).filter(QRegularExpression(QStringLiteral("\\.ziplib-"))).size() > 0;
+        // The library's new archive, beside the new executable's stub when
+        // one is made.
+        const qsizetype working = archive.endsWith(QLatin1String(".exe")) ? 2 : 1;
+        return Fixtures::everything(folder).filter(QRegularExpression(QStringLiteral("(^|/)\\.mantole-"))).size()
+            >= working;
     };
     QTRY_VERIFY_WITH_TIMEOUT(writing() || p.state() == QProcess::NotRunning, 30000);
     QVERIFY2(p.state() == QProcess::Running, p.readAllStandardError().constData());

@@ -29,7 +29,7 @@ bool underWay(const QString &folder)
 {
     const QStringList names = QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
     for (const QString &name : names)
-        if (name.contains(QLatin1String(".ziplib-")) || name.startsWith(QLatin1String(".mantole-")))
+        if (name.startsWith(QLatin1String(".mantole-")))
             return true;
     return false;
 }

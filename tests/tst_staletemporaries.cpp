@@ -1,96 +1,164 @@
 // Leftovers of a killed writer are cleaned; files of the user's that merely
-// look like them never are.
+// look like them never are, whichever run meets them.
 
 #include "Fixtures.h"
-#include "PendingFile.h"
+#include "WorkingName.h"
 
 #include <QDateTime>
 #include <QDir>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include <sys/file.h>
+#include <unistd.h>
+
+namespace {
+
+// Process 999999999 cannot exist: the run that made such a name is gone.
+constexpr pid_t kGoneWriter = 999999999;
+
+QString workingName(pid_t writer, const char *hint)
+{
+    return QString::fromStdString(WorkingName::make(writer, hint));
+}
+
+// What a user may keep beside an archive or in an extraction folder, named
+// like the working files of this or of older versions.
+const QStringList kUserFiles = {QStringLiteral(".mantole-2025-backup/doc.txt"),
+                                QStringLiteral(".mantole-2024-backup"),
+                                QStringLiteral(".mantole-999999999-Ab12Cd/doc.txt"),
+                                QStringLiteral(".mantole-notes.txt"),
+                                QStringLiteral("a.zip.ziplib-backup"),
+                                QStringLiteral("notes.ziplib-2024ab"),
+                                QStringLiteral(".photo.jpg.k3j9x0a1b2c4.unzlib-partial")};
+
+void plantOld(const QString &filePath)
+{
+    QVERIFY(QDir().mkpath(QFileInfo(filePath).path()));
+    QVERIFY(Fixtures::write(filePath, "the user's"));
+    QFile file(filePath);
+    QVERIFY(file.open(QIODevice::ReadWrite));
+    QVERIFY(file.setFileTime(QDateTime::currentDateTime().addSecs(-2 * WorkingName::kStaleAfterSeconds),
+                             QFileDevice::FileModificationTime));
+}
+
+} // namespace
 
 class TestStaleTemporaries : public QObject {
     Q_OBJECT
 
 private slots:
-    void onlyOurShapes_data();
-    void onlyOurShapes();
-    void libraryTemporaryGoesOnceLetGo_data();
-    void libraryTemporaryGoesOnceLetGo();
+    void onlyOurNames_data();
+    void onlyOurNames();
+    void liveWriterKeepsItsName_data();
+    void liveWriterKeepsItsName();
+    void userFilesSurviveEveryRun_data();
+    void userFilesSurviveEveryRun();
 };
 
-void TestStaleTemporaries::onlyOurShapes_data()
+void TestStaleTemporaries::onlyOurNames_data()
 {
-    QTest::addColumn<QString>("name");
-    QTest::addColumn<bool>("folder"); // a folder holding a file, else a file
+    QTest::addColumn<QString>("entry"); // a file, or a file in a folder
     QTest::addColumn<bool>("stale");
-    QTest::newRow("extraction temporary") << ".photo.jpg.k3j9x0a1b2c4.unzlib-partial" << false << true;
-    QTest::newRow("compression temporary") << "app.zip.ziplib-Ab12Cd" << false << true;
-    // Process 999999999 cannot exist: the run that made these is gone.
-    QTest::newRow("our output of a run gone") << ".mantole-999999999-app.exe.Xy12Ab" << false << true;
-    QTest::newRow("our work folder of a run gone") << ".mantole-999999999-Ab12Cd" << true << true;
-    QTest::newRow("a user's file named like one") << ".notes.unzlib-partial" << false << false;
-    QTest::newRow("an entry extracted under that name") << "v.txt.unzlib-partial" << false << false;
-    QTest::newRow("a user's backup") << "notes.ziplib-old" << false << false;
-    QTest::newRow("a user's note with our prefix") << ".mantole-notes.txt" << false << false;
-    QTest::newRow("a user's folder with our prefix") << ".mantole-backup" << true << false;
-    QTest::newRow("a user's dated plan with our prefix") << ".mantole-2024-plan.txt" << false << false;
-    QTest::newRow("plain file") << "readme.txt" << false << false;
+    QTest::newRow("our output of a run gone") << workingName(kGoneWriter, "app.exe") << true;
+    QTest::newRow("our signed output of a run gone") << workingName(kGoneWriter, "app.exe.signed") << true;
+    QTest::newRow("our work folder of a run gone") << workingName(kGoneWriter, "") + "/app.zip" << true;
+    QTest::newRow("our work folder holding a folder")
+        << workingName(kGoneWriter, "") + "/inner/app.zip" << false;
+    QString wrongCheck = workingName(kGoneWriter, "");
+    wrongCheck[wrongCheck.size() - 1] = wrongCheck.back() == 'a' ? 'b' : 'a';
+    QTest::newRow("our shape with a wrong check") << wrongCheck << false;
+    for (const QString &user : kUserFiles)
+        QTest::addRow("user's %s", qPrintable(user)) << user << false;
 }
 
-void TestStaleTemporaries::onlyOurShapes()
+void TestStaleTemporaries::onlyOurNames()
 {
-    QFETCH(QString, name);
-    QFETCH(bool, folder);
+    QFETCH(QString, entry);
     QFETCH(bool, stale);
     QTemporaryDir dir;
-    const QString path = dir.filePath(name);
-    const QString filePath = folder ? path + QStringLiteral("/settings.ini") : path;
-    QVERIFY(QDir().mkpath(QFileInfo(filePath).path()));
-    QVERIFY(Fixtures::write(filePath, "left behind"));
-    // Old enough for the age rule, and open in no process.
-    QFile file(filePath);
-    QVERIFY(file.open(QIODevice::ReadWrite));
-    QVERIFY(file.setFileTime(QDateTime::currentDateTime().addSecs(-2 * PendingFile::kStaleAfterSeconds),
-                             QFileDevice::FileModificationTime));
-    file.close();
-    QCOMPARE(PendingFile::isStaleTemporary(dir.path(), name), stale);
-    QCOMPARE(PendingFile::removeStaleTemporaries(dir.path()), stale ? 1 : 0);
-    QCOMPARE(QFile::exists(path), !stale);
-    QCOMPARE(QFile::exists(filePath), !stale);
+    const QString top = entry.section('/', 0, 0);
+    plantOld(dir.filePath(entry));
+    QCOMPARE(WorkingName::isStale(QFile::encodeName(dir.path()).toStdString(), top.toStdString()),
+             stale || entry.count('/') > 1);
+    QCOMPARE(WorkingName::removeStale(QFile::encodeName(dir.path()).toStdString()), stale ? 1 : 0);
+    QCOMPARE(QFile::exists(dir.filePath(entry)), !stale);
+    QCOMPARE(QFileInfo::exists(dir.filePath(top)), !stale);
 }
 
-void TestStaleTemporaries::libraryTemporaryGoesOnceLetGo_data()
+void TestStaleTemporaries::liveWriterKeepsItsName_data()
 {
-    QTest::addColumn<QString>("name");
-    QTest::addColumn<QString>("holder"); // how a live writer holds it, if one does
+    QTest::addColumn<bool>("writerAlive");
+    QTest::addColumn<bool>("locked");
+    QTest::addColumn<bool>("old");
     QTest::addColumn<bool>("stale");
-    for (const char *name : {"app.zip.ziplib-Ab12Cd", ".photo.jpg.k3j9x0a1b2c4.unzlib-partial"}) {
-        QTest::addRow("%s, just left by a killed run", name) << name << "" << true;
-        QTest::addRow("%s, locked by its writer", name) << name << "lock" << false;
-        QTest::addRow("%s, open in a process", name) << name << "open" << false;
-    }
+    QTest::newRow("writer running") << true << false << false << false;
+    QTest::newRow("writer's lock held, process gone") << false << true << false << false;
+    QTest::newRow("writer's lock held for long") << true << true << true << false;
+    QTest::newRow("killed writer") << false << false << false << true;
+    QTest::newRow("process id reused, long untouched") << true << false << true << true;
 }
 
-void TestStaleTemporaries::libraryTemporaryGoesOnceLetGo()
+void TestStaleTemporaries::liveWriterKeepsItsName()
 {
-    // Fresh, so the writer's lock and the open files tell, not the age.
-    QFETCH(QString, name);
-    QFETCH(QString, holder);
+    QFETCH(bool, writerAlive);
+    QFETCH(bool, locked);
+    QFETCH(bool, old);
     QFETCH(bool, stale);
     QTemporaryDir dir;
+    const QString name = workingName(writerAlive ? ::getpid() : kGoneWriter, "a.zip");
     const QString path = dir.filePath(name);
-    QVERIFY(Fixtures::write(path, "being written"));
+    if (old)
+        plantOld(path);
+    else
+        QVERIFY(Fixtures::write(path, "being written"));
     QFile held(path);
-    if (!holder.isEmpty()) {
-        QVERIFY(held.open(QIODevice::ReadWrite));
-        if (holder == QLatin1String("lock"))
-            QCOMPARE(::flock(held.handle(), LOCK_EX | LOCK_NB), 0);
-    }
-    QCOMPARE(PendingFile::removeStaleTemporaries(dir.path()), stale ? 1 : 0);
+    QVERIFY(held.open(QIODevice::ReadWrite));
+    if (locked)
+        QCOMPARE(::flock(held.handle(), LOCK_EX | LOCK_NB), 0);
+    QCOMPARE(WorkingName::removeStale(QFile::encodeName(dir.path()).toStdString()), stale ? 1 : 0);
     QCOMPARE(QFile::exists(path), !stale);
+}
+
+void TestStaleTemporaries::userFilesSurviveEveryRun_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QString>("folder"); // where the user's files lie, below the run's folder
+    QTest::addColumn<QString>("made");   // what the run leaves
+    QTest::newRow("add") << QStringList{"add", "a.zip", "new.txt"} << "" << "a.zip";
+    QTest::newRow("delete") << QStringList{"delete", "a.zip", "readme.txt"} << "" << "a.zip";
+    QTest::newRow("extract") << QStringList{"extract", "a.zip", "--to", "dest"} << "dest" << "dest/readme.txt";
+    QTest::newRow("to-exe") << QStringList{"to-exe", "a.zip"} << "" << "a.exe";
+    QTest::newRow("to-exe, archive replaced") << QStringList{"to-exe", "a.zip", "--replace"} << "" << "a.exe";
+    QTest::newRow("to-zip") << QStringList{"to-zip", "b.exe", "--output", "b.zip"} << "" << "b.zip";
+}
+
+void TestStaleTemporaries::userFilesSurviveEveryRun()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QString, folder);
+    QFETCH(QString, made);
+    QTemporaryDir dir;
+    QVERIFY(QFile::copy(Fixtures::path(QStringLiteral("plain.zip")), dir.filePath(QStringLiteral("a.zip"))));
+    QVERIFY(Fixtures::write(dir.filePath(QStringLiteral("new.txt")), "new\n"));
+    const auto run = [&](const QStringList &args) {
+        QProcess p;
+        p.setWorkingDirectory(dir.path());
+        p.start(QStringLiteral(MANTOLE_CLI), args);
+        QVERIFY(p.waitForFinished(60000));
+        QVERIFY2(p.exitCode() == 0, p.readAllStandardError().constData());
+    };
+    if (arguments.contains(QStringLiteral("b.exe"))) {
+        run({QStringLiteral("to-exe"), QStringLiteral("a.zip"), QStringLiteral("--output"), QStringLiteral("b.exe")});
+    }
+    const QString userFolder = folder.isEmpty() ? dir.path() : dir.filePath(folder);
+    for (const QString &user : kUserFiles)
+        plantOld(userFolder + '/' + user);
+    run(arguments);
+    QVERIFY(QFile::exists(dir.filePath(made)));
+    for (const QString &user : kUserFiles)
+        QVERIFY2(Fixtures::readFile(userFolder + '/' + user) == "the user's", qPrintable(user));
 }
 
 QTEST_GUILESS_MAIN(TestStaleTemporaries)

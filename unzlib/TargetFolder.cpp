@@ -5,8 +5,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
-#include <sys/file.h>
-#include <random>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -139,27 +137,4 @@ void TargetFolder::removeMadeSince(size_t count) const
         }
         m_made.pop_back();
     }
-}
-
-int TargetFolder::createTemporary(int folder, const std::string &leaf, std::string *name, std::string *error)
-{
-    static std::mt19937_64 random(std::random_device{}());
-    static const char digits[] = "0123456789abcdefghijklmnopqrstuvwxyz";
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        std::string suffix;
-        for (int i = 0; i < 12; ++i)
-            suffix += digits[random() % 36];
-        // Short enough for any file system whatever the entry's name.
-        *name = "." + leaf.substr(0, 64) + "." + suffix + ".unzlib-partial";
-        const int fd = ::openat(folder, name->c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
-        if (fd >= 0)
-            ::flock(fd, LOCK_EX | LOCK_NB); // a later run tells it from a killed run's leftover
-        if (fd >= 0 || errno != EEXIST) {
-            if (fd < 0)
-                *error = std::strerror(errno);
-            return fd;
-        }
-    }
-    *error = "no free temporary name";
-    return -1;
 }

@@ -2,8 +2,8 @@
 // The folder an extraction writes into, opened once. Everything below it is
 // reached one folder at a time without following symbolic links, so that a
 // link planted in the folder (or made by an earlier entry) can never lead a
-// write outside it. New files are first created under unpredictable names
-// with exclusive creation. The folders it makes are noted, so that those
+// write outside it. New files are first created under working names
+// (WorkingName: unpredictable, exclusive, locked). The folders it makes are noted, so that those
 // made for an entry that then fails can be removed again.
 
 #include <string>
@@ -32,9 +32,6 @@ public:
     // those made after that point, newest first, as far as they are empty.
     size_t madeCount() const { return m_made.size(); }
     void removeMadeSince(size_t count) const;
-    // Creates a new file beside leaf in folder under a name no one could
-    // guess; its descriptor, and the name in *name. -1 with error set.
-    static int createTemporary(int folder, const std::string &leaf, std::string *name, std::string *error);
 
 private:
     // Opens (making it when missing, which *made tells) the folder part

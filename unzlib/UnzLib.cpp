@@ -11,6 +11,7 @@
 #include "LibraryCaller.h"
 #include "LibraryProtocol.h"
 #include "TargetFolder.h"
+#include "WorkingName.h"
 #include "ZipRecords.h"
 
 #include <cerrno>
@@ -239,9 +240,9 @@ Unzipper::Result Unzipper::placeEntry(const ArchiveEntry &e)
     }
     Result r = Result::Skipped;
     if (mayWrite(e, name, folder, leaf)) {
-        const int out = TargetFolder::createTemporary(folder, leaf, &temporary, &error);
+        const int out = WorkingName::createFile(folder, std::string(), leaf, 0666, &temporary);
         if (out < 0) {
-            m_caller.message("cannot write " + name + " (" + error + ")", 2);
+            m_caller.message("cannot write " + name + " (" + std::strerror(errno) + ")", 2);
             ::close(folder);
             return Result::Failed;
         }

@@ -11,6 +11,7 @@
 #include "LibraryProtocol.h"
 #include "PkCrypt.h"
 #include "Utf8.h"
+#include "WorkingName.h"
 #include "Zip64Choice.h"
 #include "ZipRecords.h"
 
@@ -28,7 +29,6 @@
 #include <string_view>
 #include <unordered_map>
 #include <unordered_set>
-#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -183,25 +183,6 @@ void moveCentralRecord(CentralHeader &h, std::string &extraField, uint64_t offse
     extraField = block + values + others;
     h.localHeaderOffset = kSaturated32;
     h.versionNeeded = std::max<uint16_t>(h.versionNeeded, 45);
-}
-
-// ARCHIVE.ziplib-XXXXXX beside the archive, the archive's part shortened
-// when needed (at a character's start) so that the name stays within the
-// file system's limit however long the archive's own name is.
-std::string temporaryNameFor(const std::string &archive)
-{
-    const size_t slash = archive.rfind('/');
-    const std::string folder = slash == std::string::npos ? std::string() : archive.substr(0, slash + 1);
-    std::string leaf = archive.substr(folder.size());
-    constexpr std::string_view kSuffix = ".ziplib-XXXXXX";
-    const size_t room = NAME_MAX - kSuffix.size();
-    if (leaf.size() > room) {
-        size_t cut = room;
-        while (cut > 0 && (static_cast<unsigned char>(leaf[cut]) & 0xC0) == 0x80)
-            --cut;
-        leaf.resize(cut);
-    }
-    return folder + leaf + std::string(kSuffix);
 }
 
 // What a newly created file gets: the usual permissions, not mkstemp's
@@ -963,13 +944,15 @@ int32_t Writer::run()
 
     // Written beside the archive, put in its place when complete. Its lock
     // tells a later run that it is being written, not left by a killed run.
-    std::string temporary = temporaryNameFor(m_request.archive);
-    m_out = ::mkostemp(temporary.data(), O_CLOEXEC);
+    const size_t slash = m_request.archive.rfind('/');
+    const std::string folderPrefix = slash == std::string::npos ? std::string() : m_request.archive.substr(0, slash + 1);
+    std::string temporary;
+    m_out = WorkingName::createFile(AT_FDCWD, folderPrefix, m_request.archive.substr(folderPrefix.size()), 0600,
+                                    &temporary);
     if (m_out < 0) {
         m_caller.message("cannot create a temporary file beside " + m_request.archive + reason(), 4);
         return 0;
     }
-    ::flock(m_out, LOCK_EX | LOCK_NB);
     // Its full size at once: grown step by step, it would hold the old
     // block and the new one together at every step.
     m_pending.reserve(kOutputBuffer);

@@ -1,10 +1,11 @@
 #include "ArchiveLock.h"
 
+#include "FileLock.h"
+
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
-#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -16,26 +17,9 @@ std::string folderOf(const std::string &path)
     return slash == std::string::npos ? "." : (slash == 0 ? "/" : path.substr(0, slash));
 }
 
-constexpr int kGaveUp = -1;
-
-// Takes fd's flock, waiting while keepWaiting allows: 0 once taken, else
-// kGaveUp or the errno of a lock that cannot be had at all.
-int waitForLock(int fd, const ArchiveLock::KeepWaiting &keepWaiting, int *waited)
-{
-    while (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
-        if (errno != EWOULDBLOCK && errno != EINTR)
-            return errno;
-        if (!keepWaiting(*waited))
-            return kGaveUp;
-        ::usleep(100 * 1000);
-        *waited += 100;
-    }
-    return 0;
-}
-
 std::string lockFailure(int failure)
 {
-    return failure == kGaveUp ? std::string("the archive is in use by another program") : std::strerror(failure);
+    return failure == FileLock::kGaveUp ? std::string("the archive is in use by another program") : std::strerror(failure);
 }
 
 } // namespace
@@ -72,11 +56,11 @@ bool ArchiveLock::takeFolderTurn(const KeepWaiting &keepWaiting, int *waited, st
     m_folderFd = ::open(folderOf(m_path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (m_folderFd < 0)
         return true; // no turn to take: publishNew still never replaces a file
-    const int failure = waitForLock(m_folderFd, keepWaiting, waited);
+    const int failure = FileLock::waitFor(m_folderFd, keepWaiting, waited);
     if (failure == 0)
         return true;
     releaseFolder();
-    if (failure != kGaveUp)
+    if (failure != FileLock::kGaveUp)
         return true; // a file system without folder locks: as above
     *error = lockFailure(failure);
     return false;
@@ -113,7 +97,7 @@ bool ArchiveLock::acquire(const std::string &path, const KeepWaiting &keepWaitin
             release();
             return false;
         }
-        if (const int failure = waitForLock(m_fd, keepWaiting, &waited); failure != 0) {
+        if (const int failure = FileLock::waitFor(m_fd, keepWaiting, &waited); failure != 0) {
             *error = lockFailure(failure);
             release();
             return false;

@@ -13,7 +13,8 @@
 // run leaves no empty archive behind. A conversion, which needs the file,
 // is refused instead.
 
-#include <functional>
+#include "FileLock.h"
+
 #include <string>
 
 class ArchiveLock {
@@ -25,7 +26,7 @@ public:
 
     // Called about ten times a second while another run holds the archive,
     // with the milliseconds waited so far; false gives up.
-    using KeepWaiting = std::function<bool(int waitedMs)>;
+    using KeepWaiting = FileLock::KeepWaiting;
     enum class Missing { TakeTurn, Refuse };
     // True when locked, or (TakeTurn) when the archive is missing and this
     // run holds its folder's turn to make it; otherwise error says why.
