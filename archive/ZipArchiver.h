@@ -238,7 +238,10 @@ public:
 
     // ---- Directory reader ----
     void List();
-    bool FindEOC(EOCRecord &record, bool raiseOnFailure);
+    // Warnings on what follows the archive are said by the listing; a
+    // copy of the file listed reads it again quietly.
+    enum class WhatFollows { Said, Quiet };
+    bool FindEOC(EOCRecord &record, bool raiseOnFailure, WhatFollows whatFollows = WhatFollows::Said);
     bool CheckDrive();
     void QueryDiskSpace(DiskSpaceQuery which);
 
@@ -414,7 +417,7 @@ private:
         return [this](uint64_t offset, void *dest, size_t count) { return readInput(offset, dest, count); };
     }
     // ArchiveEnd, ArchiveComment, and what follows the archive, said.
-    void readWhatFollowsTheEndRecord();
+    void readWhatFollowsTheEndRecord(WhatFollows whatFollows);
     // Says what follows the archive (ArchiveEnd) in InHandle: a signature
     // and its signer, or bytes that do not belong.
     void reportWhatFollows();

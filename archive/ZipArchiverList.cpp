@@ -444,7 +444,7 @@ bool TZipArchiver::readInput(uint64_t offset, void *dest, size_t count)
         && InHandle.read(dest, count) == count;
 }
 
-bool TZipArchiver::FindEOC(EOCRecord &record, bool raiseOnFailure)
+bool TZipArchiver::FindEOC(EOCRecord &record, bool raiseOnFailure, WhatFollows whatFollows)
 {
     ArchiveComment.clear();
     EOCOffset = 0;
@@ -495,11 +495,11 @@ bool TZipArchiver::FindEOC(EOCRecord &record, bool raiseOnFailure)
     record.totalEntries = m_place.count;
     record.centralDirSize = m_place.size;
     record.centralDirOffset = m_place.storedOffset;
-    readWhatFollowsTheEndRecord();
+    readWhatFollowsTheEndRecord(whatFollows);
     return true;
 }
 
-void TZipArchiver::readWhatFollowsTheEndRecord()
+void TZipArchiver::readWhatFollowsTheEndRecord(WhatFollows whatFollows)
 {
     const uint16_t commentLength = m_place.end.commentLength;
     ArchiveEnd = EOCOffset + static_cast<int64_t>(EndOfCentralDir::kSize) + commentLength;
@@ -511,8 +511,10 @@ void TZipArchiver::readWhatFollowsTheEndRecord()
                 QByteArray(reinterpret_cast<const char *>(comment.data()), end - comment.begin()));
         }
     }
+    if (whatFollows == WhatFollows::Quiet)
+        return;
     if (m_place.commentCut) {
-        ReportMessage(ZipMessages::TrailingBytes, QString());
+        ReportMessage(ZipMessages::CommentCut, QString());
         return;
     }
     if (ArchiveEnd == PhysicalSize)

@@ -100,6 +100,21 @@ std::string encodedText(const QString &text)
     return text.toStdString();
 }
 
+// " SFXCaption = 300 bytes, SFXMessage = 256 bytes": the texts past the
+// header's limit, named as the component's properties.
+QString tooLongTexts(const SfxHeader &header)
+{
+    const std::pair<const char *, const std::string *> texts[] = {{"SFXCaption", &header.caption},
+                                                                  {"SFXDefaultDir", &header.defaultDir},
+                                                                  {"SFXCommandLine", &header.commandLine},
+                                                                  {"SFXMessage", &header.message}};
+    QStringList named;
+    for (const auto &[property, text] : texts)
+        if (text->size() > SfxHeader::kMaxText)
+            named << QStringLiteral("%1 = %2 bytes").arg(QLatin1String(property)).arg(text->size());
+    return QLatin1Char(' ') + named.join(QStringLiteral(", "));
+}
+
 } // namespace
 
 qsizetype TZipArchiver::sfxTextBytes(const QString &text)
@@ -253,9 +268,7 @@ int TZipArchiver::WriteSFX()
     }
     const SfxHeader header = sfxHeaderFromProperties();
     if (!header.textsFit()) {
-        ReportMessage(ZipMessages::SfxTextsTooLong,
-                      QStringLiteral("\r\nSFXCaption + SFXDefaultDir + SFXCommandLine + SFXMessage = ")
-                          + QString::number(header.size() + 1));
+        ReportMessage(ZipMessages::SfxTextsTooLong, tooLongTexts(header));
         return SfxResult::CheckFailed;
     }
     const QString stubPath = findStub();
@@ -399,7 +412,7 @@ int TZipArchiver::writeShiftedArchive(QFileDevice &output, int64_t shift, int64_
     InFileName = m_zipFileName;
     EOCRecord record;
     try {
-        FindEOC(record, true);
+        FindEOC(record, true, WhatFollows::Quiet);
         if (m_openedIdentity != m_listedIdentity)
             throw EZipArchiver::CreateById(ZipMessages::ArchiveChanged, true);
     } catch (const EZipArchiver &e) {

@@ -146,7 +146,7 @@ int TZipArchiver::StripSFX()
     try {
         InFileName = m_zipFileName;
         EOCRecord record;
-        FindEOC(record, true);
+        FindEOC(record, true, WhatFollows::Quiet);
         if (m_openedIdentity != m_listedIdentity)
             throw EZipArchiver::CreateById(ZipMessages::ArchiveChanged, true);
         const SfxPlacement placement = placeAsTheStubReads();

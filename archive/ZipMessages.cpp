@@ -41,10 +41,15 @@ const MessageRow kMessages[] = {
     {ZipMessages::EntryCountWrong, u"Avertissement - le nombre d'entrées de l'enregistrement de fin ne correspond pas au répertoire : toutes sont listées, aucune modification n'est faite"},
     // Ours: the file was rewritten or replaced between two reads of a run.
     {ZipMessages::ArchiveChanged, u"Erreur - l'archive a changé pendant sa lecture ; rien n'a été modifié"},
+    // Ours: the end record gives the comment more bytes than the file holds.
+    {ZipMessages::CommentCut, u"Avertissement - le commentaire de l'archive est tronqué : l'enregistrement de fin lui donne plus d'octets que le fichier n'en contient"},
     // Ours: an entry whose record the copy cannot take as it is.
     {ZipMessages::EntriesNotCopyable, u"Erreur - l'archive est endommagée : une entrée ne peut être copiée telle quelle ; rien n'a été modifié"},
     // Ours: the volumes of a spanned set are joined before a conversion.
     {ZipMessages::SpannedNotConverted, u"Erreur - une archive en plusieurs volumes ne peut être convertie telle quelle : réunissez d'abord ses volumes ; rien n'a été modifié"},
+    // Ours: the stub of a new executable could not be written, so nothing
+    // was added to it.
+    {ZipMessages::EmptySfxFailed, u"Erreur - le nouvel exécutable n'a pu être créé : rien n'a été ajouté (code %d)"},
     {ZipMessages::NothingToAdd, u"Erreur - aucun fichier à compresser!"},
     {ZipMessages::UnattendedWithoutPassword, u"Action sans surveillance impossible à accomplir sans mot de passe"},
     {ZipMessages::FreshenOnSpannedArchive, u"Les fonctions de rafraîchissement (AddFreshen) et de mise à jour (AddUpdate) ne sont pas possibles sur une archive fragmentée"},
@@ -59,7 +64,9 @@ const MessageRow kMessages[] = {
     {ZipMessages::UnzipLibraryNoExec, u"UnzLibExec : fonction introuvable dans UNZLIB.DLL!"},
     {ZipMessages::UnzipLibraryNoVersion, u"GetUnzLibVersion : fonction introuvable dans UNZLIB.DLL!"},
     {ZipMessages::UnzipLibraryNotFound, u"UNZLIB.DLL : librairie introuvable!"},
-    {ZipMessages::SfxTextsTooLong, u"Erreur - La taille totale des 3 propriétés de type texte dépasse 245 octets!"},
+    // Each text of the executable's header holds at most 255 bytes (the
+    // ones too long follow).
+    {ZipMessages::SfxTextsTooLong, u"Erreur - le titre, le dossier d'extraction, la commande et le message ne peuvent contenir que 255 octets chacun ; trop long :"},
     {ZipMessages::StubNotFound, u"Erreur - SFXSTUB.BIN : exécutable introuvable!"},
     // Ours: a stub cut short or damaged would make an executable that
     // cannot start.
@@ -158,6 +165,14 @@ std::optional<QString> ZipMessages::text(int id)
     if (!text)
         return std::nullopt;
     return QString::fromUtf16(text);
+}
+
+QList<int> ZipMessages::ids()
+{
+    QList<int> all;
+    for (const MessageRow &row : kMessages)
+        all << row.id;
+    return all;
 }
 
 QString ZipMessages::missingText(int id)

@@ -37,10 +37,11 @@ public:
         EntryCountWrong = 10208,
         ArchiveChanged = 10209,
         EntriesNotCopyable = 10210,
+        CommentCut = 10211,
         NothingToAdd = 10301,
         UnattendedWithoutPassword = 10302,
         FreshenOnSpannedArchive = 10303,
-        EmptySfxFailed = 10304, // no text: the fallback shows the id
+        EmptySfxFailed = 10304, // %d: the code of the failure
         NothingToDelete = 10401,
         UnzipLibraryFailed = 10501,
         UnattendedExtractIncomplete = 10502,
@@ -115,6 +116,8 @@ public:
     // The id's text in the language lent, else the table's; nullopt when
     // neither has one.
     static std::optional<QString> text(int id);
+    // Every id of the table, each with its text.
+    static QList<int> ids();
     // Lends the texts of a language (an empty function: the table's alone).
     // The lender keeps what the function uses alive until it lends another.
     using Translation = std::function<std::optional<QString>(int id)>;

@@ -1,43 +1,25 @@
 #include "ShellTexts.h"
 
+#include "LanguageFilePath.h"
 #include "PrivateProfile.h"
 
 namespace {
 
-struct Entry {
-    const char *key;
-    const char *english;
-};
-
-constexpr Entry kTexts[] = {
-    {"reg/ZipToExe", "Make a self-extracting executable"},
-    {"reg/ExeToZip", "Turn back into a ZIP archive"},
-    {"reg/Open", "Open in Mantole"},
-    {"Shell/GenericName", "Self-extracting executable maker"},
-    {"Shell/Comment", "Turns ZIP archives into self-extracting Windows executables and back"},
-    {"Shell/CannotRead", "Cannot read %1"},
-    {"Shell/NoFolder", "The destination folder does not exist: %1"},
-    {"Shell/CannotWriteIn", "Cannot write in %1"},
-    {"Shell/CannotCopy", "Cannot copy %1 to %2"},
-    {"Shell/NotAnArchive", "Not a valid ZIP archive: %1"},
-    {"Shell/CannotMake", "Cannot make %1"},
-    {"Shell/CannotWrite", "Cannot write %1"},
-    {"Shell/NoArchiveInside", "%1 holds no ZIP archive"},
-    {"Shell/CannotTurnBack", "Cannot turn %1 back into an archive"},
-    {"Shell/Written", "Written: %1"},
-    {"Shell/ShowInFolder", "Show in folder"},
-    {"Shell/ThunarUnreadable",
-     "%1 cannot be read as Thunar's custom actions: it is left as it is, without Mantole's entries."},
+// What menus and mantole-shell say, in the language file's sections; the
+// texts themselves are only in the language files.
+constexpr const char *kKeys[] = {
+    "reg/ZipToExe", "reg/ExeToZip", "reg/Open", "Shell/GenericName", "Shell/Comment", "Shell/CannotRead",
+    "Shell/NoFolder", "Shell/CannotWriteIn", "Shell/CannotCopy", "Shell/NotAnArchive", "Shell/CannotMake",
+    "Shell/CannotWrite", "Shell/NoArchiveInside", "Shell/CannotTurnBack", "Shell/Written", "Shell/ShowInFolder",
+    "Shell/ThunarUnreadable",
     // The wizard's own, so that both ask alike.
-    {"Messages/Msg_ZiporExeExist", " already exists. Do you want to replace it?"},
-    {"Messages/Msg_StubCannotExtract",
-     "The executable could not extract these files on Windows: it takes only stored and deflated files, with or "
-     "without a classic ZIP password. Make the archive again with Deflate and, for a password, classic ZIP "
-     "encryption."},
-    {"Buttons/sConfirm", "Please confirm"},
-    {"Buttons/sYes", "&Yes"},
-    {"Buttons/sNo", "&No"},
-};
+    "Messages/Msg_ZiporExeExist", "Messages/Msg_StubCannotExtract", "Buttons/sConfirm", "Buttons/sYes", "Buttons/sNo"};
+
+QString readText(const QString &file, const QString &path)
+{
+    const qsizetype slash = path.indexOf('/');
+    return PrivateProfile(file).readString(path.left(slash), path.mid(slash + 1), QString());
+}
 
 } // namespace
 
@@ -49,23 +31,18 @@ ShellTexts::ShellTexts(const QString &languageFile)
 QString ShellTexts::text(const char *sectionAndKey) const
 {
     const QString path = QLatin1String(sectionAndKey);
-    QString english;
-    for (const Entry &entry : kTexts)
-        if (path == QLatin1String(entry.key))
-            english = QString::fromUtf8(entry.english);
-    Q_ASSERT(!english.isEmpty());
-    if (m_file.isEmpty())
-        return english;
-    const qsizetype slash = path.indexOf('/');
+    Q_ASSERT(keys().contains(path));
     // Not trimmed: the replace question is joined to a file name by its blank.
-    const QString value = PrivateProfile(m_file).readString(path.left(slash), path.mid(slash + 1), QString());
-    return value.trimmed().isEmpty() ? english : value;
+    if (!m_file.isEmpty())
+        if (QString value = readText(m_file, path); !value.trimmed().isEmpty())
+            return value;
+    return readText(BuiltInEnglishFile(), path);
 }
 
 QStringList ShellTexts::keys()
 {
     QStringList all;
-    for (const Entry &entry : kTexts)
-        all << QLatin1String(entry.key);
+    for (const char *key : kKeys)
+        all << QLatin1String(key);
     return all;
 }

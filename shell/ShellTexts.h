@@ -3,8 +3,8 @@
 // wizard's language file: the menu texts in its "reg" section (those the
 // language commands copy into the store), the others in "Shell", the
 // replace question and the buttons where the wizard keeps them. A text the
-// file lacks is the English one, so an older or a custom language file
-// still gives working menus.
+// file lacks is the built-in English file's, so an older or a custom
+// language file still gives working menus.
 
 #include <QString>
 #include <QStringList>

@@ -228,11 +228,13 @@ void TestArchiver::reportMessage()
         events.append(text);
     };
 
-    // 10304 has no text: the fallback names the id.
-    za.ReportMessage(ZipMessages::EmptySfxFailed, QStringLiteral(" (extra)"));
+    // An id without a text: the fallback names the id.
+    constexpr int kNoText = 10399;
+    QVERIFY(!ZipMessages::text(kNoText));
+    za.ReportMessage(kNoText, QStringLiteral(" (extra)"));
     const QString expected = QStringLiteral("The message table is probably not linked to the executable\n"
-                                            "Missing String ID is: 10304 (extra)");
-    QCOMPARE(za.ErrCode, int(ZipMessages::EmptySfxFailed));
+                                            "Missing String ID is: 10399 (extra)");
+    QCOMPARE(za.ErrCode, kNoText);
     QCOMPARE(za.Message, expected);
     QCOMPARE(events, QStringList{expected});
     QCOMPARE(host.shown, unattended ? QStringList{} : QStringList{expected});

@@ -566,9 +566,13 @@ void TestCliSfx::signatureAfterTheArchiveIsExpected()
     else
         QVERIFY2(lines.contains(signer), r.err.constData());
     const QString back = m_dir->filePath(QStringLiteral("back.zip"));
-    r = cli({QStringLiteral("to-zip"), finished, QStringLiteral("--keep"), QStringLiteral("--output"), back});
+    r = cli({QStringLiteral("to-zip"), finished, QStringLiteral("--keep"), QStringLiteral("--output"), back},
+            QStringLiteral("LANG=C.UTF-8"));
     QVERIFY2(r.exitCode == 0, r.err.constData());
     QCOMPARE(Fixtures::readFile(back), Fixtures::read(QStringLiteral("comment.zip")));
+    // Said once, by the listing; the copy reads it again quietly.
+    const QByteArray said = message == 10205 ? "Authenticode signature" : "data after the end";
+    QVERIFY2(r.err.count(said) == 1, r.err.constData());
 }
 
 // to-exe --sign: an executable whose signature Windows' rules accept (the

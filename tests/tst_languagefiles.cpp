@@ -5,6 +5,7 @@
 #include "ShellTexts.h"
 #include "TLanguage.h"
 #include "WizardTexts.h"
+#include "ZipMessages.h"
 
 #include <QFileInfo>
 #include <QSet>
@@ -64,6 +65,12 @@ void TestLanguageFiles::everyTextIsThere()
         }
     }
     QVERIFY(!file.readString(QStringLiteral("reg"), QStringLiteral("key"), QString()).isEmpty());
+
+    // Every message of the engine, in this file itself: the built-in
+    // English would stand in silently.
+    for (const int id : ZipMessages::ids())
+        QVERIFY2(!file.readString(QStringLiteral("Engine"), QString::number(id), QString()).trimmed().isEmpty(),
+                 qPrintable(QString::number(id)));
 
     // The file managers' menus and mantole-shell fall back to English
     // silently: a missing text would go unnoticed there. Placeholders

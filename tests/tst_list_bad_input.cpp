@@ -195,7 +195,7 @@ void TestListBadInput::commentLengthPastTheEnd()
     ScriptedHost host;
     TZipArchiver za(&host);
     za.setZipFileName(path);
-    QCOMPARE(za.ErrCode, int(ZipMessages::TrailingBytes));
+    QCOMPARE(za.ErrCode, int(ZipMessages::CommentCut));
     QCOMPARE(za.Count(), 6);
     QCOMPARE(za.ArchiveComment, QStringLiteral("An archive comment"));
     QCOMPARE(za.CentralDirOffset, Fixtures::getU32(bytes, eoc + 16));

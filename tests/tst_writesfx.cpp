@@ -162,10 +162,10 @@ void TestWriteSfx::textOver255BytesIsRefused()
     za.SFXCaption = QString(128, QChar(0xE9)); // 128 characters, 256 bytes
     QCOMPARE(za.WriteSFX(), -9);
     QCOMPARE(za.ErrCode, int(ZipMessages::SfxTextsTooLong));
-    // 12 + 256 rounds to 268; the message names H + 1.
-    QCOMPARE(host.shown, QStringList{QStringLiteral("Erreur - La taille totale des 3 propriétés de type texte dépasse "
-                                                    "245 octets!\r\nSFXCaption + SFXDefaultDir + SFXCommandLine + "
-                                                    "SFXMessage = 269")});
+    // The message names the text too long and its length.
+    QCOMPARE(host.shown, QStringList{QStringLiteral("Erreur - le titre, le dossier d'extraction, la commande et le "
+                                                    "message ne peuvent contenir que 255 octets chacun ; trop long : "
+                                                    "SFXCaption = 256 bytes")});
     QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files), QStringList{QStringLiteral("a.zip")});
 }
 
@@ -205,14 +205,13 @@ void TestWriteSfx::roundTrip()
     const QString zip = place(fixture, QStringLiteral("archive.zip"));
     za.setZipFileName(zip);
     const QByteArray original = Fixtures::readFile(zip).left(za.ArchiveEnd); // trailing garbage is not carried
-    const QStringList warnings = host.shown; // reading the archive again repeats them
-    host.shown.clear();
+    host.shown.clear(); // the listing's warnings, said once
 
     QCOMPARE(za.WriteSFX(), 0);
     const QString exe = m_dir->filePath(QStringLiteral("archive.exe"));
     QVERIFY(!QFile::exists(zip));
     QCOMPARE(za.ZipFileName(), exe);
-    QCOMPARE(host.shown, warnings);
+    QCOMPARE(host.shown, QStringList());
     const qint64 stubLength = Fixtures::read(stub).size();
     QVERIFY(!za.OffsetsMismatch);
     QCOMPARE(za.ArchiveStart, stubLength + 76); // 12 + 62 text bytes, padded
