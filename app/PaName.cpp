@@ -40,11 +40,6 @@ QString folderOf(const QString &path)
     return slash < 0 ? QString() : path.left(slash + 1);
 }
 
-// The name of a path's file without its last extension.
-QString stemOf(const QString &path)
-{
-    return FileStem(path.mid(path.lastIndexOf(QLatin1Char('/')) + 1));
-}
 
 } // namespace
 
@@ -171,7 +166,7 @@ void PaName::loadHistory()
 void PaName::setArchive(const QString &archive)
 {
     m_archive = archive;
-    EdEXEFn->setText(stemOf(archive));
+    EdEXEFn->setText(FilePaths::stem(archive));
     UpdateTop();
 }
 
@@ -207,7 +202,7 @@ void PaName::CbKeepZipClick()
     const bool keep = CbKeepZip->isChecked();
     for (QWidget *w : std::initializer_list<QWidget *>{LbName2, LbName3, Bttn3DDelComboPath, ComboPath})
         w->setEnabled(keep);
-    EdEXEFn->setText(stemOf(m_archive));
+    EdEXEFn->setText(FilePaths::stem(m_archive));
     EdEXEFn->setEnabled(keep);
     BrowPath->setEnabled(keep);
     CBDatePrefix->setChecked(keep);

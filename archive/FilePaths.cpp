@@ -9,8 +9,14 @@ namespace FilePaths {
 QString withExtension(const QString &path, const QString &extension)
 {
     const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
-    const qsizetype dot = path.lastIndexOf(QLatin1Char('.'));
-    return (dot > slash ? path.left(dot) : path) + extension;
+    return path.left(slash + 1) + stem(path) + extension;
+}
+
+QString stem(const QString &path)
+{
+    const QString name = path.mid(path.lastIndexOf(QLatin1Char('/')) + 1);
+    const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
+    return dot < 0 ? name : name.left(dot);
 }
 
 QString withSeparator(const QString &folder)

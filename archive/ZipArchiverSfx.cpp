@@ -149,10 +149,13 @@ QString TZipArchiver::findStub()
 {
     const QString stubName = QStringLiteral("SFXSTUB.BIN");
     QStringList candidates;
+    // A stub lying in the current folder (a downloads folder) is never
+    // taken unasked: only a path given in full is, before the program's own
+    // and the installed ones.
     const QFileInfo asSet(SFXPath);
-    candidates << findIgnoringCase(asSet.path(), asSet.fileName())
-               << findIgnoringCase(QDir::currentPath(), stubName)
-               << findIgnoringCase(QCoreApplication::applicationDirPath(), stubName)
+    if (asSet.isAbsolute())
+        candidates << findIgnoringCase(asSet.path(), asSet.fileName());
+    candidates << findIgnoringCase(QCoreApplication::applicationDirPath(), stubName)
                << findIgnoringCase(QStringLiteral("/usr/local/share/mantole"), stubName)
                << findIgnoringCase(QStringLiteral("/usr/share/mantole"), stubName);
     if (!m_dllDirectory.isEmpty())

@@ -559,7 +559,7 @@ int SfxCommand::runToExe(const QStringList &args)
         const std::optional<QString> stub = CliFiles::readableFile("to-exe --stub", a.value(QStringLiteral("--stub")));
         if (!stub)
             return 1;
-        za.SFXPath = *stub;
+        za.SFXPath = QFileInfo(*stub).absoluteFilePath();
     }
     if (a.has(QStringLiteral("--icon"))) {
         const std::optional<QByteArray> icon = loadIcon(a.value(QStringLiteral("--icon")), &error);

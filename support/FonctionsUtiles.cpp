@@ -107,14 +107,6 @@ int64_t FileSizeOf(const QString &path)
     return QFileInfo(files.first()).size();
 }
 
-QString FileStem(const QString &path)
-{
-    const qsizetype cut = std::max({path.lastIndexOf('/'), path.lastIndexOf('\\'), path.lastIndexOf(':')});
-    const QString name = path.mid(cut + 1);
-    const qsizetype dot = name.indexOf('.');
-    return dot < 0 ? name : name.left(dot);
-}
-
 QString DatePrefixText(bool dayFirst, bool enabled, const QDate &today)
 {
     if (!enabled)

@@ -20,8 +20,6 @@ QString SizeText(int64_t bytes, const QString &units, const QLocale &locale = QL
 // The size of the first file matching the path (wildcards allowed); 0 when
 // none does.
 int64_t FileSizeOf(const QString &path);
-// The file-name part of a path up to its first ".".
-QString FileStem(const QString &path);
 // Today's day and month as DDMM (day first) or MMDD; empty when not enabled.
 QString DatePrefixText(bool dayFirst, bool enabled, const QDate &today = QDate::currentDate());
 // The path with the platform's separator appended, unless it is empty or

@@ -1,5 +1,6 @@
 // The exact texts of the utility functions.
 
+#include "FilePaths.h"
 #include "Fixtures.h"
 #include "FonctionsUtiles.h"
 #include "SoundPlayer.h"
@@ -81,18 +82,22 @@ void TestFonctionsUtiles::fileStem_data()
 {
     QTest::addColumn<QString>("path");
     QTest::addColumn<QString>("stem");
-    QTest::newRow("first dot") << "C:\\in\\backup.2024.zip" << "backup";
+    // Every dot but the last is the name's: release-1.2.3.zip makes
+    // release-1.2.3.exe, in the wizard as in place and from the menus.
+    QTest::newRow("version in the name") << "/in/release-1.2.3.zip" << "release-1.2.3";
+    QTest::newRow("dots in the name") << "my.photos.zip" << "my.photos";
     QTest::newRow("slashes") << "/home/user/photos.zip" << "photos";
+    QTest::newRow("dot in a folder") << "/home/a.b/archive" << "archive";
     QTest::newRow("no dot") << "archive" << "archive";
-    QTest::newRow("leading dot") << ".hidden" << "";
-    QTest::newRow("drive only") << "C:name.zip" << "name";
 }
 
 void TestFonctionsUtiles::fileStem()
 {
     QFETCH(QString, path);
     QFETCH(QString, stem);
-    QCOMPARE(FileStem(path), stem);
+    QCOMPARE(FilePaths::stem(path), stem);
+    QCOMPARE(FilePaths::withExtension(path, QStringLiteral(".exe")),
+             path.left(path.lastIndexOf('/') + 1) + stem + QStringLiteral(".exe"));
 }
 
 void TestFonctionsUtiles::datePrefix()

@@ -353,6 +353,17 @@ void TestWriteSfx::stubSearch()
     QCOMPARE(za.WriteSFX(), -9);
     QCOMPARE(host.shown, QStringList{QStringLiteral("Erreur - SFXSTUB.BIN : exécutable introuvable!")});
 
+    // A stub in the current folder is not taken unless named in full.
+    const QString downloads = m_dir->filePath(QStringLiteral("downloads"));
+    QDir().mkdir(downloads);
+    QVERIFY(QFile::copy(Fixtures::path(QStringLiteral("stub64.bin")), downloads + QStringLiteral("/sfxstub.BIN")));
+    const QString previous = QDir::currentPath();
+    QVERIFY(QDir::setCurrent(downloads));
+    za.SFXPath = QStringLiteral("SfxStub.bin");
+    const int withStubHere = za.WriteSFX();
+    QVERIFY(QDir::setCurrent(previous));
+    QCOMPARE(withStubHere, -9);
+
     // The library folder is searched last, and names match without regard to case.
     const QString libraries = m_dir->filePath(QStringLiteral("libs"));
     QDir().mkdir(libraries);

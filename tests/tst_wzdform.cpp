@@ -443,7 +443,10 @@ void TestWzdForm::derivedNames_data()
     QTest::newRow("kept, month first") << "photos.zip" << QStringList{"month first"} << "MMdd" << false
                                        << "photos.exe";
     QTest::newRow("kept, no prefix") << "photos.zip" << QStringList{"no prefix"} << "" << false << "photos.exe";
-    QTest::newRow("kept, dotted name") << "my.photos.zip" << QStringList() << "ddMM" << false << "my.exe";
+    // Every dot but the last is the name's, as in place and from the menus.
+    QTest::newRow("kept, dotted name") << "my.photos.zip" << QStringList() << "ddMM" << false << "my.photos.exe";
+    QTest::newRow("kept, version in the name")
+        << "release-1.2.3.zip" << QStringList() << "ddMM" << false << "release-1.2.3.exe";
     QTest::newRow("converted in place") << "photos.zip" << QStringList{"no keep"} << "" << true << "photos.exe";
     QTest::newRow("converted in place, month first")
         << "photos.zip" << QStringList{"month first", "no keep"} << "" << true << "photos.exe";
@@ -481,7 +484,7 @@ void TestWzdForm::derivedNames()
     const QString prefix = prefixFormat.isEmpty() ? QString() : QDate::currentDate().toString(prefixFormat);
     const QString folder = besideArchive ? m_work : m_dest;
     QCOMPARE(widget<QLabel>("LbDateZip")->text(), prefix);
-    const QString stem = archiveName.left(archiveName.indexOf(QLatin1Char('.')));
+    const QString stem = archiveName.left(archiveName.lastIndexOf(QLatin1Char('.')));
     QCOMPARE(widget<QLineEdit>("EdEXEFn")->text(), stem);
     QCOMPARE(widget<QLineEdit>("EdEXEFn")->isEnabled(), !besideArchive);
     QCOMPARE(widget<QCheckBox>("CBDatePrefix")->isEnabled(), !besideArchive);
