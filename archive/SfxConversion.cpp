@@ -153,8 +153,10 @@ SfxConversion::Result SfxConversion::run(const Request &request)
     if (sourceGoes)
         if (const int error = syncData(made); error != 0)
             return endedByErrno(Outcome::NotPlaced, error);
-    if (::rename(QFile::encodeName(made).constData(), QFile::encodeName(request.output).constData()) != 0)
-        return endedByErrno(Outcome::NotPlaced, errno);
+    const QByteArray from = QFile::encodeName(made), to = QFile::encodeName(request.output);
+    if (request.replaceOutput ? ::rename(from.constData(), to.constData()) != 0
+                              : !ArchiveLock::renameNoReplace(from.toStdString(), to.toStdString()))
+        return endedByErrno(errno == EEXIST && !request.replaceOutput ? Outcome::OutputExists : Outcome::NotPlaced, errno);
     PendingFile::syncFolder(outputFolder);
     if (sourceGoes) {
         // Only the file converted goes: a name that leads elsewhere now (a

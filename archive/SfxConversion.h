@@ -24,7 +24,11 @@ public:
     struct Request {
         Direction direction = Direction::ZipToExe;
         QString source;  // the file converted
-        QString output;  // the file made, replacing whatever has its name; its folder exists
+        QString output;  // the file made; its folder exists
+        // Whether the output may replace a file of its name; when not, a
+        // file that took the name meanwhile (another run's) is kept and the
+        // run ends with OutputExists.
+        bool replaceOutput = true;
         bool keepSource = true;
         // A source that goes is moved to the Trash rather than erased.
         bool sourceToTrash = false;
@@ -46,6 +50,7 @@ public:
         EngineFailed,    // WriteSFX or StripSFX failed (engineResult)
         Refused,         // the request's check refused the output (reason: its text)
         NotPlaced,       // the output could not be synced or renamed into place
+        OutputExists,    // replaceOutput was false and a file has the output's name
         SourceNotErased, // the output is in place, the source is still there
         Stopped,         // stopRequested said so; every file as it was
     };

@@ -1,8 +1,6 @@
 #include "ZipArchiver.h"
 
-#include "EntryName.h"
 #include "FileDeletion.h"
-#include "OemCodePage.h"
 #include "VolumeProbe.h"
 #include "ZipMessages.h"
 
@@ -15,14 +13,6 @@ SilentHost &silentHost()
 {
     static SilentHost host;
     return host;
-}
-
-bool isAscii(const QByteArray &text)
-{
-    for (char c : text)
-        if (static_cast<unsigned char>(c) >= 128)
-            return false;
-    return true;
 }
 
 } // namespace
@@ -110,20 +100,6 @@ void TZipArchiver::fireMessage(const QString &text)
 {
     if (OnMessage)
         OnMessage(this, 0, text);
-}
-
-bool TZipArchiver::shouldTranslate() const
-{
-    return zipformat::storesOemNames(LastHostSystem, LastMadeByVersion, oemNames());
-}
-
-QByteArray TZipArchiver::TranslateName(const QByteArray &text, bool toOem) const
-{
-    if (isAscii(text) || !shouldTranslate())
-        return text;
-    if (toOem)
-        return OemCodePage::fromUnicode(QString::fromUtf8(text));
-    return OemCodePage::toUnicode(text).toUtf8();
 }
 
 QString TZipArchiver::SlashToBackslash(const QString &text)

@@ -123,12 +123,6 @@ public:
     DeleteOpts HowToDelete = htdAllowUndo;
     AddStoreSuffixSet AddStoreSuffixes{assGIF, assPNG, assZ, assZIP, assZOO, assARC,
                                       assLZH, assARJ, assTAZ, assTGZ, assLHA};
-    // Settings of multi-disk writing, which this program never does; kept
-    // with the settings only.
-    int KeepFreeOnDisk1 = 0;
-    int MaxVolumeSize = 0;
-    int MinFreeVolumeSize = 65536;
-    bool ConfirmErase = true;
 
     // Assigning stores the name and lists the archive at once.
     const QString &ZipFileName() const { return m_zipFileName; }
@@ -136,7 +130,6 @@ public:
     const QString &DLLDirectory() const { return m_dllDirectory; }
     void setDLLDirectory(const QString &folder);
     const QString &VersionInfo() const { return m_versionInfo; }
-    void setVersionInfo(const QString &) {} // fixed when the component is made
     quint32 PasswordReqCount() const { return m_passwordReqCount; }
     void setPasswordReqCount(quint32 count);
     const QStringList &FSpecArgs() const { return m_fSpecArgs; }
@@ -224,11 +217,6 @@ public:
     void ReportException(const EZipArchiver &e);
 
     // ---- Names and files ----
-    // Converts a stored name or comment from the OEM code page (toOem false:
-    // the result is UTF-8) or to it (toOem true: the text is UTF-8), when the
-    // CodePage setting and the entry last read call for it; otherwise the
-    // text comes back unchanged.
-    QByteArray TranslateName(const QByteArray &text, bool toOem) const;
     static QString SlashToBackslash(const QString &text);
     static QString WithTrailingBackslash(const QString &folder);
     static bool IsExistingFolder(const QString &path);
@@ -460,7 +448,6 @@ private:
     [[noreturn]] void raiseNoEOC(bool startsWithSpanMark, int labelDisk);
     QString driveRootOf(const QString &path) const;
     void fireMessage(const QString &text);
-    bool shouldTranslate() const;
 
     ArchiverHost *m_host;
     VolumeProbe *m_volumes;

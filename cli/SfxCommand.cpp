@@ -117,6 +117,8 @@ int convert(TZipArchiver &za, TerminalHost &host, const char *command, SfxConver
         return fail(command, withReason(QLatin1String(resultText(r.engineResult))));
     case SfxConversion::Outcome::Refused:
         return fail(command, r.reason);
+    case SfxConversion::Outcome::OutputExists:
+        return fail(command, QStringLiteral("another program made %1 meanwhile; it is kept").arg(request.output));
     case SfxConversion::Outcome::NotPlaced:
         return fail(command, QStringLiteral("cannot write %1: %2").arg(request.output, r.reason));
     case SfxConversion::Outcome::SourceNotErased:

@@ -138,8 +138,12 @@ bool ShellHandler::zipToExe(const QString &archive)
         m_user.error(m_texts.text("Shell/NoFolder").arg(folder));
         return false;
     }
-    if (QFileInfo::exists(destination)
-        && !m_user.confirm(QStringLiteral("[ ") + destination + QStringLiteral(" ]") + m_texts.text("Messages/Msg_ZiporExeExist")))
+    const auto mayReplace = [&] {
+        return m_user.confirm(QStringLiteral("[ ") + destination + QStringLiteral(" ]")
+                              + m_texts.text("Messages/Msg_ZiporExeExist"));
+    };
+    const bool existed = QFileInfo::exists(destination);
+    if (existed && !mayReplace())
         return false;
 
     CollectingHost host;
@@ -165,10 +169,21 @@ bool ShellHandler::zipToExe(const QString &archive)
     request.direction = SfxConversion::Direction::ZipToExe;
     request.source = archive;
     request.output = destination;
+    // Only what the user agreed to replace is replaced: an executable that
+    // another run (a second click in the menu) put there meanwhile is
+    // asked about, as one that was there before.
+    request.replaceOutput = existed;
+    SfxConversion::Result result = SfxConversion(za).run(request);
+    if (result.outcome == SfxConversion::Outcome::OutputExists) {
+        if (!mayReplace())
+            return false;
+        request.replaceOutput = true;
+        result = SfxConversion(za).run(request);
+    }
     const FailureTexts said{m_texts.text("Shell/CannotCopy").arg(archive, folder),
                             m_texts.text("Shell/NotAnArchive").arg(archive),
                             m_texts.text("Shell/CannotMake").arg(destination)};
-    return told(SfxConversion(za).run(request), request, host, said, m_texts, m_user);
+    return told(result, request, host, said, m_texts, m_user);
 }
 
 bool ShellHandler::exeToZip(const QString &executable)

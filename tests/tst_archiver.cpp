@@ -1,5 +1,6 @@
 // The archive component's properties, messages and name conversions.
 
+#include "EntryName.h"
 #include "ScriptedHost.h"
 #include "ZipArchiver.h"
 #include "ZipMessages.h"
@@ -110,8 +111,8 @@ private slots:
     void exceptions_data();
     void exceptions();
     void hiddenExceptionIsStoredButNotShown();
-    void translateName_data();
-    void translateName();
+    void storedNames_data();
+    void storedNames();
     void pathHelpers();
     void zipFileNameWithoutFile();
 };
@@ -127,8 +128,6 @@ void TestArchiver::defaults()
     QCOMPARE(za.CodePage, cpAuto);
     QCOMPARE(za.HowToDelete, htdAllowUndo);
     QCOMPARE(za.PasswordReqCount(), 1u);
-    QCOMPARE(za.MinFreeVolumeSize, 65536);
-    QVERIFY(za.ConfirmErase);
     QVERIFY(!za.AddStoreSuffixes.contains(assEXE));
     QCOMPARE(za.AddStoreSuffixes.bits(), 0x7FFu); // every suffix from GIF to LHA
     QCOMPARE(za.Count(), 0);
@@ -178,7 +177,6 @@ void TestArchiver::dllDirectory()
 void TestArchiver::versionInfoAndListsAreCopies()
 {
     TZipArchiver za;
-    za.setVersionInfo(QStringLiteral("9.99"));
     QCOMPARE(za.VersionInfo(), QStringLiteral("2.00"));
 
     QStringList patterns{QStringLiteral("*.txt")};
@@ -291,43 +289,41 @@ void TestArchiver::hiddenExceptionIsStoredButNotShown()
     QCOMPARE(fired, 1);
 }
 
-void TestArchiver::translateName_data()
+void TestArchiver::storedNames_data()
 {
-    QTest::addColumn<int>("codePage");
+    using zipformat::OemNames;
+    QTest::addColumn<int>("which"); // the CodePage setting: cpOEM Always, cpAuto ByHost, cpNone NotMsDos
     QTest::addColumn<int>("host");
     QTest::addColumn<int>("madeBy");
-    QTest::addColumn<bool>("toOem");
     QTest::addColumn<QByteArray>("input");
     QTest::addColumn<QByteArray>("expected");
     const QByteArray oem("caf\x82\\r\x82sum\x82", 11);      // café\résumé in code page 437
     const QByteArray utf8 = QStringLiteral("café\\résumé").toUtf8();
-    QTest::newRow("cpOEM converts any host") << int(cpOEM) << 3 << 20 << false << oem << utf8;
-    QTest::newRow("cpAuto converts MS-DOS") << int(cpAuto) << 0 << 20 << false << oem << utf8;
-    QTest::newRow("cpAuto leaves Unix") << int(cpAuto) << 3 << 20 << false << utf8 << utf8;
-    QTest::newRow("cpNone converts OS/2 HPFS") << int(cpNone) << 6 << 20 << false << oem << utf8;
-    QTest::newRow("cpNone leaves MS-DOS") << int(cpNone) << 0 << 20 << false << utf8 << utf8;
-    QTest::newRow("cpNone converts NTFS 5.0") << int(cpNone) << 11 << 50 << false << oem << utf8;
-    QTest::newRow("cpNone leaves NTFS 2.0") << int(cpNone) << 11 << 20 << false << utf8 << utf8;
-    QTest::newRow("to OEM") << int(cpOEM) << 0 << 20 << true << utf8 << oem;
-    QTest::newRow("box drawing back and forth")
-        << int(cpOEM) << 0 << 20 << false << QByteArray("\xC9\xCD\xBB") << QStringLiteral("╔═╗").toUtf8();
-    QTest::newRow("ASCII untouched") << int(cpOEM) << 0 << 20 << true << QByteArray("dir/a.txt")
+    QTest::newRow("cpOEM converts any host") << int(OemNames::Always) << 3 << 20 << oem << utf8;
+    QTest::newRow("cpAuto converts MS-DOS") << int(OemNames::ByHost) << 0 << 20 << oem << utf8;
+    QTest::newRow("cpAuto leaves Unix") << int(OemNames::ByHost) << 3 << 20 << utf8 << utf8;
+    QTest::newRow("cpNone converts OS/2 HPFS") << int(OemNames::NotMsDos) << 6 << 20 << oem << utf8;
+    QTest::newRow("cpNone leaves MS-DOS") << int(OemNames::NotMsDos) << 0 << 20 << utf8 << utf8;
+    QTest::newRow("cpNone converts NTFS 5.0") << int(OemNames::NotMsDos) << 11 << 50 << oem << utf8;
+    QTest::newRow("cpNone leaves NTFS 2.0") << int(OemNames::NotMsDos) << 11 << 20 << utf8 << utf8;
+    QTest::newRow("box drawing")
+        << int(OemNames::Always) << 0 << 20 << QByteArray("\xC9\xCD\xBB") << QStringLiteral("╔═╗").toUtf8();
+    QTest::newRow("ASCII untouched") << int(OemNames::Always) << 0 << 20 << QByteArray("dir/a.txt")
                                      << QByteArray("dir/a.txt");
 }
 
-void TestArchiver::translateName()
+void TestArchiver::storedNames()
 {
-    QFETCH(int, codePage);
+    // The one rule every reader decodes stored names by.
+    QFETCH(int, which);
     QFETCH(int, host);
     QFETCH(int, madeBy);
-    QFETCH(bool, toOem);
     QFETCH(QByteArray, input);
     QFETCH(QByteArray, expected);
-    TZipArchiver za;
-    za.CodePage = static_cast<CodePageOpts>(codePage);
-    za.LastHostSystem = static_cast<uint8_t>(host);
-    za.LastMadeByVersion = static_cast<uint8_t>(madeBy);
-    QCOMPARE(za.TranslateName(input, toOem), expected);
+    QCOMPARE(QByteArray::fromStdString(zipformat::storedTextToUtf8(input.toStdString(), 0, static_cast<uint8_t>(host),
+                                                                   static_cast<uint8_t>(madeBy),
+                                                                   static_cast<zipformat::OemNames>(which))),
+             expected);
 }
 
 void TestArchiver::pathHelpers()

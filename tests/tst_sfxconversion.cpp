@@ -212,6 +212,12 @@ void TestSfxConversion::failureLeavesEveryFile_data()
     QTest::newRow("exe to zip: output folder gone") << Direction::ExeToZip << noFolder << Outcome::NoWorkFolder << ok;
     QTest::newRow("zip to exe: the check refuses") << Direction::ZipToExe << refused << Outcome::Refused << ok;
     QTest::newRow("exe to zip: the check refuses") << Direction::ExeToZip << refused << Outcome::Refused << ok;
+    // Another run's output took the name while this one worked.
+    const Spoiler outputTaken = [](SfxConversion::Request &request, TZipArchiver &) { request.replaceOutput = false; };
+    QTest::newRow("zip to exe: output taken meanwhile")
+        << Direction::ZipToExe << outputTaken << Outcome::OutputExists << ok;
+    QTest::newRow("exe to zip: output taken meanwhile")
+        << Direction::ExeToZip << outputTaken << Outcome::OutputExists << ok;
     QTest::newRow("zip to exe: stopped") << Direction::ZipToExe << stopped << Outcome::Stopped << ok;
     QTest::newRow("exe to zip: stopped") << Direction::ExeToZip << stopped << Outcome::Stopped << ok;
 }

@@ -28,6 +28,9 @@
 
 #include <cerrno>
 #include <cstring>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
 
 namespace {
 
@@ -198,6 +201,7 @@ private slots:
     void failureWithoutResultCodes();
     void registrationFromTheCommandLine();
     void scriptWithoutADesktopIsNeverStopped();
+    void executableMadeMeanwhileIsAskedAbout();
     void showInFolderOpensTheFolder();
     void signedAsTheSettingsAsk_data();
     void signedAsTheSettingsAsk();
@@ -588,6 +592,37 @@ void TestShellHandler::scriptWithoutADesktopIsNeverStopped()
     const QByteArray made = contents(exe);
     QCOMPARE(run(), (std::pair{1, QString()}));
     QCOMPARE(contents(exe), made);
+}
+
+// Two clicks on the menu at once: the run that finishes second finds the
+// first one's executable and asks (here, without a desktop, no), rather
+// than replace it. The second run is held at the archive's lock, the lock
+// an add takes, while the first one's executable appears.
+void TestShellHandler::executableMadeMeanwhileIsAskedAbout()
+{
+    const QString archive = makeArchive(QStringLiteral("twice.zip"));
+    QVERIFY(!archive.isEmpty());
+    storeShellValues(QStringLiteral("0"), QStringLiteral("1"), QString());
+    const QString folder = QFileInfo(archive).path();
+    const QString exe = folder + QStringLiteral("/twice.exe");
+    const int held = ::open(QFile::encodeName(archive).constData(), O_RDONLY | O_CLOEXEC);
+    QVERIFY(held >= 0);
+    QCOMPARE(::flock(held, LOCK_EX), 0);
+    QProcess process;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    environment.insert(QStringLiteral("PATH"), QStringLiteral("/usr/bin:/bin"));
+    process.setProcessEnvironment(environment);
+    process.start(QStringLiteral(MANTOLE_BIN_DIR "/mantole-shell"), {QStringLiteral("to-exe"), archive});
+    // Its work folder is there: it waits for the lock.
+    QTRY_VERIFY_WITH_TIMEOUT(!QDir(folder).entryList({QStringLiteral(".mantole-*")}, QDir::Dirs | QDir::Hidden).isEmpty(),
+                             30000);
+    QVERIFY(Fixtures::write(exe, "the first run's executable"));
+    ::close(held);
+    QVERIFY(process.waitForFinished(60000));
+    QCOMPARE(process.exitCode(), 1);
+    QVERIFY2(process.readAllStandardError().contains("(no)"), "not asked");
+    QCOMPARE(contents(exe), QByteArray("the first run's executable"));
 }
 
 // The notification's "Show in folder", chosen: the file manager opens the
