@@ -103,8 +103,10 @@ QString PaName::nameProblem() const
     switch (WindowsFileName::check(name)) {
     case WindowsFileName::Problem::Character: {
         const QChar c = WindowsFileName::refusedCharacter(name);
-        const QString shown = c.unicode() < 32 ? QStringLiteral("U+%1").arg(c.unicode(), 4, 16, QLatin1Char('0'))
-                                               : QString(c);
+        const bool invisible = c.unicode() < 32 || c.unicode() == 0x7F;
+        const QString shown = invisible
+            ? QStringLiteral("U+") + QString::number(c.unicode(), 16).toUpper().rightJustified(4, QLatin1Char('0'))
+            : QString(c);
         return languageMessage("Msg_ExeNameCharacter").arg(shown);
     }
     case WindowsFileName::Problem::TrailingDotOrBlank:
@@ -153,7 +155,7 @@ void PaName::writeRegistry() const
     registry.writeString(QStringLiteral("jjmm"), state().DayFirst ? QStringLiteral("1") : QStringLiteral("0"));
     // The file manager's menu writes into this folder, else beside the
     // archive: the box's default, the home folder, is no choice of the user's.
-    const QString folder = AddBackslash(ComboPath->currentText());
+    const QString folder = FilePaths::withSeparator(ComboPath->currentText());
     const bool chosen = m_folderChosen || folder != DefaultHistoryEntry();
     registry.writeString(QStringLiteral("last"), chosen ? folder : QString());
 }
@@ -183,7 +185,7 @@ bool PaName::keepsArchive() const
 
 void PaName::UpdateTop()
 {
-    const QString folder = CbKeepZip->isChecked() ? AddBackslash(ComboPath->currentText()) : folderOf(m_archive);
+    const QString folder = CbKeepZip->isChecked() ? FilePaths::withSeparator(ComboPath->currentText()) : folderOf(m_archive);
     // Lower-case extensions: the names are real files on a system where
     // letter case counts. In place, the engine writes the archive's own
     // name with ".exe" ("my.photos.zip" gives "my.photos.exe"): that is the

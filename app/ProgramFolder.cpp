@@ -1,5 +1,7 @@
 #include "ProgramFolder.h"
 
+#include "FilePaths.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
@@ -8,11 +10,6 @@
 #include <unistd.h>
 
 namespace {
-
-QString withSlash(const QString &folder)
-{
-    return folder.endsWith(QLatin1Char('/')) ? folder : folder + QLatin1Char('/');
-}
 
 bool canWrite(const QString &folder)
 {
@@ -31,13 +28,13 @@ ProgramFolder ProgramFolder::forApplication()
 ProgramFolder ProgramFolder::forFolder(const QString &folder, const QString &userConfig, const QString &userCache)
 {
     ProgramFolder f;
-    f.folder = withSlash(QDir::cleanPath(folder));
+    f.folder = FilePaths::withSeparator(QDir::cleanPath(folder));
     f.defaultIconFile = f.folder + QStringLiteral("icones.dll");
     f.defaultPictureFile = f.folder + QStringLiteral("matrix.gif");
     const bool portable = canWrite(f.folder) && !QFileInfo::exists(f.folder + QLatin1String(kInstalledMark));
-    const QString settingsFolder = portable ? f.folder : withSlash(userConfig);
+    const QString settingsFolder = portable ? f.folder : FilePaths::withSeparator(userConfig);
     f.iniFileName = settingsFolder + QStringLiteral("MANTOLE.INI");
-    f.tmpDir = (portable ? f.folder : withSlash(userCache)) + QStringLiteral("tmp/");
+    f.tmpDir = (portable ? f.folder : FilePaths::withSeparator(userCache)) + QStringLiteral("tmp/");
     if (!portable)
         QDir().mkpath(settingsFolder);
     return f;

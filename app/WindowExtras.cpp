@@ -5,6 +5,7 @@
 #include "TWzdForm.h"
 
 #include "ArgumentUse.h"
+#include "FilePaths.h"
 #include "FonctionsUtiles.h"
 #include "PaEnd.h"
 #include "PaExeZip.h"
@@ -89,7 +90,7 @@ void TWzdForm::dropFiles(const QStringList &files)
         if (currentPage() == paView) {
             // A folder brings all its files.
             const QString fileSpec =
-                QFileInfo(file).isDir() ? AddBackslash(file) + QStringLiteral("*.*") : file;
+                QFileInfo(file).isDir() ? FilePaths::withSeparator(file) + QStringLiteral("*.*") : file;
             ViewPage->ZipAdd(fileSpec);
         }
     }

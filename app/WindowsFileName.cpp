@@ -2,33 +2,23 @@
 
 #include "WindowsFileName.h"
 
-#include <QStringList>
+#include "WindowsNames.h"
 
 namespace {
 
-// Names of devices, which Windows takes for the device even with an
-// extension ("con.txt" is the console).
-bool isDeviceName(const QString &name)
+std::u16string_view viewOf(const QString &name)
 {
-    static const QStringList devices = [] {
-        QStringList names{QStringLiteral("CON"), QStringLiteral("PRN"), QStringLiteral("AUX"), QStringLiteral("NUL")};
-        for (int n = 1; n <= 9; ++n)
-            names << QStringLiteral("COM%1").arg(n) << QStringLiteral("LPT%1").arg(n);
-        return names;
-    }();
-    const QString stem = name.left(name.indexOf(QLatin1Char('.'))).trimmed();
-    return devices.contains(stem, Qt::CaseInsensitive);
+    return {reinterpret_cast<const char16_t *>(name.utf16()), static_cast<size_t>(name.size())};
 }
 
 } // namespace
 
 QChar WindowsFileName::refusedCharacter(const QString &name)
 {
-    static const QString refused = QStringLiteral("\\/:*?\"<>|");
     for (const QChar c : name)
-        if (c.unicode() < 32 || refused.contains(c))
+        if (c == QLatin1Char('/') || c == QLatin1Char('\\'))
             return c;
-    return QChar();
+    return QChar(zipformat::windowsRefusedCharacter(viewOf(name)));
 }
 
 WindowsFileName::Problem WindowsFileName::check(const QString &name)
@@ -39,7 +29,7 @@ WindowsFileName::Problem WindowsFileName::check(const QString &name)
         return Problem::Character;
     if (name.endsWith(QLatin1Char('.')) || name.endsWith(QLatin1Char(' ')))
         return Problem::TrailingDotOrBlank;
-    if (isDeviceName(name))
+    if (zipformat::isWindowsDeviceName(viewOf(name)))
         return Problem::DeviceName;
     return Problem::None;
 }

@@ -109,12 +109,6 @@ QString TZipArchiver::SlashToBackslash(const QString &text)
     return out;
 }
 
-QString TZipArchiver::WithTrailingBackslash(const QString &folder)
-{
-    // Folders end in the platform's separator.
-    return folder.endsWith('/') ? folder : folder + '/';
-}
-
 bool TZipArchiver::IsExistingFolder(const QString &path)
 {
     return !path.isEmpty() && QFileInfo(path).isDir();

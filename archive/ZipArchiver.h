@@ -218,7 +218,6 @@ public:
 
     // ---- Names and files ----
     static QString SlashToBackslash(const QString &text);
-    static QString WithTrailingBackslash(const QString &folder);
     static bool IsExistingFolder(const QString &path);
     // -1 when no file has the name (wildcards allowed), else 0 on success or
     // the number of files that could not be deleted.

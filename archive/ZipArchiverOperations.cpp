@@ -4,6 +4,7 @@
 
 #include "ArchiveLock.h"
 #include "FileIdentity.h"
+#include "FilePaths.h"
 #include "LibraryRequest.h"
 #include "PendingFile.h"
 #include "SfxResult.h"
@@ -52,7 +53,7 @@ void TZipArchiver::ExtractEntries()
     bool ready = true;
     if (LastDisk != 0) {
         // Volumes are joined into one temporary archive first.
-        joined = WithTrailingBackslash(TempDir.isEmpty() ? QDir::tempPath() : TempDir);
+        joined = FilePaths::withSeparator(TempDir.isEmpty() ? QDir::tempPath() : TempDir);
         ready = ReadSpan(m_zipFileName, joined) == 0;
         UnzipBusy = true; // ReadSpan clears it on its way out
         archive = joined;

@@ -4,6 +4,7 @@
 
 #include "ZipArchiver.h"
 
+#include "FilePaths.h"
 #include "OemCodePage.h"
 #include "PendingFile.h"
 #include "VolumeProbe.h"
@@ -243,7 +244,7 @@ int TZipArchiver::ReadSpan(const QString &source, QString &target)
                 throw EZipArchiver::CreateById(ZipMessages::OutputCreateFailed, true);
             OutHandle.setFileName(pending->device().fileName());
         } else {
-            QTemporaryFile unique(WithTrailingBackslash(target.isEmpty() ? QStringLiteral(".") : target)
+            QTemporaryFile unique(FilePaths::withSeparator(target.isEmpty() ? QStringLiteral(".") : target)
                                   + QStringLiteral("zipXXXXXX.zip"));
             unique.setAutoRemove(false);
             if (!unique.open())

@@ -1,5 +1,7 @@
 #include "VolumeProbe.h"
 
+#include "FilePaths.h"
+
 #include <QFile>
 #include <QFileInfo>
 #include <QStorageInfo>
@@ -39,11 +41,6 @@ bool isRemovableDevice(const QByteArray &device)
     return false;
 }
 
-QString withTrailingSlash(const QString &path)
-{
-    return path.endsWith('/') ? path : path + '/';
-}
-
 // The file system mounted at root itself. Asked about a plain folder,
 // QStorageInfo answers for the file system holding it: after a disk is taken
 // out, the folder it was mounted at may stay behind on the root file system.
@@ -54,7 +51,7 @@ std::optional<QStorageInfo> mountedAt(const QString &root)
         return std::nullopt;
     QStorageInfo storage(folder);
     if (!storage.isValid() || !storage.isReady()
-        || withTrailingSlash(storage.rootPath()) != withTrailingSlash(folder))
+        || FilePaths::withSeparator(storage.rootPath()) != FilePaths::withSeparator(folder))
         return std::nullopt;
     return storage;
 }
@@ -77,7 +74,7 @@ QString labelFromFileSystem(const QString &root)
 QString VolumeProbe::rootOf(const QString &absolutePath) const
 {
     const QStorageInfo storage(QFileInfo(absolutePath).absolutePath());
-    return storage.isValid() ? withTrailingSlash(storage.rootPath()) : QString();
+    return storage.isValid() ? FilePaths::withSeparator(storage.rootPath()) : QString();
 }
 
 bool VolumeProbe::isPresent(const QString &root) const
@@ -125,7 +122,7 @@ QStringList VolumeProbe::removableRoots() const
     for (const QStorageInfo &volume : QStorageInfo::mountedVolumes()) {
         if (!volume.isValid() || !volume.isReady())
             continue;
-        const QString root = withTrailingSlash(volume.rootPath());
+        const QString root = FilePaths::withSeparator(volume.rootPath());
         const DriveType type = driveType(root);
         if ((type == DriveType::Removable || type == DriveType::CdRom) && !roots.contains(root))
             roots << root;
@@ -147,7 +144,7 @@ QStringList VolumeProbe::driveRoots()
         const bool disk = device.startsWith("/dev/") && !device.startsWith("/dev/loop");
         if (!volume.isValid() || !(disk || isNetworkFileSystem(volume.fileSystemType())))
             continue;
-        const QString root = withTrailingSlash(volume.rootPath());
+        const QString root = FilePaths::withSeparator(volume.rootPath());
         if (!roots.contains(root))
             roots << root;
     }

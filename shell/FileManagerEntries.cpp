@@ -1,5 +1,6 @@
 #include "FileManagerEntries.h"
 
+#include "FilePaths.h"
 #include "ShellTexts.h"
 
 #include <QDir>
@@ -14,11 +15,6 @@ namespace {
 
 const QString kMark = QStringLiteral("X-Mantole-Entry");
 const QString kThunarIdPrefix = QStringLiteral("mantole-");
-
-QString withSlash(const QString &folder)
-{
-    return folder.endsWith('/') ? folder : folder + '/';
-}
 
 // One argument of a desktop entry's Exec line: always quoted (a program
 // folder may hold spaces), with the quoting rules' escapes, and "%"
@@ -212,7 +208,7 @@ ShellMenuTexts ShellMenuTexts::fromLanguageFile(const QString &fileName)
 }
 
 FileManagerEntries::FileManagerEntries(const QString &dataHome, const QString &configHome)
-    : m_data(withSlash(dataHome)), m_config(withSlash(configHome))
+    : m_data(FilePaths::withSeparator(dataHome)), m_config(FilePaths::withSeparator(configHome))
 {
 }
 
@@ -280,7 +276,7 @@ bool FileManagerEntries::install(const QString &programFolder, const ShellMenuTe
     m_error.clear();
     m_unreadableThunarFile.clear();
     uninstall();
-    const QString folder = withSlash(programFolder);
+    const QString folder = FilePaths::withSeparator(programFolder);
     if (!writeMenus(folder, texts, {}, true))
         return false;
 
@@ -319,7 +315,7 @@ bool FileManagerEntries::installForAllUsers(const QString &programFolder, const 
                                             const QList<LocalizedMenuTexts> &translations)
 {
     m_error.clear();
-    return writeMenus(withSlash(programFolder), texts, translations, false);
+    return writeMenus(FilePaths::withSeparator(programFolder), texts, translations, false);
 }
 
 bool FileManagerEntries::writeMenus(const QString &programFolder, const ShellMenuTexts &texts,

@@ -20,11 +20,6 @@
 
 namespace {
 
-QString withSlash(const QString &folder)
-{
-    return folder.isEmpty() || folder.endsWith(QLatin1Char('/')) ? folder : folder + QLatin1Char('/');
-}
-
 // The engine's messages, kept to be told with the failure they explain.
 class CollectingHost final : public ArchiverHost {
 public:
@@ -97,7 +92,7 @@ ShellHandlerSettings ShellHandlerSettings::load(const QString &ownFolder)
         return known ? store.readString(QLatin1String(name)) : std::nullopt;
     };
     const QString path = value("pathorlume").value_or(QString());
-    s.programFolder = withSlash(path.isEmpty() || !QFileInfo(path).isDir() ? ownFolder : path);
+    s.programFolder = FilePaths::withSeparator(path.isEmpty() || !QFileInfo(path).isDir() ? ownFolder : path);
     s.datePrefix = value("date").value_or(QStringLiteral("1")) != QLatin1String("0");
     s.dayFirst = value("jjmm").value_or(QStringLiteral("1")) != QLatin1String("0");
     s.lastFolder = value("last").value_or(QString()).trimmed();
@@ -122,7 +117,7 @@ QString ShellHandler::executableFor(const QString &archive) const
 {
     const QFileInfo source(archive);
     const QString folder = m_settings.lastFolder.isEmpty() ? source.absolutePath() : m_settings.lastFolder;
-    return withSlash(folder) + DatePrefixText(m_settings.dayFirst, m_settings.datePrefix)
+    return FilePaths::withSeparator(folder) + DatePrefixText(m_settings.dayFirst, m_settings.datePrefix)
         + FilePaths::withExtension(source.fileName(), QStringLiteral(".exe"));
 }
 

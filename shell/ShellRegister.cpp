@@ -1,13 +1,9 @@
 #include "ShellRegister.h"
 
+#include "FilePaths.h"
 #include "RegistryStore.h"
 
 namespace {
-
-QString withSlash(const QString &folder)
-{
-    return folder.endsWith('/') ? folder : folder + '/';
-}
 
 QString classKey()
 {
@@ -45,7 +41,7 @@ void writeDefault(RegistryStore &store, const QString &value)
 
 QString HandlerPath(const QString &programFolder)
 {
-    return withSlash(programFolder) + ShellKeys::HandlerName;
+    return FilePaths::withSeparator(programFolder) + ShellKeys::HandlerName;
 }
 
 void ShellRegister(RegistryStore &store, const QString &programFolder)
@@ -59,7 +55,7 @@ void ShellRegister(RegistryStore &store, const QString &programFolder)
     open(store, handlerKey(QStringLiteral("Folder")), QString());
     open(store, handlerKey(QStringLiteral("*")), QString());
     open(store, ShellKeys::ProgKey, QStringLiteral("pathorlume"));
-    store.writeString(QStringLiteral("pathorlume"), withSlash(programFolder));
+    store.writeString(QStringLiteral("pathorlume"), FilePaths::withSeparator(programFolder));
     store.writeString(QStringLiteral("zip2exeshell"), QStringLiteral("1"));
 }
 

@@ -4,6 +4,8 @@
 
 #include "Extractor.h"
 
+#include "WindowsNames.h"
+
 #include "AesBackend.h"
 #include "EntryDecoder.h"
 #include "StubFiles.h"
@@ -14,21 +16,6 @@
 using namespace zipformat;
 
 namespace {
-
-bool isDeviceName(const std::wstring &component)
-{
-    std::wstring stem = component.substr(0, component.find(L'.'));
-    while (!stem.empty() && (stem.back() == L' '))
-        stem.pop_back();
-    for (wchar_t &c : stem)
-        c = static_cast<wchar_t>(towupper(c));
-    static const wchar_t *const kDevices[] = {L"CON", L"PRN", L"AUX", L"NUL", L"CONIN$", L"CONOUT$"};
-    for (const wchar_t *d : kDevices)
-        if (stem == d)
-            return true;
-    return stem.size() == 4 && (stem.compare(0, 3, L"COM") == 0 || stem.compare(0, 3, L"LPT") == 0)
-        && stem[3] >= L'1' && stem[3] <= L'9';
-}
 
 size_t rootLength(const std::wstring &path)
 {
@@ -213,7 +200,7 @@ std::wstring Extractor::safeRelativePath(const std::wstring &name)
         if (!part.empty() && part != L".") {
             while (!part.empty() && (part.back() == L'.' || part.back() == L' '))
                 part.pop_back();
-            if (part.empty() || isDeviceName(part))
+            if (part.empty() || zipformat::isWindowsDeviceName(std::wstring_view(part)))
                 return std::wstring();
             if (characterNotAllowed(part) != 0)
                 return std::wstring();
@@ -228,11 +215,7 @@ std::wstring Extractor::safeRelativePath(const std::wstring &name)
 
 wchar_t Extractor::characterNotAllowed(const std::wstring &name)
 {
-    for (wchar_t c : name)
-        if (c < 32 || c == 0x7F || c == L'<' || c == L'>' || c == L'"' || c == L'|' || c == L'?' || c == L'*'
-            || c == L':')
-            return c;
-    return 0;
+    return zipformat::windowsRefusedCharacter(std::wstring_view(name));
 }
 
 bool Extractor::makeFolders(const std::wstring &relative, bool includingLast)

@@ -1,5 +1,6 @@
 #include "ComboHistory.h"
 
+#include "FilePaths.h"
 #include "FonctionsUtiles.h"
 #include "PrivateProfile.h"
 #include "VolumeProbe.h"
@@ -107,5 +108,5 @@ void ResetComboToDrives(QComboBox *combo)
 
 QString DefaultHistoryEntry()
 {
-    return AddBackslash(QDir::homePath());
+    return FilePaths::withSeparator(QDir::homePath());
 }

@@ -116,11 +116,6 @@ QString DatePrefixText(bool dayFirst, bool enabled, const QDate &today)
     return dayFirst ? day + month : month + day;
 }
 
-QString AddBackslash(const QString &path)
-{
-    return FilePaths::withSeparator(path);
-}
-
 void WaitWithMessages(double milliseconds)
 {
     QElapsedTimer timer;

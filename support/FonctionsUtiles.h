@@ -22,9 +22,6 @@ QString SizeText(int64_t bytes, const QString &units, const QLocale &locale = QL
 int64_t FileSizeOf(const QString &path);
 // Today's day and month as DDMM (day first) or MMDD; empty when not enabled.
 QString DatePrefixText(bool dayFirst, bool enabled, const QDate &today = QDate::currentDate());
-// The path with the platform's separator appended, unless it is empty or
-// already ends in one.
-QString AddBackslash(const QString &path);
 // Processes user-interface events, at least once, until the time has passed.
 void WaitWithMessages(double milliseconds);
 

@@ -2,6 +2,7 @@
 
 #include "EntryName.h"
 #include "ScriptedHost.h"
+#include "FilePaths.h"
 #include "ZipArchiver.h"
 #include "ZipMessages.h"
 
@@ -329,8 +330,8 @@ void TestArchiver::storedNames()
 void TestArchiver::pathHelpers()
 {
     QCOMPARE(TZipArchiver::SlashToBackslash(QStringLiteral("a/b/c.txt")), QStringLiteral("a\\b\\c.txt"));
-    QCOMPARE(TZipArchiver::WithTrailingBackslash(QStringLiteral("/tmp")), QStringLiteral("/tmp/"));
-    QCOMPARE(TZipArchiver::WithTrailingBackslash(QStringLiteral("/tmp/")), QStringLiteral("/tmp/"));
+    QCOMPARE(FilePaths::withSeparator(QStringLiteral("/tmp")), QStringLiteral("/tmp/"));
+    QCOMPARE(FilePaths::withSeparator(QStringLiteral("/tmp/")), QStringLiteral("/tmp/"));
     QTemporaryDir dir;
     QVERIFY(TZipArchiver::IsExistingFolder(dir.path()));
     QVERIFY(!TZipArchiver::IsExistingFolder(QString()));

@@ -111,9 +111,9 @@ void TestFonctionsUtiles::datePrefix()
 
 void TestFonctionsUtiles::addBackslash()
 {
-    QCOMPARE(AddBackslash(QStringLiteral("/home/user")), QStringLiteral("/home/user/"));
-    QCOMPARE(AddBackslash(QStringLiteral("/")), QStringLiteral("/"));
-    QCOMPARE(AddBackslash(QString()), QString());
+    QCOMPARE(FilePaths::withSeparator(QStringLiteral("/home/user")), QStringLiteral("/home/user/"));
+    QCOMPARE(FilePaths::withSeparator(QStringLiteral("/")), QStringLiteral("/"));
+    QCOMPARE(FilePaths::withSeparator(QString()), QString());
 }
 
 void TestFonctionsUtiles::fileSizeOf()

@@ -191,6 +191,11 @@ void TestPageChecks::executableName_data()
     QTest::newRow("COM1") << "COM1" << "Msg_ExeNameDevice" << "COM1";
     QTest::newRow("LPT9") << "Lpt9" << "Msg_ExeNameDevice" << "Lpt9";
     QTest::newRow("device with an extension") << "aux.setup" << "Msg_ExeNameDevice" << "aux";
+    // The stub refuses these too: the same rule on both sides.
+    QTest::newRow("console input") << "conin$" << "Msg_ExeNameDevice" << "conin$";
+    QTest::newRow("console output") << "CONOUT$.log" << "Msg_ExeNameDevice" << "CONOUT$";
+    QTest::newRow("COM0 is a name") << "COM0" << "" << "";
+    QTest::newRow("DEL") << QStringLiteral("a\x7F" "b") << "Msg_ExeNameCharacter" << "U+007F";
 }
 
 void TestPageChecks::executableName()
