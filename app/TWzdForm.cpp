@@ -16,6 +16,7 @@
 #include "PageWidgets.h"
 #include "PrivateProfile.h"
 #include "RegistryStore.h"
+#include "ShippedLanguages.h"
 #include "TLanguage.h"
 #include "TNotebook.h"
 #include "TitleBand.h"
@@ -406,9 +407,11 @@ void TWzdForm::applyLanguage(const QString &name)
 
 std::vector<std::pair<QAction *, QString>> TWzdForm::languageMenuItems() const
 {
-    return {{MnuFrench, QStringLiteral("French")},    {MnuEnglish, QStringLiteral("English")},
-            {MnuDeutsch, QStringLiteral("Deutsch")},  {mnuItalian, QStringLiteral("italiano")},
-            {mnuSpanish, QStringLiteral("espanol")}, {MnuCustom, QStringLiteral("custom")}};
+    const auto named = [](const char *code) {
+        return QString::fromLatin1(ShippedLanguages::byCode(QLatin1String(code))->name);
+    };
+    return {{MnuFrench, named("fr")},   {MnuEnglish, named("en")}, {MnuDeutsch, named("de")},
+            {mnuItalian, named("it")}, {mnuSpanish, named("es")}, {MnuCustom, QStringLiteral("custom")}};
 }
 
 void TWzdForm::loadQtTranslation(const QString &languageName)

@@ -13,6 +13,7 @@
 #include "PaView.h"
 #include "PaZip.h"
 #include "PrivateProfile.h"
+#include "ShippedLanguages.h"
 #include "TAbout.h"
 #include "TLanguage.h"
 #include "TNotebook.h"
@@ -199,13 +200,8 @@ int TWzdForm::helpTopicOfPage(Page page)
 void TWzdForm::chooseHelpFile(const QString &languageName)
 {
     // A language without its own page falls back to the English one.
-    static const std::pair<const char *, const char *> pages[] = {
-        {"french", "velmorak.html"}, {"deutsch", "velmorak_d.html"}, {"english", "velmorak_e.html"},
-        {"italiano", "velmorak_i.html"}, {"espanol", "velmorak_s.html"}};
-    QString page = QStringLiteral("velmorak_e.html");
-    for (const auto &[name, file] : pages)
-        if (languageName.compare(QLatin1String(name), Qt::CaseInsensitive) == 0)
-            page = QLatin1String(file);
+    const ShippedLanguage *language = ShippedLanguages::byName(languageName);
+    QString page = language ? QLatin1String(language->helpPage) : QStringLiteral("velmorak_e.html");
     if (!QFileInfo::exists(Paths.folder + page))
         page = QStringLiteral("velmorak_e.html");
     m_helpFile = page;

@@ -2,6 +2,7 @@
 
 #include "CliFiles.h"
 #include "ControlCharacters.h"
+#include "JsonText.h"
 #include "TerminalHost.h"
 #include "ZipArchiver.h"
 
@@ -93,30 +94,6 @@ public:
 private:
     std::string m_buffer;
 };
-
-std::string jsonString(std::string_view text)
-{
-    std::string out = "\"";
-    for (const char c : text) {
-        const auto u = static_cast<unsigned char>(c);
-        if (c == '"' || c == '\\') {
-            out += '\\';
-            out += c;
-        } else if (u < 0x20) {
-            char escaped[8];
-            std::snprintf(escaped, sizeof escaped, "\\u%04x", u);
-            out += escaped;
-        } else {
-            out += c;
-        }
-    }
-    return out + '"';
-}
-
-std::string jsonString(const QString &text)
-{
-    return jsonString(std::string_view(text.toStdString()));
-}
 
 const char *jsonBool(bool value)
 {

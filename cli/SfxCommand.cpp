@@ -10,6 +10,7 @@
 #include "IconExtractor.h"
 #include "IconLibrary.h"
 #include "Interruption.h"
+#include "JsonText.h"
 #include "LanguageFilePath.h"
 #include "LocaleLanguage.h"
 #include "PeImage.h"
@@ -197,20 +198,6 @@ QStringList optionNames(SFXOpts options)
         if (options.contains(static_cast<SFXOptsEnum>(i)))
             names.append(QLatin1String(kNames[i]));
     return names;
-}
-
-QString jsonText(const QString &text)
-{
-    QString out = QStringLiteral("\"");
-    for (QChar c : text) {
-        if (c == '"' || c == '\\')
-            out += '\\' + QString(c);
-        else if (c.unicode() < 0x20)
-            out += QStringLiteral("\\u%1").arg(c.unicode(), 4, 16, QChar('0'));
-        else
-            out += c;
-    }
-    return out + '"';
 }
 
 // What the executable's resources say besides its options: its version

@@ -1,6 +1,7 @@
 #include "LanguageFilePath.h"
 
 #include "FilePaths.h"
+#include "ShippedLanguages.h"
 
 #include <QCoreApplication>
 
@@ -23,13 +24,8 @@ QString LanguageFilePath(const QString &languageName, const QString &programFold
 
 QString LanguageCode(const QString &languageName)
 {
-    static const std::pair<const char *, const char *> codes[] = {
-        {"french", "fr"}, {"english", "en"}, {"deutsch", "de"}, {"italiano", "it"}, {"espanol", "es"}};
-    const QString name = languageName.toLower();
-    for (const auto &[known, code] : codes)
-        if (name == QLatin1String(known))
-            return QLatin1String(code);
-    return QString();
+    const ShippedLanguage *language = ShippedLanguages::byName(languageName);
+    return language ? QLatin1String(language->code) : QString();
 }
 
 QString BuiltInEnglishFile()

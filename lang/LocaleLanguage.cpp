@@ -2,6 +2,8 @@
 
 #include "LocaleLanguage.h"
 
+#include "ShippedLanguages.h"
+
 #include <QStringList>
 
 namespace {
@@ -17,13 +19,8 @@ QString languagePart(const QString &locale)
 
 QString nameOf(const QString &language)
 {
-    static const std::pair<const char *, const char *> names[] = {{"fr", "French"},   {"en", "English"},
-                                                                  {"de", "Deutsch"},  {"it", "italiano"},
-                                                                  {"es", "espanol"}};
-    for (const auto &[code, name] : names)
-        if (language == QLatin1String(code))
-            return QLatin1String(name);
-    return QString();
+    const ShippedLanguage *shipped = ShippedLanguages::byCode(language);
+    return shipped ? QLatin1String(shipped->name) : QString();
 }
 
 QString messagesLocale(const QProcessEnvironment &environment)

@@ -12,6 +12,7 @@
 #include "ProgramFolder.h"
 #include "RegistryStore.h"
 #include "ShellHandler.h"
+#include "ShippedLanguages.h"
 #include "VersionInfo.h"
 #include "ZipMessages.h"
 
@@ -81,8 +82,10 @@ int registration(const QString &option)
 int allUsersRegistration(const QString &dataFolder, const QString &programFolder)
 {
     QList<LocalizedMenuTexts> translations;
-    for (const QString &language : {QStringLiteral("french"), QStringLiteral("deutsch"), QStringLiteral("italiano"),
-                                   QStringLiteral("espanol")}) {
+    for (const ShippedLanguage &shipped : ShippedLanguages::kAll) {
+        const QString language = QLatin1String(shipped.name);
+        if (language == QLatin1String("English"))
+            continue; // the menus' own texts
         const QString file = LanguageFilePath(language);
         if (!QFileInfo(file).isFile()) {
             std::fprintf(stderr, "mantole-shell: the language file %s is missing\n", qPrintable(file));
