@@ -5,6 +5,7 @@
 
 #include "FileIdentity.h"
 #include "FilePaths.h"
+#include "PasswordForms.h"
 #include "PeImage.h"
 #include "PeLayout.h"
 #include "PendingFile.h"
@@ -25,23 +26,16 @@ namespace {
 // Where a program can hold its icons; a stub is far smaller.
 constexpr int64_t kLargestProgramForIcons = 64 * 1024 * 1024;
 
-// Windows code page 1252 where it differs from Latin-1: bytes 0x80 to 0x9F
-// hold printable characters there (the five bytes it leaves undefined keep
-// their C1 code points, as Windows itself converts them).
-constexpr char16_t kCp1252From80[32] = {
-    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
-    0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0x008D, 0x017D, 0x008F,
-    0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
-    0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178,
-};
-
+// Windows code page 1252; the five bytes it leaves undefined keep their C1
+// code points, as Windows itself converts them.
 QString fromWindows1252(const std::string &bytes)
 {
     QString text;
     text.reserve(static_cast<qsizetype>(bytes.size()));
     for (const char c : bytes) {
         const auto b = static_cast<unsigned char>(c);
-        text += QChar(b >= 0x80 && b < 0xA0 ? kCp1252From80[b - 0x80] : char16_t(b));
+        const char16_t mapped = b >= 0x80 ? zipformat::kCp1252UpperHalf[b - 0x80] : char16_t(b);
+        text += QChar(mapped != 0 ? mapped : char16_t(b));
     }
     return text;
 }

@@ -106,12 +106,6 @@ QString PaView::languageMessage(const char *key) const
     return m_lg.ReadMessage(QLatin1String(key));
 }
 
-QString PaView::pageText(const char *key, const char *english) const
-{
-    const QString text = languageMessage(key);
-    return text == QLatin1String(key) ? QLatin1String(english) : text;
-}
-
 bool PaView::eventFilter(QObject *watched, QEvent *event)
 {
     // The labels beside the buttons act as the buttons.
@@ -200,7 +194,7 @@ void PaView::AddClick()
 void PaView::ZipAdd(const QString &fileSpec)
 {
     if (m_za.ZipFileName().isEmpty()) {
-        m_host.error(pageText("Msg_OpenZipFirst", "Error - open a zip file first"));
+        m_host.error(languageMessage("Msg_OpenZipFirst"));
         return;
     }
     if (!m_host.confirm(languageMessage("Msg_AddThisFile") + QStringLiteral("[ ") + fileSpec + QStringLiteral(" ]")))
@@ -224,7 +218,7 @@ void PaView::ZipAdd(const QString &fileSpec)
 void PaView::Delete()
 {
     if (m_za.Count() == 0) {
-        m_host.error(pageText("Msg_NoFilesToDelete", "Error - no files to delete"));
+        m_host.error(languageMessage("Msg_NoFilesToDelete"));
         return;
     }
     // The selected rows in the order shown; the status row is never an entry.
@@ -237,12 +231,12 @@ void PaView::Delete()
         if (!GridModel->isStatusRow(row))
             names << GridModel->nameAt(row);
     if (names.isEmpty()) {
-        m_host.error(pageText("Msg_NoFilesSelected", "Error - no files selected"));
+        m_host.error(languageMessage("Msg_NoFilesSelected"));
         return;
     }
     // Asked only once there is something to delete, with how much.
     if (!m_host.confirm(languageMessage("Msg_AskDelFiles") + QLatin1Char('\n')
-                        + pageText("Msg_AskDelCount", "Files selected: ") + QString::number(names.size())))
+                        + languageMessage("Msg_AskDelCount") + QString::number(names.size())))
         return;
     m_za.setFSpecArgs(names);
     QElapsedTimer clock;

@@ -51,9 +51,6 @@ private:
     void StringGrid1DblClick(const QModelIndex &index);
     void AddClick();
     void Delete();
-    // The page's own texts: looked up in the language file, English when
-    // the file does not have them.
-    QString pageText(const char *key, const char *english) const;
     QString languageMessage(const char *key) const;
 
     TZipArchiver &m_za;
