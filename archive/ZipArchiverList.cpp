@@ -63,8 +63,7 @@ std::optional<PeImage::DataEntry> signatureFollows(BufferedFile &in, int64_t arc
 // Who signed it, as its signature says; nullopt when that cannot be read.
 std::optional<QString> signerOf(BufferedFile &in, const PeImage::DataEntry &table)
 {
-    constexpr quint32 kMaxTableRead = 1024 * 1024; // a signature with its chain takes a few KB
-    if (table.size > kMaxTableRead || !in.seek(table.rva))
+    if (table.size > AuthenticodeSignature::kLargestTableRead || !in.seek(table.rva))
         return std::nullopt;
     QByteArray bytes(static_cast<qsizetype>(table.size), '\0');
     if (in.read(bytes.data(), table.size) < table.size)

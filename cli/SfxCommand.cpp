@@ -278,7 +278,7 @@ struct SignatureDetails {
 
 SignatureDetails signatureDetails(QFile &file, const PeImage &headers)
 {
-    constexpr quint32 kLargestTable = 1024 * 1024; // a signature with its chain takes a few KB
+    constexpr quint32 kLargestTable = AuthenticodeSignature::kLargestTableRead;
     SignatureDetails details;
     const PeImage::DataEntry table = headers.certificateTable();
     if (table.size == 0 || !file.seek(table.rva))

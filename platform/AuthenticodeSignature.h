@@ -14,6 +14,9 @@
 
 class AuthenticodeSignature {
 public:
+    // The most of a certificate table read to name the signer: a signature
+    // with its chain takes a few KB; a larger table is not read.
+    static constexpr quint32 kLargestTableRead = 1024 * 1024;
     // The signer's common name (OID 2.5.4.3), control characters escaped;
     // nullopt when the table holds no signature that can be read this far.
     static std::optional<QString> signerName(const QByteArray &certificateTable);

@@ -48,6 +48,10 @@ std::optional<PeImage> PeImage::parse(const QByteArray &file)
     ByteCursor optional = cursorAt(file, optionalAt);
     const quint16 magic = optional.u16();
     const qint64 directoriesAt = magic == kPe32PlusMagic ? 112 : 96;
+    image.m_headers.optionalAt = optionalAt;
+    image.m_headers.sectionTableAt = optionalAt + optionalSize;
+    if ((magic == kPe32Magic || magic == kPe32PlusMagic) && optionalSize >= directoriesAt)
+        image.readDirectories(directoriesAt, optionalSize);
     if (magic == kPe32Magic || magic == kPe32PlusMagic) {
         ByteCursor dir = cursorAt(file, optionalAt + directoriesAt + 8 * kResourceDirectoryIndex);
         if (directoriesAt + 8 * (kResourceDirectoryIndex + 1) <= optionalSize)
@@ -67,7 +71,8 @@ std::optional<PeImage> PeImage::parse(const QByteArray &file)
         s.virtualAddress = table.u32();
         s.rawSize = table.u32();
         s.rawPointer = table.u32();
-        table.skip(16);
+        table.skip(12);
+        s.characteristics = table.u32();
         if (!table.ok())
             return std::nullopt;
         s.name = QByteArray(reinterpret_cast<const char *>(name), 8);
@@ -76,6 +81,28 @@ std::optional<PeImage> PeImage::parse(const QByteArray &file)
         image.m_sections.push_back(s);
     }
     return image;
+}
+
+void PeImage::readDirectories(qint64 directoriesOffset, quint16 optionalSize)
+{
+    const qint64 optionalAt = m_headers.optionalAt;
+    ByteCursor alignments = cursorAt(m_file, optionalAt + 32);
+    m_headers.sectionAlignment = alignments.u32();
+    m_headers.fileAlignment = alignments.u32();
+    ByteCursor count = cursorAt(m_file, optionalAt + directoriesOffset - 4);
+    const quint32 declared = std::min<quint32>(count.u32(), quint32(optionalSize - directoriesOffset) / 8);
+    if (!alignments.ok() || !count.ok())
+        return;
+    m_headers.directoriesAt = optionalAt + directoriesOffset;
+    ByteCursor entries = cursorAt(m_file, m_headers.directoriesAt);
+    for (quint32 i = 0; i < declared; ++i) {
+        DataEntry entry;
+        entry.rva = entries.u32();
+        entry.size = entries.u32();
+        if (!entries.ok())
+            break;
+        m_directories.push_back(entry);
+    }
 }
 
 const PeImage::Section *PeImage::sectionAt(quint32 rva) const

@@ -17,6 +17,7 @@ public:
         quint32 virtualAddress = 0;
         quint32 rawSize = 0;
         quint32 rawPointer = 0;
+        quint32 characteristics = 0;
     };
     struct DirectoryEntry {
         quint32 nameOrId = 0;
@@ -29,6 +30,14 @@ public:
         quint32 rva = 0;
         quint32 size = 0;
     };
+    // Where the headers lie, for a writer that changes them.
+    struct Headers {
+        qint64 optionalAt = 0;     // the optional header's file offset
+        qint64 directoriesAt = 0;  // the data directory's; 0 when the optional header is not understood
+        qint64 sectionTableAt = 0;
+        quint32 sectionAlignment = 0;
+        quint32 fileAlignment = 0;
+    };
 
     static constexpr quint32 kIconType = 3;
     static constexpr quint32 kIconGroupType = 14;
@@ -38,7 +47,12 @@ public:
     static std::optional<PeImage> parse(const QByteArray &file);
 
     const QByteArray &bytes() const { return m_file; }
+    // In the section table's order.
     const std::vector<Section> &sections() const { return m_sections; }
+    const Headers &headers() const { return m_headers; }
+    // The data directory's entries, as many as the header both declares and
+    // holds.
+    const std::vector<DataEntry> &directories() const { return m_directories; }
     // The section whose addresses hold the RVA, if any.
     const Section *sectionAt(quint32 rva) const;
     // The resource table's RVA from the optional header's data directory.
@@ -62,6 +76,7 @@ public:
     QByteArray iconFile(int index) const;
 
 private:
+    void readDirectories(qint64 directoriesOffset, quint16 optionalSize);
     const Section *resourceSection() const;
     std::optional<DataEntry> firstLanguage(const DirectoryEntry &entry) const;
     QByteArray resourceBytes(const DataEntry &data) const;
@@ -69,6 +84,8 @@ private:
 
     QByteArray m_file;
     std::vector<Section> m_sections;
+    Headers m_headers;
+    std::vector<DataEntry> m_directories;
     quint32 m_resourceRva = 0;
     DataEntry m_certificateTable;
 };

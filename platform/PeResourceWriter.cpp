@@ -1,6 +1,5 @@
 #include "PeResourceWriter.h"
 
-#include "ByteCursor.h"
 #include "LittleEndianBytes.h"
 #include "PeImage.h"
 #include "PeResourceTree.h"
@@ -8,14 +7,11 @@
 #include <algorithm>
 #include <vector>
 
-using zipformat::ByteCursor;
 using LittleEndianBytes::get32;
 using LittleEndianBytes::put32;
 
 namespace {
 
-constexpr quint16 kPe32Magic = 0x10B;
-constexpr quint16 kPe32PlusMagic = 0x20B;
 constexpr int kSectionHeaderSize = 40;
 constexpr int kResourceDirectory = 2;
 constexpr int kCertificateDirectory = 4; // holds a file offset, not an RVA
@@ -23,8 +19,6 @@ constexpr int kRelocationDirectory = 5;
 
 // Offsets in the optional header, the same for PE32 and PE32+.
 constexpr int kInitializedDataAt = 8;
-constexpr int kSectionAlignmentAt = 32;
-constexpr int kFileAlignmentAt = 36;
 constexpr int kSizeOfImageAt = 56;
 constexpr int kChecksumAt = 64;
 
@@ -74,45 +68,32 @@ struct Layout {
 
     std::optional<QString> read(const QByteArray &image)
     {
-        if (image.size() < 64 || image[0] != 'M' || image[1] != 'Z')
+        const std::optional<PeImage> pe = PeImage::parse(image);
+        if (!pe)
             return QStringLiteral("the stub is no Windows program");
-        const quint32 peAt = get32(image, 60);
-        ByteCursor file(image.constData(), size_t(image.size()));
-        file.skip(peAt);
-        if (file.u32() != 0x00004550)
-            return QStringLiteral("the stub is no Windows program");
-        file.skip(2);
-        const quint16 sectionCount = file.u16();
-        file.skip(12);
-        const quint16 optionalSize = file.u16();
-        file.skip(2);
-        optionalAt = qsizetype(peAt) + 24;
-        const quint16 magic = file.u16();
-        const int directoriesOffset = magic == kPe32PlusMagic ? 112 : 96;
-        if (!file.ok() || (magic != kPe32Magic && magic != kPe32PlusMagic) || optionalSize < directoriesOffset)
+        const PeImage::Headers &headers = pe->headers();
+        if (headers.directoriesAt == 0)
             return QStringLiteral("the stub's optional header is not understood");
-        directoriesAt = optionalAt + directoriesOffset;
-        sectionTableAt = optionalAt + optionalSize;
-        if (sectionTableAt + qsizetype(sectionCount) * kSectionHeaderSize > image.size())
-            return QStringLiteral("the stub's section table is cut short");
-        sectionAlignment = get32(image, optionalAt + kSectionAlignmentAt);
-        fileAlignment = get32(image, optionalAt + kFileAlignmentAt);
+        optionalAt = headers.optionalAt;
+        directoriesAt = headers.directoriesAt;
+        sectionTableAt = headers.sectionTableAt;
+        sectionAlignment = headers.sectionAlignment;
+        fileAlignment = headers.fileAlignment;
         if (!isPowerOfTwo(sectionAlignment) || !isPowerOfTwo(fileAlignment) || fileAlignment > sectionAlignment)
             return QStringLiteral("the stub's alignments are not understood");
-        const quint32 directoryCount = std::min<quint32>(get32(image, directoriesAt - 4), (optionalSize - directoriesOffset) / 8);
-        for (quint32 i = 0; i < directoryCount; ++i)
-            directories.push_back({get32(image, directoriesAt + 8 * i), get32(image, directoriesAt + 8 * i + 4)});
+        for (const PeImage::DataEntry &entry : pe->directories())
+            directories.push_back({entry.rva, entry.size});
         if (directories.size() <= kRelocationDirectory)
             return QStringLiteral("the stub's data directory is too short");
-        for (int i = 0; i < sectionCount; ++i) {
-            const qsizetype at = sectionTableAt + qsizetype(i) * kSectionHeaderSize;
+        for (size_t i = 0; i < pe->sections().size(); ++i) {
+            const PeImage::Section &read = pe->sections()[i];
             SectionHeader s;
-            s.tableIndex = i;
-            s.virtualSize = get32(image, at + 8);
-            s.virtualAddress = get32(image, at + 12);
-            s.rawSize = get32(image, at + 16);
-            s.rawPointer = get32(image, at + 20);
-            s.characteristics = get32(image, at + 36);
+            s.tableIndex = qsizetype(i);
+            s.virtualSize = read.virtualSize;
+            s.virtualAddress = read.virtualAddress;
+            s.rawSize = read.rawSize;
+            s.rawPointer = read.rawPointer;
+            s.characteristics = read.characteristics;
             if (qint64(s.rawPointer) + s.rawSize > image.size())
                 return QStringLiteral("a section of the stub lies beyond its end");
             sections.push_back(s);
