@@ -1,6 +1,7 @@
 #include "ExtractCommand.h"
 
 #include "CliFiles.h"
+#include "CommandArguments.h"
 #include "Interruption.h"
 #include "PendingFile.h"
 #include "SystemBytes.h"
@@ -53,17 +54,13 @@ void watch(TZipArchiver &za, TerminalHost &host, Outcome &outcome)
 // after saying why, when the file cannot be read.
 class PasswordSource {
 public:
-    // True when args[i] is a password option (taking its value, and i past it).
-    bool take(const QStringList &args, int &i, const char *command, bool *missingValue)
+    // The password options every command that reads or adds takes.
+    static QStringList options() { return {QStringLiteral("--password"), QStringLiteral("--password-file")}; }
+    PasswordSource(const CommandArguments &a, const char *command)
+        : m_given(a.value(QStringLiteral("--password")))
+        , m_file(a.value(QStringLiteral("--password-file")))
+        , m_command(command)
     {
-        const QString &a = args[i];
-        if (a != QLatin1String("--password") && a != QLatin1String("--password-file"))
-            return false;
-        *missingValue = i + 1 >= args.size();
-        if (!*missingValue)
-            (a == QLatin1String("--password") ? m_given : m_file) = args[++i];
-        m_command = command;
-        return true;
     }
     std::optional<QString> password() const
     {
@@ -102,35 +99,23 @@ int stopped(const char *command)
 int run(const QStringList &args, bool test)
 {
     const char *command = test ? "test" : "extract";
-    QString archive, folder;
-    PasswordSource passwordSource;
-    QStringList names;
-    bool overwrite = false;
-    for (int i = 0; i < args.size(); ++i) {
-        const QString &a = args[i];
-        bool missingValue = false;
-        if (passwordSource.take(args, i, command, &missingValue) || (a == QLatin1String("--to") && !test)) {
-            if (missingValue || (a == QLatin1String("--to") && i + 1 >= args.size())) {
-                std::fprintf(stderr, "mantole-cli %s: %s needs a value\n", command, qPrintable(a));
-                return 2;
-            }
-            if (a == QLatin1String("--to"))
-                folder = args[++i];
-        } else if (a == QLatin1String("--overwrite") && !test) {
-            overwrite = true;
-        } else if (a.startsWith(QLatin1String("--"))) {
-            std::fprintf(stderr, "mantole-cli %s: unexpected argument %s\n", command, qPrintable(a));
-            return 2;
-        } else if (archive.isEmpty()) {
-            archive = a;
-        } else {
-            names << a;
-        }
+    QStringList withValue = PasswordSource::options();
+    if (!test)
+        withValue << QStringLiteral("--to");
+    const CommandArguments a(args, withValue, test ? QStringList() : QStringList{QStringLiteral("--overwrite")});
+    if (!a.error().isEmpty()) {
+        std::fprintf(stderr, "mantole-cli %s: %s\n", command, qPrintable(a.error()));
+        return 2;
     }
-    if (archive.isEmpty()) {
+    if (a.plain().isEmpty()) {
         std::fprintf(stderr, "mantole-cli %s: no archive given\n", command);
         return 2;
     }
+    const QString archive = a.plain().first();
+    const QStringList names = a.plain().mid(1);
+    const QString folder = a.value(QStringLiteral("--to"));
+    const bool overwrite = a.has(QStringLiteral("--overwrite"));
+    const PasswordSource passwordSource(a, command);
 
     const std::optional<QString> path = CliFiles::readableFile(command, archive);
     if (!path)
@@ -204,51 +189,40 @@ int ExtractCommand::runTest(const QStringList &args)
 
 int ExtractCommand::runAdd(const QStringList &args)
 {
-    QString archive;
-    PasswordSource passwordSource;
-    QStringList files;
+    static const std::pair<const char *, AddOptsEnum> kFlags[] = {{"--paths", AddDirNames},
+                                                                  {"--recurse", AddRecurseDirs},
+                                                                  {"--encrypt", AddEncrypt},
+                                                                  {"--update", AddUpdate},
+                                                                  {"--freshen", AddFreshen}};
+    QStringList flags;
+    for (const auto &[flag, option] : kFlags)
+        flags << QLatin1String(flag);
+    const CommandArguments a(args, PasswordSource::options() << QStringLiteral("--level"), flags);
+    if (!a.error().isEmpty()) {
+        std::fprintf(stderr, "mantole-cli add: %s\n", qPrintable(a.error()));
+        return 2;
+    }
     AddOpts options;
+    for (const auto &[flag, option] : kFlags)
+        if (a.has(QLatin1String(flag)))
+            options.insert(option);
     int level = 9;
-    for (int i = 0; i < args.size(); ++i) {
-        const QString &a = args[i];
-        bool missingValue = false;
-        if (passwordSource.take(args, i, "add", &missingValue) || a == QLatin1String("--level")) {
-            if (missingValue || (a == QLatin1String("--level") && i + 1 >= args.size())) {
-                std::fprintf(stderr, "mantole-cli add: %s needs a value\n", qPrintable(a));
-                return 2;
-            }
-            if (a == QLatin1String("--level")) {
-                bool number = false;
-                level = args[++i].toInt(&number);
-                if (!number || level < 0 || level > 9) {
-                    std::fprintf(stderr, "mantole-cli add: --level takes a number from 0 to 9, not %s\n",
-                                 qPrintable(args[i]));
-                    return 2;
-                }
-            }
-        } else if (a == QLatin1String("--paths")) {
-            options.insert(AddDirNames);
-        } else if (a == QLatin1String("--recurse")) {
-            options.insert(AddRecurseDirs);
-        } else if (a == QLatin1String("--encrypt")) {
-            options.insert(AddEncrypt);
-        } else if (a == QLatin1String("--update")) {
-            options.insert(AddUpdate);
-        } else if (a == QLatin1String("--freshen")) {
-            options.insert(AddFreshen);
-        } else if (a.startsWith(QLatin1String("--"))) {
-            std::fprintf(stderr, "mantole-cli add: unexpected argument %s\n", qPrintable(a));
+    if (a.has(QStringLiteral("--level"))) {
+        bool number = false;
+        level = a.value(QStringLiteral("--level")).toInt(&number);
+        if (!number || level < 0 || level > 9) {
+            std::fprintf(stderr, "mantole-cli add: --level takes a number from 0 to 9, not %s\n",
+                         qPrintable(a.value(QStringLiteral("--level"))));
             return 2;
-        } else if (archive.isEmpty()) {
-            archive = a;
-        } else {
-            files << a;
         }
     }
-    if (archive.isEmpty() || files.isEmpty()) {
+    if (a.plain().size() < 2) {
         std::fprintf(stderr, "mantole-cli add: give an archive and the files to add\n");
         return 2;
     }
+    const QString archive = a.plain().first();
+    const QStringList files = a.plain().mid(1);
+    const PasswordSource passwordSource(a, "add");
     const std::optional<QString> path = CliFiles::fileToWrite("add", archive);
     if (!path)
         return 1;

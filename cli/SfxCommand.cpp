@@ -5,6 +5,7 @@
 
 #include "AuthenticodeSignature.h"
 #include "CliFiles.h"
+#include "CommandArguments.h"
 #include "ControlCharacters.h"
 #include "FilePaths.h"
 #include "IconExtractor.h"
@@ -334,40 +335,6 @@ void printOptions(const TZipArchiver &za, bool json, const ResourceDetails &deta
 }
 
 // Reads "--name value" pairs and flags; unknown options are errors.
-class Arguments {
-public:
-    Arguments(const QStringList &args, const QStringList &withValue, const QStringList &flags)
-    {
-        for (int i = 0; i < args.size(); ++i) {
-            const QString &a = args[i];
-            if (withValue.contains(a)) {
-                if (i + 1 >= args.size()) {
-                    m_error = a + QStringLiteral(" needs a value");
-                    return;
-                }
-                m_values.insert(a, args[++i]);
-            } else if (flags.contains(a)) {
-                m_values.insert(a, QString());
-            } else if (a.startsWith(QLatin1String("--")) || !m_file.isEmpty()) {
-                m_error = QStringLiteral("unexpected argument ") + a;
-                return;
-            } else {
-                m_file = a;
-            }
-        }
-        if (m_file.isEmpty())
-            m_error = QStringLiteral("no file given");
-    }
-    const QString &error() const { return m_error; }
-    const QString &file() const { return m_file; }
-    bool has(const QString &name) const { return m_values.contains(name); }
-    QString value(const QString &name) const { return m_values.value(name); }
-
-private:
-    QString m_file;
-    QString m_error;
-    QHash<QString, QString> m_values;
-};
 
 // The file converted and the file made: --output, else the source's name
 // with the extension given; both resolved as CliFiles takes them.
@@ -376,7 +343,7 @@ struct ConversionFiles {
     QString output;
 };
 
-std::optional<ConversionFiles> conversionFiles(const char *command, const Arguments &a, const QString &extension)
+std::optional<ConversionFiles> conversionFiles(const char *command, const CommandArguments &a, const QString &extension)
 {
     const std::optional<QString> source = CliFiles::readableFile(command, a.file());
     if (!source)
@@ -391,7 +358,7 @@ std::optional<ConversionFiles> conversionFiles(const char *command, const Argume
 
 // The version details and the licence asked for; the version's language is
 // the one the messages speak.
-bool readDetails(const Arguments &a, ZipToExeOptions &o, QString *error)
+bool readDetails(const CommandArguments &a, ZipToExeOptions &o, QString *error)
 {
     o.version.productName = a.value(QStringLiteral("--product"));
     o.version.productVersion = a.value(QStringLiteral("--product-version"));
@@ -417,7 +384,7 @@ bool readDetails(const Arguments &a, ZipToExeOptions &o, QString *error)
 // title and the folder stay the engine's unless given, the free-space check
 // is on unless refused (as in the engine and the wizard), the other options
 // are off unless asked for.
-std::optional<ZipToExeOptions> toExeOptions(const TZipArchiver &za, const Arguments &a, QString *error)
+std::optional<ZipToExeOptions> toExeOptions(const TZipArchiver &za, const CommandArguments &a, QString *error)
 {
     ZipToExeOptions o;
     o.caption = a.has(QStringLiteral("--title")) ? a.value(QStringLiteral("--title")) : za.SFXCaption;
@@ -461,7 +428,7 @@ std::optional<ZipToExeOptions> toExeOptions(const TZipArchiver &za, const Argume
 
 // The signing asked for (none without --sign), its files readable; nullopt
 // after saying what is wrong.
-std::optional<AuthenticodeSigner::Request> signingRequest(const Arguments &a)
+std::optional<AuthenticodeSigner::Request> signingRequest(const CommandArguments &a)
 {
     AuthenticodeSigner::Request signing;
     if (!a.has(QStringLiteral("--sign"))) {
@@ -513,12 +480,13 @@ const char *SfxCommand::usage()
 
 int SfxCommand::runToExe(const QStringList &args)
 {
-    const Arguments a(args,
+    CommandArguments a(args,
                       {"--title", "--folder", "--message", "--buttons", "--command", "--overwrite", "--icon",
                        "--stub", "--output", "--product", "--product-version", "--company", "--copyright",
                        "--description", "--licence", "--sign", "--sign-password-file", "--timestamp"},
                       {"--temp-folder", "--ask-command", "--hide-overwrite", "--no-success", "--autorun",
                        "--pick-files", "--check-size", "--no-check-size", "--replace", "--force"});
+    a.expectingOneFile();
     if (!a.error().isEmpty())
         return fail("to-exe", a.error());
     const std::optional<ConversionFiles> files = conversionFiles("to-exe", a, QStringLiteral(".exe"));
@@ -574,7 +542,8 @@ int SfxCommand::runToExe(const QStringList &args)
 
 int SfxCommand::runToZip(const QStringList &args)
 {
-    const Arguments a(args, {"--output"}, {"--keep"});
+    CommandArguments a(args, {"--output"}, {"--keep"});
+    a.expectingOneFile();
     if (!a.error().isEmpty())
         return fail("to-zip", a.error());
     const std::optional<ConversionFiles> files = conversionFiles("to-zip", a, QStringLiteral(".zip"));
@@ -620,7 +589,8 @@ int SfxCommand::runToZip(const QStringList &args)
 
 int SfxCommand::runInfo(const QStringList &args)
 {
-    const Arguments a(args, {}, {"--json"});
+    CommandArguments a(args, {}, {"--json"});
+    a.expectingOneFile();
     if (!a.error().isEmpty())
         return fail("info", a.error());
     const std::optional<QString> exe = CliFiles::readableFile("info", a.file());

@@ -279,6 +279,15 @@ void TestCliCommands::refusesBadArguments_data()
         << QStringList{"add", "plain.zip", "note.txt", "--level", "abc"} << needsNumber + QStringLiteral("abc");
     QTest::newRow("level without its value") << QStringList{"add", "new.zip", "note.txt", "--level"}
                                              << QStringLiteral("--level needs a value");
+    // Every command reads its arguments the same way.
+    QTest::newRow("extract, unknown option") << QStringList{"extract", "plain.zip", "--bogus"}
+                                             << QStringLiteral("unexpected argument --bogus");
+    QTest::newRow("test takes no folder") << QStringList{"test", "plain.zip", "--to", "out"}
+                                          << QStringLiteral("unexpected argument --to");
+    QTest::newRow("password without its value") << QStringList{"extract", "plain.zip", "--password"}
+                                                << QStringLiteral("--password needs a value");
+    QTest::newRow("add, unknown option") << QStringList{"add", "new.zip", "note.txt", "--fast"}
+                                         << QStringLiteral("unexpected argument --fast");
 }
 
 void TestCliCommands::refusesBadArguments()
