@@ -1,5 +1,7 @@
 #include "IconLibrary.h"
 
+#include "IconLibraryProtocol.h"
+
 #include <QCoreApplication>
 #include <QFileInfo>
 #include <QLibrary>
@@ -9,16 +11,24 @@
 
 namespace {
 
-using GroupEntry = void (*)(const QByteArray *, QByteArray *);
-using TestEntry = bool (*)(const QByteArray *);
-
 struct Entries {
     std::unique_ptr<QLibrary> library;
-    GroupEntry groupFromIconFile = nullptr;
-    GroupEntry groupFromPicture = nullptr;
-    TestEntry hasPicture = nullptr;
+    iconlib::GroupEntry groupFromIconFile = nullptr;
+    iconlib::GroupEntry groupFromPicture = nullptr;
+    iconlib::TestEntry hasPicture = nullptr;
     QString why;
 };
+
+const unsigned char *bytesOf(const QByteArray &bytes)
+{
+    return reinterpret_cast<const unsigned char *>(bytes.constData());
+}
+
+// What the library gives back, copied into the QByteArray at context.
+void takeInto(void *context, const unsigned char *bytes, size_t size)
+{
+    *static_cast<QByteArray *>(context) = QByteArray(reinterpret_cast<const char *>(bytes), static_cast<qsizetype>(size));
+}
 
 std::mutex &guard()
 {
@@ -56,9 +66,16 @@ const Entries &loaded(const QString &folder)
         e.why = library->errorString();
         return e;
     }
-    const auto groupFromIconFile = reinterpret_cast<GroupEntry>(library->resolve("MantoleIconGroupFromIconFile"));
-    const auto groupFromPicture = reinterpret_cast<GroupEntry>(library->resolve("MantoleIconGroupFromPicture"));
-    const auto hasPicture = reinterpret_cast<TestEntry>(library->resolve("MantoleIconHasPicture"));
+    const auto version = reinterpret_cast<iconlib::VersionEntry>(library->resolve("MantoleIconLibraryVersion"));
+    const auto groupFromIconFile = reinterpret_cast<iconlib::GroupEntry>(library->resolve("MantoleIconGroupFromIconFile"));
+    const auto groupFromPicture = reinterpret_cast<iconlib::GroupEntry>(library->resolve("MantoleIconGroupFromPicture"));
+    const auto hasPicture = reinterpret_cast<iconlib::TestEntry>(library->resolve("MantoleIconHasPicture"));
+    // An icon library of another version passes its data another way.
+    if (!version || version() != iconlib::kInterfaceVersion) {
+        e.why = QStringLiteral("%1 is of another version than this program").arg(library->fileName());
+        library->unload();
+        return e;
+    }
     if (!groupFromIconFile || !groupFromPicture || !hasPicture) {
         e.why = QStringLiteral("%1 lacks an entry point").arg(library->fileName());
         library->unload();
@@ -87,7 +104,7 @@ QByteArray IconLibrary::groupFromIconFile(const QByteArray &iconFile, const QStr
     if (!e.groupFromIconFile)
         return iconFile;
     QByteArray group;
-    e.groupFromIconFile(&iconFile, &group);
+    e.groupFromIconFile(bytesOf(iconFile), static_cast<size_t>(iconFile.size()), takeInto, &group);
     return group;
 }
 
@@ -96,12 +113,12 @@ QByteArray IconLibrary::groupFromPicture(const QByteArray &bytes, const QString 
     const Entries &e = loaded(folder);
     QByteArray group;
     if (e.groupFromPicture)
-        e.groupFromPicture(&bytes, &group);
+        e.groupFromPicture(bytesOf(bytes), static_cast<size_t>(bytes.size()), takeInto, &group);
     return group;
 }
 
 bool IconLibrary::hasPicture(const QByteArray &iconFile, const QString &folder)
 {
     const Entries &e = loaded(folder);
-    return e.hasPicture && e.hasPicture(&iconFile);
+    return e.hasPicture && e.hasPicture(bytesOf(iconFile), static_cast<size_t>(iconFile.size())) != 0;
 }

@@ -5,23 +5,45 @@
 
 #include "IconGroup.h"
 #include "IconImage.h"
+#include "IconLibraryProtocol.h"
 
 #include <QByteArray>
 #include <QImage>
 
 #define ICONLIB_EXPORT extern "C" __attribute__((visibility("default")))
 
-ICONLIB_EXPORT void MantoleIconGroupFromIconFile(const QByteArray *iconFile, QByteArray *group)
+namespace {
+
+QByteArray viewOf(const unsigned char *bytes, size_t size)
 {
-    *group = IconGroup::fromIconFile(*iconFile);
+    return QByteArray::fromRawData(reinterpret_cast<const char *>(bytes), static_cast<qsizetype>(size));
 }
 
-ICONLIB_EXPORT void MantoleIconGroupFromPicture(const QByteArray *bytes, QByteArray *group)
+void give(const QByteArray &made, iconlib::TakeBytes take, void *context)
 {
-    *group = IconGroup::fromImage(QImage::fromData(*bytes));
+    take(context, reinterpret_cast<const unsigned char *>(made.constData()), static_cast<size_t>(made.size()));
 }
 
-ICONLIB_EXPORT bool MantoleIconHasPicture(const QByteArray *iconFile)
+} // namespace
+
+ICONLIB_EXPORT int MantoleIconLibraryVersion()
 {
-    return !IconImage::decode(*iconFile, 32).isNull();
+    return iconlib::kInterfaceVersion;
+}
+
+ICONLIB_EXPORT void MantoleIconGroupFromIconFile(const unsigned char *bytes, size_t size, iconlib::TakeBytes take,
+                                                 void *context)
+{
+    give(IconGroup::fromIconFile(viewOf(bytes, size)), take, context);
+}
+
+ICONLIB_EXPORT void MantoleIconGroupFromPicture(const unsigned char *bytes, size_t size, iconlib::TakeBytes take,
+                                                void *context)
+{
+    give(IconGroup::fromImage(QImage::fromData(viewOf(bytes, size))), take, context);
+}
+
+ICONLIB_EXPORT int MantoleIconHasPicture(const unsigned char *bytes, size_t size)
+{
+    return IconImage::decode(viewOf(bytes, size), 32).isNull() ? 0 : 1;
 }
