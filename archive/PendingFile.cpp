@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 PendingFile::PendingFile(const QString &finalName) : m_finalName(finalName)
@@ -40,6 +41,16 @@ bool PendingFile::open()
     m_file.setFileName(QFile::decodeName(QByteArray::fromStdString(path)));
     if (!m_file.open(QIODevice::ReadWrite)) {
         SystemError::note(m_file.errorString());
+        return false;
+    }
+    // The name must still lead to the file made: one swapped for a link
+    // meanwhile would have the output written elsewhere.
+    struct stat made {}, opened {};
+    if (::fstat(m_lockFd, &made) != 0 || ::fstat(m_file.handle(), &opened) != 0 || made.st_dev != opened.st_dev
+        || made.st_ino != opened.st_ino) {
+        m_file.close();
+        m_file.setFileName(QString()); // not ours to remove
+        SystemError::note(QStringLiteral("the working file was replaced while it was opened"));
         return false;
     }
     return true;

@@ -173,6 +173,7 @@ bool ShellHandler::zipToExe(const QString &archive)
         if (!mayReplace())
             return false;
         request.replaceOutput = true;
+        host.said.clear(); // what the first run's engine said is told no more
         result = SfxConversion(za).run(request);
     }
     const FailureTexts said{m_texts.text("Shell/CannotCopy").arg(archive, folder),

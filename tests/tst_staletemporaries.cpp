@@ -51,6 +51,7 @@ class TestStaleTemporaries : public QObject {
 private slots:
     void onlyOurNames_data();
     void onlyOurNames();
+    void linkUnderOurNameIsNotFollowed();
     void liveWriterKeepsItsName_data();
     void liveWriterKeepsItsName();
     void userFilesSurviveEveryRun_data();
@@ -80,11 +81,31 @@ void TestStaleTemporaries::onlyOurNames()
     QTemporaryDir dir;
     const QString top = entry.section('/', 0, 0);
     plantOld(dir.filePath(entry));
+    // In a folder, a plain file beside: it goes with the folder or stays.
+    const QString beside = entry.contains('/') ? dir.filePath(top + QStringLiteral("/beside.txt")) : QString();
+    if (!beside.isEmpty())
+        plantOld(beside);
     QCOMPARE(WorkingName::isStale(QFile::encodeName(dir.path()).toStdString(), top.toStdString()),
              stale || entry.count('/') > 1);
     QCOMPARE(WorkingName::removeStale(QFile::encodeName(dir.path()).toStdString()), stale ? 1 : 0);
     QCOMPARE(QFile::exists(dir.filePath(entry)), !stale);
     QCOMPARE(QFileInfo::exists(dir.filePath(top)), !stale);
+    if (!beside.isEmpty())
+        QCOMPARE(QFile::exists(beside), !stale);
+}
+
+void TestStaleTemporaries::linkUnderOurNameIsNotFollowed()
+{
+    // Anyone may make a name whose check holds: a link under it to a
+    // folder of the user's leads the cleaning nowhere.
+    QTemporaryDir dir;
+    const QString precious = dir.filePath(QStringLiteral("documents/letter.txt"));
+    plantOld(precious);
+    const QString name = workingName(kGoneWriter, "");
+    QVERIFY(QFile::link(dir.filePath(QStringLiteral("documents")), dir.filePath(name)));
+    QCOMPARE(WorkingName::removeStale(QFile::encodeName(dir.path()).toStdString()), 0);
+    QVERIFY(QFile::exists(precious));
+    QVERIFY(QFileInfo(dir.filePath(name)).isSymLink());
 }
 
 void TestStaleTemporaries::liveWriterKeepsItsName_data()

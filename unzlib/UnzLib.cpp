@@ -252,7 +252,8 @@ Unzipper::Result Unzipper::placeEntry(const ArchiveEntry &e)
             const struct timespec times[2] = {{stamp, 0}, {stamp, 0}};
             ::futimens(out, times);
         }
-        ::close(out);
+        // Closed (its lock given up) only once it has its name: with the
+        // entry's old date, an unlocked working file would look abandoned.
         // Checked again right before the rename: a link must never be replaced.
         struct stat st {};
         if (r == Result::Sound && ::fstatat(folder, leaf.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(st.st_mode)) {
@@ -265,6 +266,7 @@ Unzipper::Result Unzipper::placeEntry(const ArchiveEntry &e)
         }
         if (r != Result::Sound)
             ::unlinkat(folder, temporary.c_str(), 0);
+        ::close(out);
     }
     ::close(folder);
     return r;

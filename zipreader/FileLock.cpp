@@ -12,6 +12,14 @@ bool tryTake(int fd)
     return ::flock(fd, LOCK_EX | LOCK_NB) == 0;
 }
 
+bool takeFresh(int fd)
+{
+    while (::flock(fd, LOCK_EX) != 0)
+        if (errno != EINTR)
+            return false;
+    return true;
+}
+
 void release(int fd)
 {
     ::flock(fd, LOCK_UN);

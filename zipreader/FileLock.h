@@ -12,6 +12,10 @@ namespace FileLock {
 
 // Takes fd's lock if nobody holds it; true when taken.
 bool tryTake(int fd);
+// Takes the lock of a file just made under a fresh name, waiting for a run
+// that is looking at it (heldElsewhere holds it a moment); false only on a
+// file system without locks.
+bool takeFresh(int fd);
 
 // Gives up fd's lock (the descriptor stays open).
 void release(int fd);

@@ -56,30 +56,38 @@ bool processAlive(pid_t pid)
     return ::kill(pid, 0) == 0 || errno == EPERM;
 }
 
-mode_t lessUmask(mode_t mode)
+// Removes a stale work folder with the files in it, reached through
+// descriptors that follow no link and only while it is still the folder
+// looked at (same device and inode). A folder inside it was not ours to
+// make: then nothing in it is touched.
+bool removeFolderOfFiles(int parent, const std::string &name, const struct stat &seen)
 {
-    const mode_t mask = ::umask(0);
-    ::umask(mask);
-    return mode & ~mask;
-}
-
-// Removes a stale work folder with the files in it; a folder inside it was
-// not ours to make, and keeps it all.
-bool removeFolderOfFiles(const std::string &path)
-{
-    if (DIR *dir = ::opendir(path.c_str())) {
-        while (const dirent *entry = ::readdir(dir)) {
-            const std::string name = entry->d_name;
-            if (name == "." || name == "..")
-                continue;
-            struct stat st {};
-            const std::string inner = path + '/' + name;
-            if (::lstat(inner.c_str(), &st) == 0 && !S_ISDIR(st.st_mode))
-                ::unlink(inner.c_str());
-        }
-        ::closedir(dir);
+    const int fd = ::openat(parent, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    struct stat st {};
+    DIR *dir = ::fstat(fd, &st) == 0 && st.st_dev == seen.st_dev && st.st_ino == seen.st_ino ? ::fdopendir(fd) : nullptr;
+    if (!dir) {
+        ::close(fd);
+        return false;
     }
-    return ::rmdir(path.c_str()) == 0;
+    std::vector<std::string> files;
+    bool onlyFiles = true;
+    while (const dirent *entry = ::readdir(dir)) {
+        const std::string inner = entry->d_name;
+        if (inner == "." || inner == "..")
+            continue;
+        struct stat is {};
+        if (::fstatat(fd, inner.c_str(), &is, AT_SYMLINK_NOFOLLOW) != 0 || S_ISDIR(is.st_mode))
+            onlyFiles = false;
+        else
+            files.push_back(inner);
+    }
+    if (onlyFiles)
+        for (const std::string &inner : files)
+            ::unlinkat(fd, inner.c_str(), 0);
+    ::closedir(dir); // closes fd
+    return onlyFiles && ::unlinkat(parent, name.c_str(), AT_REMOVEDIR) == 0;
 }
 
 } // namespace
@@ -92,8 +100,8 @@ std::string WorkingName::make(pid_t pid, const std::string &hint)
         token += kDigits[random() % 36];
     const std::string pidText = std::to_string(pid);
     std::string name = kPrefix + pidText + '-' + token + checkOf(pidText, token);
-    if (!hint.empty())
-        name += '.' + shortened(hint);
+    if (const std::string shown = shortened(hint); !shown.empty())
+        name += '.' + shown;
     return name;
 }
 
@@ -127,10 +135,11 @@ int WorkingName::createFile(int atFd, const std::string &folderPrefix, const std
 {
     for (int attempt = 0; attempt < 100; ++attempt) {
         *path = folderPrefix + make(::getpid(), hint);
-        const int fd = ::openat(atFd, path->c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        // The mode goes to the kernel, which applies the umask and a
+        // folder's default ACL as for any new file.
+        const int fd = ::openat(atFd, path->c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
         if (fd >= 0) {
-            FileLock::tryTake(fd);
-            ::fchmod(fd, lessUmask(mode));
+            FileLock::takeFresh(fd);
             return fd;
         }
         if (errno != EEXIST)
@@ -152,7 +161,7 @@ int WorkingName::createFolder(const std::string &parent, std::string *path)
                 errno = error;
                 return -1;
             }
-            FileLock::tryTake(fd);
+            FileLock::takeFresh(fd);
             return fd;
         }
         if (errno != EEXIST)
@@ -181,22 +190,25 @@ bool WorkingName::isStale(const std::string &folder, const std::string &name)
 
 int WorkingName::removeStale(const std::string &folder)
 {
-    DIR *dir = ::opendir(folder.c_str());
-    if (!dir)
+    const int parent = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (parent < 0)
         return 0;
     std::vector<std::string> stale;
-    while (const dirent *entry = ::readdir(dir))
-        if (isStale(folder, entry->d_name))
-            stale.push_back(entry->d_name);
-    ::closedir(dir);
+    if (DIR *dir = ::fdopendir(::dup(parent))) {
+        while (const dirent *entry = ::readdir(dir))
+            if (isStale(folder, entry->d_name))
+                stale.push_back(entry->d_name);
+        ::closedir(dir);
+    }
     int removed = 0;
     for (const std::string &name : stale) {
-        const std::string path = folder + '/' + name;
         struct stat st {};
-        if (::lstat(path.c_str(), &st) != 0)
+        if (::fstatat(parent, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0)
             continue;
-        if (S_ISDIR(st.st_mode) ? removeFolderOfFiles(path) : ::unlink(path.c_str()) == 0)
+        if (S_ISDIR(st.st_mode) ? removeFolderOfFiles(parent, name, st)
+                                : S_ISREG(st.st_mode) && ::unlinkat(parent, name.c_str(), 0) == 0)
             ++removed;
     }
+    ::close(parent);
     return removed;
 }
