@@ -90,6 +90,25 @@ bool removeFolderOfFiles(int parent, const std::string &name, const struct stat 
     return onlyFiles && ::unlinkat(parent, name.c_str(), AT_REMOVEDIR) == 0;
 }
 
+// Makes something new under a fresh name, locked: make() gives its
+// descriptor, or -1 with errno; a name already taken is tried again.
+template <typename Make>
+int createFresh(std::string *path, const Make &make)
+{
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        const int fd = make();
+        if (fd >= 0) {
+            FileLock::takeFresh(fd);
+            return fd;
+        }
+        if (errno != EEXIST)
+            return -1;
+    }
+    path->clear();
+    errno = EEXIST;
+    return -1;
+}
+
 } // namespace
 
 std::string WorkingName::make(pid_t pid, const std::string &hint)
@@ -133,42 +152,28 @@ bool WorkingName::parse(const std::string &name, pid_t *pid)
 int WorkingName::createFile(int atFd, const std::string &folderPrefix, const std::string &hint, mode_t mode,
                             std::string *path)
 {
-    for (int attempt = 0; attempt < 100; ++attempt) {
+    return createFresh(path, [&] {
         *path = folderPrefix + make(::getpid(), hint);
         // The mode goes to the kernel, which applies the umask and a
         // folder's default ACL as for any new file.
-        const int fd = ::openat(atFd, path->c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
-        if (fd >= 0) {
-            FileLock::takeFresh(fd);
-            return fd;
-        }
-        if (errno != EEXIST)
-            return -1;
-    }
-    errno = EEXIST;
-    return -1;
+        return ::openat(atFd, path->c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
+    });
 }
 
 int WorkingName::createFolder(const std::string &parent, std::string *path)
 {
-    for (int attempt = 0; attempt < 100; ++attempt) {
+    return createFresh(path, [&] {
         *path = parent + '/' + make(::getpid(), std::string());
-        if (::mkdir(path->c_str(), 0700) == 0) {
-            const int fd = ::open(path->c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-            if (fd < 0) {
-                const int error = errno;
-                ::rmdir(path->c_str());
-                errno = error;
-                return -1;
-            }
-            FileLock::takeFresh(fd);
-            return fd;
-        }
-        if (errno != EEXIST)
+        if (::mkdir(path->c_str(), 0700) != 0)
             return -1;
-    }
-    errno = EEXIST;
-    return -1;
+        const int fd = ::open(path->c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        if (fd < 0) {
+            const int error = errno;
+            ::rmdir(path->c_str());
+            errno = error == EEXIST ? EIO : error; // not a name taken: no new try
+        }
+        return fd;
+    });
 }
 
 bool WorkingName::isStale(const std::string &folder, const std::string &name)
