@@ -61,28 +61,9 @@ PaEnd::Outcome TWzdForm::ZipToExe()
     request.stopRequested = [this] { return EndPage->cancelRequested(); };
     const SfxConversion::Result result = runConversion(request);
     m_engineStepRunning = false;
-    switch (result.outcome) {
-    case SfxConversion::Outcome::Stopped: // every file as it was
-        State.ConvertResult = SfxResult::OutputNotCreated;
+    State.ConvertResult = result.code();
+    if (result.outcome == SfxConversion::Outcome::Stopped) // every file as it was
         return PaEnd::Outcome::Cancelled;
-    case SfxConversion::Outcome::Done:
-    case SfxConversion::Outcome::SourceNotErased: // the executable is made all the same
-        State.ConvertResult = SfxResult::Ok;
-        break;
-    case SfxConversion::Outcome::NoWorkingCopy:
-    case SfxConversion::Outcome::EngineFailed:
-        State.ConvertResult = result.engineResult;
-        break;
-    case SfxConversion::Outcome::NotAnArchive:
-        State.ConvertResult = SfxResult::CheckFailed;
-        break;
-    case SfxConversion::Outcome::NoWorkFolder:
-        State.ConvertResult = SfxResult::OutputNotCreated;
-        break;
-    default:
-        State.ConvertResult = SfxResult::CopyFailed;
-        break;
-    }
     if (State.ConvertResult != SfxResult::Ok)
         reportFailure(result, request);
     return State.ConvertResult == SfxResult::Ok ? PaEnd::Outcome::Done : PaEnd::Outcome::Failed;
@@ -102,25 +83,11 @@ SfxConversion::Result TWzdForm::runConversion(const SfxConversion::Request &requ
 
 void TWzdForm::reportFailure(const SfxConversion::Result &result, const SfxConversion::Request &request)
 {
-    if (result.outcome == SfxConversion::Outcome::Stopped)
-        return; // the user asked for it
-    const auto naming = [](int id, const QString &path) {
-        return TZipArchiver::ZipLoadStr(id, ZipMessages::missingText(id)) + QStringLiteral(" : ") + path;
-    };
-    QString what;
-    if (result.outcome == SfxConversion::Outcome::NoWorkingCopy && result.engineResult == SfxResult::InputUnusable) {
-        if (!QFileInfo::exists(request.source)) {
-            m_dialogs->error(this, naming(ZipMessages::InputMissing, request.source)); // that is the whole reason
-            return;
-        }
-        what = naming(ZipMessages::ZipOpenFailed, request.source);
-    } else if (!m_za->Message.isEmpty()
-             && (result.outcome == SfxConversion::Outcome::NotAnArchive || result.outcome == SfxConversion::Outcome::EngineFailed))
-        what = m_za->Message; // the engine said what it found
-    else
-        what = naming(ZipMessages::OutputWriteFailed, request.output);
-    const QString why = m_lg->ReadSystemReason(result.systemCode, result.reason);
-    m_dialogs->error(this, why.isEmpty() ? what : what + QLatin1Char('\n') + why);
+    const QStringList engineSaid = m_za->Message.isEmpty() ? QStringList() : QStringList{m_za->Message};
+    const QString text = SfxConversion::failureText(result, request, engineSaid,
+                                                    m_lg->ReadSystemReason(result.systemCode, result.reason));
+    if (!text.isEmpty())
+        m_dialogs->error(this, text);
 }
 
 bool TWzdForm::sourceConvertible()

@@ -11,6 +11,7 @@
 #include "SystemError.h"
 #include "WorkFolder.h"
 #include "ZipArchiver.h"
+#include "ZipMessages.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -25,9 +26,6 @@ namespace {
 // As long as the compression library waits for an add or a delete.
 constexpr int kLockPatienceMs = 120 * 1000;
 
-constexpr char kStartUnknown[] =
-    "the executable does not say where its archive began, so the bytes in front of the archive's first entry "
-    "may have been part of it: the executable is kept";
 
 // Two names of one file (a link, or the same path written another way).
 bool sameFile(const QString &a, const QString &b)
@@ -87,8 +85,7 @@ SfxConversion::Result SfxConversion::run(const Request &request)
     const bool outputIsSource = sameFile(request.source, request.output);
     if (outputIsSource && request.keepSource)
         return ended(Outcome::Refused, SfxResult::Ok,
-                     QStringLiteral("%1 is the file converted, which is to be kept: choose another output name")
-                         .arg(request.output));
+                     ZipMessages::filled(ZipMessages::ConversionOutputIsSource, {request.output}));
     const QString outputFolder = QFileInfo(request.output).path();
     PendingFile::removeStaleTemporaries(outputFolder);
     WorkFolder work(outputFolder);
@@ -144,7 +141,7 @@ SfxConversion::Result SfxConversion::run(const Request &request)
     // bytes in front of the archive's first record may have been its own.
     const bool givenBackWhole = toExe || m_za.StripGaveBackExactly();
     if (!givenBackWhole && outputIsSource)
-        return ended(Outcome::Refused, SfxResult::Ok, QString::fromLatin1(kStartUnknown));
+        return ended(Outcome::Refused, SfxResult::Ok, ZipMessages::filled(ZipMessages::ConversionStartUnknown));
 
     // From here on the run completes: the output goes in place (its data on
     // the disk first when the source is to go), then the source is erased.
@@ -163,7 +160,7 @@ SfxConversion::Result SfxConversion::run(const Request &request)
         // program that does not take the lock replaced it) is left alone.
         if (!sourceLock.stillNamed())
             return ended(Outcome::SourceNotErased, SfxResult::Ok,
-                         QStringLiteral("another file has taken its name meanwhile"));
+                         ZipMessages::filled(ZipMessages::ConversionNameTaken));
         if (request.sourceToTrash) {
             if (!FileDeletion::moveToTrash(request.source))
                 return endedByErrno(Outcome::SourceNotErased, errno);
@@ -173,6 +170,97 @@ SfxConversion::Result SfxConversion::run(const Request &request)
         PendingFile::syncFolder(QFileInfo(request.source).path());
     }
     if (!request.keepSource && !givenBackWhole)
-        return ended(Outcome::SourceNotErased, SfxResult::Ok, QString::fromLatin1(kStartUnknown));
+        return ended(Outcome::SourceNotErased, SfxResult::Ok, ZipMessages::filled(ZipMessages::ConversionStartUnknown));
     return ended(Outcome::Done);
+}
+
+int SfxConversion::Result::code() const
+{
+    switch (outcome) {
+    case Outcome::Done:
+    case Outcome::SourceNotErased:
+        return SfxResult::Ok;
+    case Outcome::Stopped:
+    case Outcome::NoWorkFolder:
+    case Outcome::OutputExists:
+        return SfxResult::OutputNotCreated;
+    case Outcome::NoWorkingCopy:
+    case Outcome::EngineFailed:
+        return engineResult;
+    case Outcome::NotAnArchive:
+    case Outcome::Refused:
+        return SfxResult::CheckFailed;
+    case Outcome::NotPlaced:
+        return SfxResult::CopyFailed;
+    }
+    return SfxResult::CopyFailed;
+}
+
+namespace {
+
+// The engine's own message for one of its result codes, for a failure it
+// did not explain while it ran.
+std::optional<int> engineResultMessage(int code)
+{
+    switch (code) {
+    case SfxResult::OutputNotCreated: return ZipMessages::OutputCreateFailed;
+    case SfxResult::CopyFailed: return ZipMessages::OutputWriteFailed;
+    case SfxResult::InputUnusable: return ZipMessages::ZipOpenFailed;
+    case SfxResult::StubUnusable: return ZipMessages::StubResourcesUnusable;
+    case SfxResult::IconNotReplaced:
+    case SfxResult::IconUnusable: return ZipMessages::SfxIconUnusable;
+    default: return std::nullopt;
+    }
+}
+
+} // namespace
+
+QString SfxConversion::failureText(const Result &result, const Request &request, const QStringList &engineSaid,
+                                   const QString &systemReason)
+{
+    const bool toExe = request.direction == Direction::ZipToExe;
+    QString what;
+    switch (result.outcome) {
+    case Outcome::Done:
+    case Outcome::Stopped:
+        return QString();
+    case Outcome::NoWorkFolder:
+        what = ZipMessages::filled(ZipMessages::ConversionNoFolder, {QFileInfo(request.output).absolutePath()});
+        break;
+    case Outcome::NoWorkingCopy:
+        // A source that is gone: that is the whole story.
+        if (!QFileInfo::exists(request.source))
+            return ZipMessages::filled(ZipMessages::InputMissing) + QStringLiteral(" : ") + request.source;
+        what = ZipMessages::filled(ZipMessages::ConversionNoWorkingCopy,
+                                   {request.source, QFileInfo(request.output).absolutePath()});
+        break;
+    case Outcome::NotAnArchive:
+        what = ZipMessages::filled(toExe ? ZipMessages::ConversionNotAnArchive : ZipMessages::ConversionNoArchiveInside,
+                                   {request.source});
+        break;
+    case Outcome::EngineFailed:
+        what = toExe ? ZipMessages::filled(ZipMessages::ConversionCannotMake, {request.output})
+                     : ZipMessages::filled(ZipMessages::ConversionCannotTurnBack, {request.source});
+        if (engineSaid.isEmpty())
+            if (const std::optional<int> id = engineResultMessage(result.engineResult))
+                what += QLatin1Char('\n') + ZipMessages::filled(*id);
+        break;
+    case Outcome::Refused:
+        // The check's own words say why.
+        return ZipMessages::filled(ZipMessages::ConversionCannotWrite, {request.output}) + QLatin1Char('\n')
+            + result.reason;
+    case Outcome::OutputExists:
+        return ZipMessages::filled(ZipMessages::ConversionOutputExists, {request.output});
+    case Outcome::NotPlaced:
+        what = ZipMessages::filled(ZipMessages::ConversionCannotWrite, {request.output});
+        break;
+    case Outcome::SourceNotErased:
+        what = ZipMessages::filled(ZipMessages::ConversionSourceKept, {request.output, request.source});
+        break;
+    }
+    for (const QString &said : engineSaid)
+        what += QLatin1Char('\n') + said;
+    if (engineSaid.isEmpty() && !systemReason.isEmpty())
+        what += QLatin1Char('\n') + systemReason;
+    return what;
 }

@@ -61,7 +61,19 @@ public:
         QString reason;                   // the system's words, or the check's; may be empty
         int systemCode = 0;               // the errno behind reason, 0 when none is known
         bool succeeded() const { return outcome == Outcome::Done; }
+        // The SfxResult code the run amounts to for a front end that counts
+        // in them: Ok when the output is in place (a source that could not
+        // go aside), OutputNotCreated when it stopped or found no folder.
+        int code() const;
     };
+
+    // What the user is told when a run ends without its output in place (or
+    // its source not gone), in the language the engine's texts are lent in;
+    // empty for Done and Stopped. What failed comes first, naming the file;
+    // then what the engine said while it ran (engineSaid: what it found in
+    // the archive), or else the system's reason as the front end words it.
+    static QString failureText(const Result &result, const Request &request, const QStringList &engineSaid,
+                               const QString &systemReason);
 
     // The engine to run, its SFX properties and host set by the caller; the
     // working copies it erases go for good whatever its HowToDelete. Afterwards it lists the converted file under its working name.

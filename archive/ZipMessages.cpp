@@ -47,6 +47,19 @@ const MessageRow kMessages[] = {
     {ZipMessages::EntriesNotCopyable, u"Erreur - l'archive est endommagée : une entrée ne peut être copiée telle quelle ; rien n'a été modifié"},
     // Ours: the volumes of a spanned set are joined before a conversion.
     {ZipMessages::SpannedNotConverted, u"Erreur - une archive en plusieurs volumes ne peut être convertie telle quelle : réunissez d'abord ses volumes ; rien n'a été modifié"},
+    // Ours: what a conversion that did not succeed tells, naming the file.
+    {ZipMessages::ConversionNoFolder, u"Impossible d'écrire dans %s"},
+    {ZipMessages::ConversionNoWorkingCopy, u"Impossible de copier %s dans %s"},
+    {ZipMessages::ConversionNotAnArchive, u"Ce n'est pas une archive ZIP valide : %s"},
+    {ZipMessages::ConversionNoArchiveInside, u"%s ne contient pas d'archive ZIP"},
+    {ZipMessages::ConversionCannotMake, u"Impossible de créer %s"},
+    {ZipMessages::ConversionCannotTurnBack, u"Impossible de retransformer %s en archive"},
+    {ZipMessages::ConversionCannotWrite, u"Impossible d'écrire %s"},
+    {ZipMessages::ConversionOutputExists, u"Un autre programme a créé %s entre-temps ; il est conservé"},
+    {ZipMessages::ConversionSourceKept, u"%s a été écrit, mais %s n'a pas pu être effacé"},
+    {ZipMessages::ConversionOutputIsSource, u"%s est le fichier converti, qui doit être conservé : choisissez un autre nom de sortie"},
+    {ZipMessages::ConversionStartUnknown, u"l'exécutable ne dit pas où commençait son archive : les octets devant la première entrée de l'archive en faisaient peut-être partie ; l'exécutable est conservé"},
+    {ZipMessages::ConversionNameTaken, u"un autre fichier a pris son nom entre-temps"},
     // Ours: the stub of a new executable could not be written, so nothing
     // was added to it.
     {ZipMessages::EmptySfxFailed, u"Erreur - le nouvel exécutable n'a pu être créé : rien n'a été ajouté (code %d)"},
@@ -180,6 +193,11 @@ QString ZipMessages::missingText(int id)
     return QStringLiteral("The message table is probably not linked to the executable\n"
                           "Missing String ID is: ")
         + QString::number(id);
+}
+
+QString ZipMessages::filled(int id, const QList<QVariant> &args)
+{
+    return format(text(id).value_or(missingText(id)), args);
 }
 
 QString ZipMessages::format(const QString &pattern, const QList<QVariant> &args)

@@ -63,6 +63,18 @@ public:
         SigningToolMissing = 10808,
         SigningFailed = 10809,
         SpannedNotConverted = 10810,
+        ConversionNoFolder = 10811,
+        ConversionNoWorkingCopy = 10812,
+        ConversionNotAnArchive = 10813,
+        ConversionNoArchiveInside = 10814,
+        ConversionCannotMake = 10815,
+        ConversionCannotTurnBack = 10816,
+        ConversionCannotWrite = 10817,
+        ConversionOutputExists = 10818,
+        ConversionSourceKept = 10819,
+        ConversionOutputIsSource = 10820,
+        ConversionStartUnknown = 10821,
+        ConversionNameTaken = 10822,
         NoExeGiven = 10901,
         InputNotExe = 10902,
         UnknownSfxType = 10903,
@@ -124,6 +136,8 @@ public:
     static void setTranslation(Translation translation);
     // What is shown for an id without text.
     static QString missingText(int id);
+    // The id's text (or missingText) with its specifiers filled from args.
+    static QString filled(int id, const QList<QVariant> &args = {});
     // Fills %d, %.Nd and %s from args in order; unmatched specifiers stay.
     static QString format(const QString &pattern, const QList<QVariant> &args);
 };

@@ -31,22 +31,6 @@
 
 namespace {
 
-const char *resultText(int code)
-{
-    switch (code) {
-    case SfxResult::OutputNotCreated: return "the output file cannot be created";
-    case SfxResult::CopyFailed: return "reading or writing failed while copying";
-    case SfxResult::InputUnusable: return "the input file is missing, cannot be opened or holds no valid archive";
-    case SfxResult::DateNotSet: return "the copy is complete but its date could not be set";
-    case SfxResult::CheckFailed: return "a precondition or the final size check failed";
-    case SfxResult::StubUnusable: return "the stub is no Windows executable whose resources can be rewritten";
-    case SfxResult::IconNotReplaced: return "an error occurred while replacing the icon";
-    case SfxResult::IconUnusable: return "the icon is no sound icon file";
-    case SfxResult::SigningFailed: return "the executable could not be signed; nothing was written";
-    default: return "the conversion failed";
-    }
-}
-
 int fail(const char *command, const QString &what)
 {
     return CliFiles::fail(command, what);
@@ -99,34 +83,12 @@ int convert(TZipArchiver &za, TerminalHost &host, const char *command, SfxConver
     host.watch(&za);
     const SfxConversion::Result r = SfxConversion(za).run(request);
     host.endProgress();
-    const auto withReason = [&r](QString text) {
-        if (!r.reason.isEmpty())
-            text += QStringLiteral(": ") + r.reason;
-        return text;
-    };
-    switch (r.outcome) {
-    case SfxConversion::Outcome::Done:
-        return 0;
-    case SfxConversion::Outcome::Stopped:
+    if (r.outcome == SfxConversion::Outcome::Stopped)
         return stopped(command);
-    case SfxConversion::Outcome::NoWorkFolder:
-        return fail(command, QStringLiteral("cannot write in %1: %2").arg(QFileInfo(request.output).path(), r.reason));
-    case SfxConversion::Outcome::NoWorkingCopy:
-        return fail(command, withReason(QStringLiteral("cannot make a working copy of ") + request.source));
-    case SfxConversion::Outcome::NotAnArchive:
-        return fail(command, QStringLiteral("not a valid ZIP archive: ") + request.source);
-    case SfxConversion::Outcome::EngineFailed:
-        return fail(command, withReason(QLatin1String(resultText(r.engineResult))));
-    case SfxConversion::Outcome::Refused:
-        return fail(command, r.reason);
-    case SfxConversion::Outcome::OutputExists:
-        return fail(command, QStringLiteral("another program made %1 meanwhile; it is kept").arg(request.output));
-    case SfxConversion::Outcome::NotPlaced:
-        return fail(command, QStringLiteral("cannot write %1: %2").arg(request.output, r.reason));
-    case SfxConversion::Outcome::SourceNotErased:
-        return fail(command, QStringLiteral("wrote %1 but cannot erase %2: %3").arg(request.output, request.source, r.reason));
-    }
-    return 1;
+    if (r.succeeded())
+        return 0;
+    // What the engine found it has said on the terminal as it ran.
+    return fail(command, SfxConversion::failureText(r, request, QStringList(), r.reason));
 }
 
 // The icon, every image of it, as an icon file: an .ico file as it is, the

@@ -5,6 +5,7 @@
 #include "ShellHandler.h"
 
 #include "ArchiverHost.h"
+#include "EngineMessages.h"
 #include "FilePaths.h"
 #include "FonctionsUtiles.h"
 #include "LanguageFilePath.h"
@@ -14,6 +15,7 @@
 #include "SfxConversion.h"
 #include "ShellRegister.h"
 #include "ZipArchiver.h"
+#include "ZipMessages.h"
 #include "ZipToExeOptions.h"
 
 #include <QFileInfo>
@@ -31,53 +33,16 @@ public:
     QStringList said;
 };
 
-// What failed, with the engine's words or else the system's reason: the
-// engine's result codes mean nothing to the person reading.
-QString failure(const QString &what, const CollectingHost &host, const QString &systemReason = QString())
-{
-    QString text = what;
-    for (const QString &message : host.said)
-        text += QLatin1Char('\n') + message;
-    if (host.said.isEmpty() && !systemReason.isEmpty())
-        text += QLatin1Char('\n') + systemReason;
-    return text;
-}
-
-// What the user is told when a step of the conversion fails, in the words
-// of the conversion's direction.
-struct FailureTexts {
-    QString noWorkingCopy;
-    QString notAnArchive;
-    QString engineFailed;
-};
-
 // Tells the user how the conversion went: the file written, or what went
-// wrong. True when it went well. The source is always kept, so the
-// conversion ends at the output's rename.
+// wrong with the engine's words. True when it went well.
 bool told(const SfxConversion::Result &result, const SfxConversion::Request &request, const CollectingHost &host,
-          const FailureTexts &said, const ShellTexts &texts, ShellHandlerUser &user)
+          const ShellTexts &texts, ShellHandlerUser &user)
 {
-    switch (result.outcome) {
-    case SfxConversion::Outcome::Done:
+    if (result.succeeded()) {
         user.written(texts.text("Shell/Written").arg(request.output), request.output);
         return true;
-    case SfxConversion::Outcome::NoWorkFolder:
-        user.error(failure(texts.text("Shell/CannotWriteIn").arg(QFileInfo(request.output).absolutePath()), host,
-                           result.reason));
-        break;
-    case SfxConversion::Outcome::NoWorkingCopy:
-        user.error(failure(said.noWorkingCopy, host, result.reason));
-        break;
-    case SfxConversion::Outcome::NotAnArchive:
-        user.error(failure(said.notAnArchive, host));
-        break;
-    case SfxConversion::Outcome::EngineFailed:
-        user.error(failure(said.engineFailed, host, result.reason));
-        break;
-    default:
-        user.error(failure(texts.text("Shell/CannotWrite").arg(request.output), host, result.reason));
-        break;
     }
+    user.error(SfxConversion::failureText(result, request, host.said, result.reason));
     return false;
 }
 
@@ -111,6 +76,8 @@ ShellHandler::ShellHandler(const ShellHandlerSettings &settings, ShellHandlerUse
     , m_user(user)
     , m_texts(settings.languageFile)
 {
+    // The engine's words, and the conversion's, in the wizard's language.
+    ZipMessages::setTranslation(EngineMessagesOf(settings.languageFile));
 }
 
 QString ShellHandler::executableFor(const QString &archive) const
@@ -156,7 +123,8 @@ bool ShellHandler::zipToExe(const QString &archive)
         PrivateProfile(m_settings.iniFileName), m_settings.programFolder,
         LanguageCode(QFileInfo(m_settings.languageFile).completeBaseName()));
     if (!options.problem.isEmpty()) {
-        m_user.error(m_texts.text("Shell/CannotMake").arg(destination) + QStringLiteral("\n") + options.problem);
+        m_user.error(ZipMessages::filled(ZipMessages::ConversionCannotMake, {destination}) + QLatin1Char('\n')
+                     + options.problem);
         return false;
     }
     options.applyTo(za);
@@ -176,10 +144,7 @@ bool ShellHandler::zipToExe(const QString &archive)
         host.said.clear(); // what the first run's engine said is told no more
         result = SfxConversion(za).run(request);
     }
-    const FailureTexts said{m_texts.text("Shell/CannotCopy").arg(archive, folder),
-                            m_texts.text("Shell/NotAnArchive").arg(archive),
-                            m_texts.text("Shell/CannotMake").arg(destination)};
-    return told(result, request, host, said, m_texts, m_user);
+    return told(result, request, host, m_texts, m_user);
 }
 
 bool ShellHandler::exeToZip(const QString &executable)
@@ -195,8 +160,5 @@ bool ShellHandler::exeToZip(const QString &executable)
     request.direction = SfxConversion::Direction::ExeToZip;
     request.source = executable;
     request.output = archive;
-    const FailureTexts said{m_texts.text("Shell/CannotRead").arg(executable),
-                            m_texts.text("Shell/NoArchiveInside").arg(executable),
-                            m_texts.text("Shell/CannotTurnBack").arg(executable)};
-    return told(SfxConversion(za).run(request), request, host, said, m_texts, m_user);
+    return told(SfxConversion(za).run(request), request, host, m_texts, m_user);
 }

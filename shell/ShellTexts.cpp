@@ -9,8 +9,7 @@ namespace {
 // texts themselves are only in the language files.
 constexpr const char *kKeys[] = {
     "reg/ZipToExe", "reg/ExeToZip", "reg/Open", "Shell/GenericName", "Shell/Comment", "Shell/CannotRead",
-    "Shell/NoFolder", "Shell/CannotWriteIn", "Shell/CannotCopy", "Shell/NotAnArchive", "Shell/CannotMake",
-    "Shell/CannotWrite", "Shell/NoArchiveInside", "Shell/CannotTurnBack", "Shell/Written", "Shell/ShowInFolder",
+    "Shell/NoFolder", "Shell/CannotWrite", "Shell/Written", "Shell/ShowInFolder",
     "Shell/ThunarUnreadable",
     // The wizard's own, so that both ask alike.
     "Messages/Msg_ZiporExeExist", "Messages/Msg_StubCannotExtract", "Buttons/sConfirm", "Buttons/sYes", "Buttons/sNo"};

@@ -237,7 +237,6 @@ int main(int argc, char *argv[])
     settings.datePrefix = stored.datePrefix;
     settings.dayFirst = stored.dayFirst;
     settings.lastFolder = stored.lastFolder;
-    ZipMessages::setTranslation(EngineMessagesOf(settings.languageFile));
     DesktopUser user{ShellTexts(settings.languageFile)};
     ShellHandler handler(settings, user);
     bool allDone = true;

@@ -163,7 +163,7 @@ void TestCliSfx::errorsExitNonZero_data()
     QTest::newRow("no icon in the file")
         << QStringList{"to-exe", "@zip", "--stub", stub, "--icon", "@zip"} << "is no icon, program or picture";
     QTest::newRow("bad overwrite mode") << QStringList{"to-exe", "@zip", "--overwrite", "sometimes"} << "--overwrite";
-    QTest::newRow("plain archive is no executable") << QStringList{"to-zip", "@zip"} << "a precondition or the final size check failed";
+    QTest::newRow("plain archive is no executable") << QStringList{"to-zip", "@zip"} << "cannot be determined";
     QTest::newRow("info without header") << QStringList{"info", "@zip"} << "no self-extracting options header";
     QTest::newRow("stub that does not exist") << QStringList{"to-exe", "@zip", "--stub", "/no/such/stub.bin"}
                                              << "no such file /no/such/stub.bin";

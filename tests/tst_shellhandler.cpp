@@ -516,7 +516,8 @@ void TestShellHandler::failureWithoutResultCodes()
     const QString exe = QFileInfo(archive).path() + QStringLiteral("/limited.exe");
     QVERIFY(!QFileInfo::exists(exe));
     const QString told = QString::fromUtf8(contents(m_home->path() + QStringLiteral("/notified")));
-    QVERIFY2(told.contains(QStringLiteral("Cannot make ") + exe + '\n' + QString::fromLocal8Bit(std::strerror(EFBIG))),
+    QVERIFY2(told.contains(QStringLiteral("Cannot make ") + exe + QStringLiteral("\nError writing to the output file\n")
+                           + QString::fromLocal8Bit(std::strerror(EFBIG))),
              qPrintable(told));
     QVERIFY2(!told.contains(QRegularExpression(QStringLiteral("-?\\d+\\)"))), qPrintable(told));
 }

@@ -949,7 +949,8 @@ void TestWzdForm::signedAsTheSettingsAskAtFinish_data()
     QTest::addColumn<QStringList>("said"); // in the box after the question, or none: signed
     QTest::newRow("signed") << "@pfx" << "@right" << QStringList();
     QTest::newRow("wrong password") << "@pfx" << "@wrong"
-                                    << QStringList{"error: Error: the executable could not be signed; no executable was written",
+                                    << QStringList{"error: Cannot make ",
+                                                   "Error: the executable could not be signed; no executable was written",
                                                    "Wrong password?"};
     QTest::newRow("certificate missing") << "/no/such/signer.pfx" << "@right"
                                          << QStringList{"error: cannot read the signing certificate /no/such/signer.pfx"};
@@ -1016,15 +1017,19 @@ void TestWzdForm::failedCopy_data()
     QTest::addColumn<QString>("broken");  // what happens to the files before Finish
     QTest::addColumn<QString>("line");    // the progress line that says so
     QTest::addColumn<QString>("failure");
-    QTest::addColumn<int>("message");     // the engine's message naming the file, 0: any
+    // The engine's texts told, one a line, the first naming the file (the
+    // archive, the executable or its folder); none: any.
+    QTest::addColumn<QList<int>>("messages");
     QTest::addColumn<QString>("reason");  // the system's reason, in the language shown
-    QTest::newRow("archive deleted") << "archive gone" << "DRLabel1" << "Cap_3dHotErr" << 11001 << "";
-    QTest::newRow("archive cut in half") << "archive cut" << "DRLabel1" << "Cap_3dHotErr" << 0 << "";
-    QTest::newRow("not an archive") << "archive replaced" << "DRLabel1" << "Cap_3dHotErr" << 0 << "";
-    QTest::newRow("destination folder deleted") << "destination gone" << "DRLabel2" << "Cap_3dWindErr" << 11010
-                                                << "Msg_ReasonNotFound";
-    QTest::newRow("read-only disk") << "read-only disk" << "DRLabel2" << "Cap_3dWindErr" << 11010 << "Msg_ReasonReadOnly";
-    QTest::newRow("full disk") << "full disk" << "DRLabel3" << "Cap_3dCreateErr" << 11010 << "Msg_ReasonDiskFull";
+    QTest::newRow("archive deleted") << "archive gone" << "DRLabel1" << "Cap_3dHotErr" << QList<int>{11001} << "";
+    QTest::newRow("archive cut in half") << "archive cut" << "DRLabel1" << "Cap_3dHotErr" << QList<int>() << "";
+    QTest::newRow("not an archive") << "archive replaced" << "DRLabel1" << "Cap_3dHotErr" << QList<int>() << "";
+    QTest::newRow("destination folder deleted") << "destination gone" << "DRLabel2" << "Cap_3dWindErr"
+                                                << QList<int>{10811} << "Msg_ReasonNotFound";
+    QTest::newRow("read-only disk") << "read-only disk" << "DRLabel2" << "Cap_3dWindErr" << QList<int>{10811}
+                                    << "Msg_ReasonReadOnly";
+    QTest::newRow("full disk") << "full disk" << "DRLabel3" << "Cap_3dCreateErr" << QList<int>{10815, 11010}
+                               << "Msg_ReasonDiskFull";
 }
 
 // Each line lights only when its work was done: a run that fails says so on
@@ -1037,7 +1042,7 @@ void TestWzdForm::failedCopy()
     QFETCH(QString, broken);
     QFETCH(QString, line);
     QFETCH(QString, failure);
-    QFETCH(int, message);
+    QFETCH(QList<int>, messages);
     QFETCH(QString, reason);
     ScratchMount mount;
     if (broken.endsWith(QLatin1String("disk"))) {
@@ -1061,7 +1066,6 @@ void TestWzdForm::failedCopy()
     start();
     walkTo(TWzdForm::paEnd);
     const QString finishCaption = wizardButton("AbortBtn")->text();
-    const QString name = broken.startsWith(QLatin1String("archive")) ? m_archive : m_form->State.DestExeFile;
     if (broken == QLatin1String("archive gone"))
         QVERIFY(QFile::remove(m_archive));
     else if (broken == QLatin1String("archive cut"))
@@ -1089,10 +1093,18 @@ void TestWzdForm::failedCopy()
     // Said once, in English here (the engine's own table is French).
     const QStringList told = m_dialogs->host.shown + m_dialogs->said;
     QCOMPARE(told.size(), 1);
-    if (message != 0) {
+    if (!messages.isEmpty()) {
         const PrivateProfile builtIn(TLanguage::BuiltInEnglish());
-        QString expected = builtIn.readString(QStringLiteral("Engine"), QString::number(message), QString())
-            + QStringLiteral(" : ") + name;
+        const auto engine = [&builtIn](int id) {
+            return builtIn.readString(QStringLiteral("Engine"), QString::number(id), QString());
+        };
+        const QString exe = m_form->State.DestExeFile;
+        QString expected = messages.first() == 11001 ? engine(11001) + QStringLiteral(" : ") + m_archive
+                                                     : engine(messages.first())
+                                                           .replace(QStringLiteral("%s"),
+                                                                    messages.first() == 10811 ? QFileInfo(exe).absolutePath() : exe);
+        for (qsizetype i = 1; i < messages.size(); ++i)
+            expected += QLatin1Char('\n') + engine(messages[i]);
         if (!reason.isEmpty())
             expected = QStringLiteral("error: ") + expected + QLatin1Char('\n') + english(reason);
         QCOMPARE(told.first(), expected);
@@ -1525,12 +1537,12 @@ void TestWzdForm::executableToArchive()
     if (converted)
         expected << QStringLiteral("information: ") + english(QStringLiteral("Msg_ExeToZIp")) + QLatin1Char('\n') + zip
                         + QStringLiteral("\n\n") + english(trash ? QStringLiteral("Msg_ExeTrashed") : QStringLiteral("Msg_ExeKept"));
-    if (convert && !selfExtracting) // the engine's reason, in one box
-        expected << QStringLiteral("error: ") + m_form->ZA().Message;
+    if (convert && !selfExtracting) // what failed and the engine's reason, in one box
+        expected << QStringLiteral("error: ") + exe + QStringLiteral(" holds no ZIP archive\n") + m_form->ZA().Message;
     QCOMPARE(m_dialogs->said, expected);
     QCOMPARE(m_dialogs->host.shown.isEmpty(), selfExtracting); // a file that is no archive is said when picked
     if (convert && !selfExtracting) // in the language shown
-        QCOMPARE(m_dialogs->said.last(), QStringLiteral("error: ") + m_form->Lg().ReadEngineMessage(11036).value_or(QString()));
+        QVERIFY(m_dialogs->said.last().endsWith(QLatin1Char('\n') + m_form->Lg().ReadEngineMessage(11036).value_or(QString())));
     // The executable stays unless asked to go, and then goes to the Trash.
     const bool trashed = converted && trash;
     if (trashed)
