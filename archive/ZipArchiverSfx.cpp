@@ -624,11 +624,14 @@ int TZipArchiver::ReplaceStubResources(QByteArray &stub)
         ReportMessage(id, QStringLiteral("\n") + why);
         return id == ZipMessages::SfxIconUnusable ? int(SfxResult::IconUnusable) : int(SfxResult::StubUnusable);
     };
-    QString why;
+    const auto said = [](PeResourceFault fault) {
+        return ZipMessages::filled(ZipMessages::PeResourceFaultBase + int(fault));
+    };
+    PeResourceFault why = PeResourceFault::None;
     const std::optional<PeImage> pe = PeImage::parse(stub);
     std::optional<PeResourceTree> tree = pe ? PeResourceTree::read(*pe, &why) : std::nullopt;
     if (!tree)
-        return refuse(ZipMessages::StubResourcesUnusable, pe ? why : QStringLiteral("the stub is no Windows program"));
+        return refuse(ZipMessages::StubResourcesUnusable, said(pe ? why : PeResourceFault::NotAProgram));
     if (!m_sfxIcon.isEmpty()) {
         // The group keeps the stub's number and language, which its windows use.
         const PeResourceTree::Resource *group = nullptr;
@@ -638,7 +641,7 @@ int TZipArchiver::ReplaceStubResources(QByteArray &stub)
         const quint32 groupId = group && !group->name.isNamed() ? group->name.id : 1;
         const quint16 language = group ? group->language : 0;
         if (!IconGroupResource::put(*tree, m_sfxIcon, groupId, language, &why))
-            return refuse(ZipMessages::SfxIconUnusable, why);
+            return refuse(ZipMessages::SfxIconUnusable, said(why));
     }
     if (!m_sfxVersion.isEmpty()) {
         // Every length in the block is 16 bits: a longer block would wrap
@@ -646,9 +649,7 @@ int TZipArchiver::ReplaceStubResources(QByteArray &stub)
         const QByteArray block = m_sfxVersion.build();
         if (block.size() > 0xFFFF)
             return refuse(ZipMessages::StubResourcesUnusable,
-                          QStringLiteral("the version details take %1 bytes, more than the 65,535 a version "
-                                         "resource holds")
-                              .arg(block.size()));
+                          ZipMessages::filled(ZipMessages::VersionBlockTooLong, {block.size()}));
         tree->removeType(PeResourceTree::Key::number(PeResourceTree::kVersion));
         tree->put({PeResourceTree::Key::number(PeResourceTree::kVersion), PeResourceTree::Key::number(1),
                    m_sfxVersion.language, 0, block});
@@ -658,7 +659,7 @@ int TZipArchiver::ReplaceStubResources(QByteArray &stub)
                    0, m_sfxLicence});
     const std::optional<QByteArray> rewritten = PeResourceWriter::withResources(stub, *tree, &why);
     if (!rewritten)
-        return refuse(ZipMessages::StubResourcesUnusable, why);
+        return refuse(ZipMessages::StubResourcesUnusable, said(why));
     stub = *rewritten;
     return SfxResult::Ok;
 }

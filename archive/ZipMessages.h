@@ -75,6 +75,10 @@ public:
         ConversionOutputIsSource = 10820,
         ConversionStartUnknown = 10821,
         ConversionNameTaken = 10822,
+        // Why a program's resources cannot be rewritten: this plus a
+        // PeResourceFault's value.
+        PeResourceFaultBase = 10830,
+        VersionBlockTooLong = 10850,
         NoExeGiven = 10901,
         InputNotExe = 10902,
         UnknownSfxType = 10903,

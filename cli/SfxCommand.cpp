@@ -187,7 +187,7 @@ ResourceDetails resourceDetails(QFile &file, const PeImage &headers)
     constexpr qint64 kLargestProgram = 64 * 1024 * 1024;
     file.seek(0);
     const std::optional<PeImage> pe = PeImage::parse(file.read(std::min(imageEnd, kLargestProgram)));
-    QString why;
+    PeResourceFault why = PeResourceFault::None;
     const std::optional<PeResourceTree> tree = pe ? PeResourceTree::read(*pe, &why) : std::nullopt;
     if (!tree)
         return details;

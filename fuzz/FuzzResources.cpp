@@ -16,7 +16,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     const QByteArray bytes(reinterpret_cast<const char *>(data), static_cast<qsizetype>(size));
     const std::optional<PeImage> pe = PeImage::parse(bytes);
-    QString why;
+    PeResourceFault why = PeResourceFault::None;
     const std::optional<PeResourceTree> tree = pe ? PeResourceTree::read(*pe, &why) : std::nullopt;
     if (!tree)
         return 0;

@@ -17,10 +17,10 @@ constexpr int kGroupEntry = 14;
 
 } // namespace
 
-bool IconGroupResource::put(PeResourceTree &tree, const QByteArray &iconFile, quint32 groupId, quint16 language, QString *why)
+bool IconGroupResource::put(PeResourceTree &tree, const QByteArray &iconFile, quint32 groupId, quint16 language, PeResourceFault *why)
 {
     if (!IconExtractor::isIconFile(iconFile)) {
-        *why = QStringLiteral("the icon is no sound icon file (an image lies outside it)");
+        *why = PeResourceFault::IconImageOutside;
         return false;
     }
     ByteCursor c(iconFile.constData(), size_t(iconFile.size()));

@@ -37,7 +37,7 @@ class TableReader {
 public:
     TableReader(const QByteArray &table, quint32 tableRva) : m_table(table), m_tableRva(tableRva) {}
 
-    bool read(std::vector<PeResourceTree::Resource> *out, QString *why)
+    bool read(std::vector<PeResourceTree::Resource> *out, PeResourceFault *why)
     {
         m_out = out;
         if (!walk(0, 1, {})) {
@@ -53,9 +53,9 @@ private:
         PeResourceTree::Key name;
     };
 
-    bool fail(const QString &why)
+    bool fail(PeResourceFault why)
     {
-        if (m_why.isEmpty())
+        if (m_why == PeResourceFault::None)
             m_why = why;
         return false;
     }
@@ -83,12 +83,12 @@ private:
     bool walk(quint32 offset, int level, const Path &path)
     {
         if (!m_visited.insert(offset).second)
-            return fail(QStringLiteral("a resource directory is reached twice (a loop)"));
+            return fail(PeResourceFault::DirectoryLoop);
         ByteCursor c = at(offset);
         c.skip(12);
         const quint32 count = quint32(c.u16()) + c.u16();
         if (!c.ok() || qint64(offset) + kDirectoryHeader + qint64(count) * kDirectoryEntry > m_table.size())
-            return fail(QStringLiteral("a resource directory lies outside the resource section"));
+            return fail(PeResourceFault::DirectoryOutside);
         for (quint32 i = 0; i < count; ++i) {
             const quint32 nameOrId = c.u32();
             const quint32 target = c.u32();
@@ -96,12 +96,12 @@ private:
             if (nameOrId & kHighBit) {
                 const std::optional<QString> text = nameAt(nameOrId & ~kHighBit);
                 if (!text || level == 3)
-                    return fail(QStringLiteral("a resource name lies outside the resource section"));
+                    return fail(PeResourceFault::NameOutside);
                 key = PeResourceTree::Key::named(*text);
             }
             const bool subdirectory = target & kHighBit;
             if (subdirectory != (level < 3))
-                return fail(QStringLiteral("the resource table is not three levels deep"));
+                return fail(PeResourceFault::NotThreeLevels);
             Path next = path;
             if (level == 1)
                 next.type = key;
@@ -122,12 +122,12 @@ private:
         const quint32 size = c.u32();
         const quint32 codePage = c.u32();
         if (!c.ok())
-            return fail(QStringLiteral("a resource entry lies outside the resource section"));
+            return fail(PeResourceFault::EntryOutside);
         if (rva < m_tableRva || qint64(rva - m_tableRva) + size > m_table.size())
-            return fail(QStringLiteral("a resource's data lies outside the resource section"));
+            return fail(PeResourceFault::DataOutside);
         m_totalData += size;
         if (m_totalData > kMaxTotalData)
-            return fail(QStringLiteral("the resources claim more data than any program holds"));
+            return fail(PeResourceFault::ClaimsTooMuch);
         m_out->push_back({path.type, path.name, language, codePage, m_table.mid(rva - m_tableRva, size)});
         return true;
     }
@@ -137,7 +137,7 @@ private:
     std::vector<PeResourceTree::Resource> *m_out = nullptr;
     std::set<quint32> m_visited;
     qint64 m_totalData = 0;
-    QString m_why;
+    PeResourceFault m_why = PeResourceFault::None;
 };
 
 qsizetype alignUp(qsizetype value, qsizetype alignment)
@@ -147,12 +147,12 @@ qsizetype alignUp(qsizetype value, qsizetype alignment)
 
 } // namespace
 
-std::optional<PeResourceTree> PeResourceTree::read(const PeImage &image, QString *why)
+std::optional<PeResourceTree> PeResourceTree::read(const PeImage &image, PeResourceFault *why)
 {
     const std::optional<qint64> tableAt = image.resourceTableOffset();
     const PeImage::Section *section = image.sectionAt(image.resourceRva());
     if (!tableAt || !section) {
-        *why = QStringLiteral("the program has no resource section");
+        *why = PeResourceFault::NoResourceSection;
         return std::nullopt;
     }
     // The table runs from its start to the end of the section's bytes in

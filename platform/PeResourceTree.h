@@ -5,6 +5,8 @@
 // refuses loops, a depth other than three and data outside the section:
 // what cannot be read exactly is not rewritten.
 
+#include "PeResourceFault.h"
+
 #include <QByteArray>
 #include <QString>
 
@@ -39,9 +41,9 @@ public:
     static constexpr quint32 kVersion = 16;
     static constexpr quint32 kManifest = 24;
 
-    // The image's resources; nullopt with the reason in English when the
+    // The image's resources; nullopt with the reason when the
     // table is missing, broken or laid out in a way not understood.
-    static std::optional<PeResourceTree> read(const PeImage &image, QString *why);
+    static std::optional<PeResourceTree> read(const PeImage &image, PeResourceFault *why);
 
     const std::vector<Resource> &resources() const { return m_resources; }
     // The first resource of that type and name, whatever its language.

@@ -66,25 +66,25 @@ struct Layout {
     std::vector<Directory> directories;
     std::vector<SectionHeader> sections; // in address order
 
-    std::optional<QString> read(const QByteArray &image)
+    std::optional<PeResourceFault> read(const QByteArray &image)
     {
         const std::optional<PeImage> pe = PeImage::parse(image);
         if (!pe)
-            return QStringLiteral("the stub is no Windows program");
+            return PeResourceFault::NotAProgram;
         const PeImage::Headers &headers = pe->headers();
         if (headers.directoriesAt == 0)
-            return QStringLiteral("the stub's optional header is not understood");
+            return PeResourceFault::OptionalHeaderUnknown;
         optionalAt = headers.optionalAt;
         directoriesAt = headers.directoriesAt;
         sectionTableAt = headers.sectionTableAt;
         sectionAlignment = headers.sectionAlignment;
         fileAlignment = headers.fileAlignment;
         if (!isPowerOfTwo(sectionAlignment) || !isPowerOfTwo(fileAlignment) || fileAlignment > sectionAlignment)
-            return QStringLiteral("the stub's alignments are not understood");
+            return PeResourceFault::AlignmentsUnknown;
         for (const PeImage::DataEntry &entry : pe->directories())
             directories.push_back({entry.rva, entry.size});
         if (directories.size() <= kRelocationDirectory)
-            return QStringLiteral("the stub's data directory is too short");
+            return PeResourceFault::DataDirectoryShort;
         for (size_t i = 0; i < pe->sections().size(); ++i) {
             const PeImage::Section &read = pe->sections()[i];
             SectionHeader s;
@@ -95,7 +95,7 @@ struct Layout {
             s.rawPointer = read.rawPointer;
             s.characteristics = read.characteristics;
             if (qint64(s.rawPointer) + s.rawSize > image.size())
-                return QStringLiteral("a section of the stub lies beyond its end");
+                return PeResourceFault::SectionBeyondEnd;
             sections.push_back(s);
         }
         std::sort(sections.begin(), sections.end(),
@@ -116,31 +116,31 @@ struct Layout {
 // Checks that the sections after the resources can move: they hold only
 // the base relocations, which nothing but the data directory points at, and
 // their bytes follow in the file in the same order. Refused otherwise.
-std::optional<QString> checkMovable(const Layout &layout, int resources, qsizetype imageSize)
+std::optional<PeResourceFault> checkMovable(const Layout &layout, int resources, qsizetype imageSize)
 {
     for (size_t d = 0; d < layout.directories.size(); ++d) {
         const Directory &dir = layout.directories[d];
         if (d == kCertificateDirectory || dir.rva == 0 || d == kResourceDirectory || d == kRelocationDirectory)
             continue;
         if (layout.sectionHolding(dir.rva) >= resources)
-            return QStringLiteral("the stub keeps other data with its resources");
+            return PeResourceFault::OtherDataWithResources;
     }
     quint32 fileEnd = layout.sections[size_t(resources)].rawPointer;
     for (size_t i = 0; i < layout.sections.size(); ++i) {
         const SectionHeader &s = layout.sections[i];
         if (int(i) < resources) {
             if (s.rawSize && s.rawPointer >= layout.sections[size_t(resources)].rawPointer)
-                return QStringLiteral("the stub's sections are not in address order in the file");
+                return PeResourceFault::SectionsOutOfOrder;
             continue;
         }
         if (s.rawPointer != fileEnd)
-            return QStringLiteral("the stub's sections are not in address order in the file");
+            return PeResourceFault::SectionsOutOfOrder;
         fileEnd += s.rawSize;
         if (int(i) > resources && layout.sectionHolding(layout.directories[kRelocationDirectory].rva) != int(i))
-            return QStringLiteral("a section that cannot move follows the stub's resources");
+            return PeResourceFault::ImmovableSectionFollows;
     }
     if (fileEnd != imageSize)
-        return QStringLiteral("data follows the stub's last section");
+        return PeResourceFault::DataAfterLastSection;
     return std::nullopt;
 }
 
@@ -161,23 +161,23 @@ quint32 PeResourceWriter::checksum(const QByteArray &image, qsizetype checksumAt
     return quint32(sum + quint64(image.size()));
 }
 
-std::optional<QByteArray> PeResourceWriter::withResources(const QByteArray &image, const PeResourceTree &tree, QString *why)
+std::optional<QByteArray> PeResourceWriter::withResources(const QByteArray &image, const PeResourceTree &tree, PeResourceFault *why)
 {
     Layout layout;
-    if (const std::optional<QString> problem = layout.read(image)) {
+    if (const std::optional<PeResourceFault> problem = layout.read(image)) {
         *why = *problem;
         return std::nullopt;
     }
     if (layout.directories[kCertificateDirectory].size != 0) {
-        *why = QStringLiteral("the stub is signed, and its signature would no longer hold");
+        *why = PeResourceFault::Signed;
         return std::nullopt;
     }
     const int resources = layout.sectionHolding(layout.directories[kResourceDirectory].rva);
     if (layout.directories[kResourceDirectory].rva == 0 || resources < 0) {
-        *why = QStringLiteral("the stub has no resource section");
+        *why = PeResourceFault::NoResourceSection;
         return std::nullopt;
     }
-    if (const std::optional<QString> problem = checkMovable(layout, resources, image.size())) {
+    if (const std::optional<PeResourceFault> problem = checkMovable(layout, resources, image.size())) {
         *why = *problem;
         return std::nullopt;
     }

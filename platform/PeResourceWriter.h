@@ -6,6 +6,8 @@
 // directory, the image's size and the checksum follow. An image laid out
 // otherwise is refused, never written half understood.
 
+#include "PeResourceFault.h"
+
 #include <QByteArray>
 #include <QString>
 
@@ -15,8 +17,9 @@ class PeResourceTree;
 
 class PeResourceWriter {
 public:
-    // The new image, or nullopt with the reason in English.
-    static std::optional<QByteArray> withResources(const QByteArray &image, const PeResourceTree &tree, QString *why);
+    // The new image, or nullopt with the reason.
+    static std::optional<QByteArray> withResources(const QByteArray &image, const PeResourceTree &tree,
+                                                   PeResourceFault *why);
 
     // The checksum of the optional header as the image-help library
     // computes it: 16-bit sums with end-around carry, the field itself

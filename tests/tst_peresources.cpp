@@ -33,9 +33,9 @@ void TestPeResources::rewriteKeepsTheProgram()
     const QByteArray image = Fixtures::readFile(QStringLiteral(MANTOLE_BIN_DIR "/") + stub);
     const std::optional<PeImage> pe = PeImage::parse(image);
     QVERIFY(pe);
-    QString why;
+    PeResourceFault why = PeResourceFault::None;
     std::optional<PeResourceTree> tree = PeResourceTree::read(*pe, &why);
-    QVERIFY2(tree, qPrintable(why));
+    QVERIFY2(tree, qPrintable(QString::number(int(why))));
     using Key = PeResourceTree::Key;
     QVERIFY(tree->find(Key::number(PeResourceTree::kManifest), Key::number(1)));
 
@@ -47,7 +47,7 @@ void TestPeResources::rewriteKeepsTheProgram()
     grown.put({Key::number(PeResourceTree::kRawData), Key::named(QStringLiteral("LICENCE")), 0, 0, large});
     grown.put({Key::named(QStringLiteral("OURS")), Key::number(7), 0x040C, 1252, QByteArray("named type")});
     const std::optional<QByteArray> rewritten = PeResourceWriter::withResources(image, grown, &why);
-    QVERIFY2(rewritten, qPrintable(why));
+    QVERIFY2(rewritten, qPrintable(QString::number(int(why))));
 
     const std::optional<PeImage> after = PeImage::parse(*rewritten);
     QVERIFY(after);
@@ -64,7 +64,7 @@ void TestPeResources::rewriteKeepsTheProgram()
     QCOMPARE(qint64(last.rawPointer) + last.rawSize, rewritten->size());
 
     const std::optional<PeResourceTree> back = PeResourceTree::read(*after, &why);
-    QVERIFY2(back, qPrintable(why));
+    QVERIFY2(back, qPrintable(QString::number(int(why))));
     QCOMPARE(back->resources().size(), grown.resources().size());
     for (const PeResourceTree::Resource &r : grown.resources()) {
         const PeResourceTree::Resource *found = back->find(r.type, r.name);

@@ -273,9 +273,9 @@ void TestWriteSfx::resourcesAreWritten()
     const std::optional<PeImage> pe = PeImage::parse(exe);
     QVERIFY(pe);
     QCOMPARE(pe->iconFile(0), iconFile); // the icon the desktop shows is ours, whole
-    QString why;
+    PeResourceFault why = PeResourceFault::None;
     const std::optional<PeResourceTree> tree = PeResourceTree::read(*pe, &why);
-    QVERIFY2(tree, qPrintable(why));
+    QVERIFY2(tree, qPrintable(QString::number(int(why))));
     using Key = PeResourceTree::Key;
     const PeResourceTree::Resource *licence = tree->find(Key::number(PeResourceTree::kRawData), Key::named(QStringLiteral("LICENCE")));
     QVERIFY(licence);

@@ -1004,11 +1004,11 @@ qint64 TestWzdForm::writtenStubSize()
 {
     const QByteArray stub = bytesOf(QStringLiteral(MANTOLE_BIN_DIR "/SfxStub.bin"));
     const std::optional<PeImage> pe = PeImage::parse(stub);
-    QString why;
+    PeResourceFault why = PeResourceFault::None;
     std::optional<PeResourceTree> tree = pe ? PeResourceTree::read(*pe, &why) : std::nullopt;
     const QByteArray icon = IconGroup::fromIconFile(IconExtractor::extract(QStringLiteral(MANTOLE_BIN_DIR "/icones.dll"), 0));
     if (!tree || !IconGroupResource::put(*tree, icon, 1, 0x0409, &why))
-        qFatal("the stub's resources cannot be read: %s", qPrintable(why));
+        qFatal("the stub's resources cannot be read: fault %d", int(why));
     return PeResourceWriter::withResources(stub, *tree, &why).value_or(stub).size();
 }
 
@@ -1280,9 +1280,9 @@ void TestWzdForm::detailsFromTheSettingsSection()
     const std::optional<PeImage> pe = PeImage::parse(bytesOf(exe));
     QVERIFY(pe);
     QCOMPARE(pe->iconFile(0), IconGroup::fromIconFile(IconExtractor::extract(m_program + QStringLiteral("icones.dll"), 0)));
-    QString why;
+    PeResourceFault why = PeResourceFault::None;
     const std::optional<PeResourceTree> tree = PeResourceTree::read(*pe, &why);
-    QVERIFY2(tree, qPrintable(why));
+    QVERIFY2(tree, qPrintable(QString::number(int(why))));
     using Key = PeResourceTree::Key;
     const PeResourceTree::Resource *shown = tree->find(Key::number(PeResourceTree::kRawData), Key::named(QStringLiteral("LICENCE")));
     QVERIFY(shown);
