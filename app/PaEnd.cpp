@@ -110,7 +110,7 @@ void PaEnd::waitUntil(const QElapsedTimer &since, int milliseconds)
 void PaEnd::cancel()
 {
     m_cancelRequested = true;
-    za().CancelRequested = true; // the engine stops at its next piece
+    za().setCancelRequested(true); // the engine stops at its next piece
     BtStop->setEnabled(false);
     if (m_wait)
         m_wait->quit();
@@ -133,7 +133,7 @@ PaEnd::Outcome PaEnd::runSteps(const Work &work)
 {
     resetProgressLabels();
     m_cancelRequested = false;
-    za().CancelRequested = false;
+    za().setCancelRequested(false);
     m_extractorPending = false;
     BtStop->setEnabled(true);
     BtStop->show();

@@ -107,7 +107,7 @@ void PaZip::Test()
         return;
     QApplication::setOverrideCursor(Qt::WaitCursor);
     za.setFSpecArgs({QStringLiteral("*.*")});
-    za.ExtrOptions.insert(ExtrTest);
+    za.setExtrOptions(za.ExtrOptions().with(ExtrTest));
     const int count = za.Count();
     QElapsedTimer clock;
     clock.start();
@@ -121,9 +121,9 @@ void PaZip::Test()
     QApplication::restoreOverrideCursor();
     // Stopped by the user: what was not checked is not damaged.
     if (cancelled)
-        dialogs().information(window(), languageMessage("Msg_TestCancelled") + QString::number(za.ProcessedCount));
-    else if (za.ProcessedCount == count)
+        dialogs().information(window(), languageMessage("Msg_TestCancelled") + QString::number(za.ProcessedCount()));
+    else if (za.ProcessedCount() == count)
         dialogs().information(window(), languageMessage("Msg_TestOkAndTime") + ElapsedText(0, elapsed));
     else
-        dialogs().error(window(), languageMessage("Msg_TestError") + QString::number(count - za.ProcessedCount));
+        dialogs().error(window(), languageMessage("Msg_TestError") + QString::number(count - za.ProcessedCount()));
 }

@@ -65,9 +65,9 @@ TWzdForm::TWzdForm(const ProgramFolder &paths, Dialogs *dialogs, const QStringLi
     setObjectName(QStringLiteral("WzdForm"));
     m_lg->Properties = WizardPropertyPaths();
     // The engine's settings on this form.
-    m_za->SFXPath = QStringLiteral("SfxStub.bin");
-    m_za->HowToDelete = htdFinal;
-    m_za->SFXOverWriteMode = OvrConfirm;
+    m_za->setSFXPath(QStringLiteral("SfxStub.bin"));
+    m_za->setHowToDelete(htdFinal);
+    m_za->setSFXOverWriteMode(OvrConfirm);
     m_za->setDLLDirectory(paths.folder);
     // Every engine of this process, the pages' own too, speaks the
     // language shown.
@@ -248,7 +248,7 @@ void TWzdForm::FormCreate(const QStringList &arguments)
     // The preview shows the restored icon, which is the one the executable gets.
     MsgPage->IconIndexChanged();
     EndPage->resetProgressLabels();
-    m_za->Unattended = false;
+    m_za->setUnattended(false);
     m_za->LoadZipLibrary();
     chooseHelpFile(languageName);
     // Taken once the window is on the screen: what they have to say about
@@ -339,7 +339,7 @@ void TWzdForm::quitOnSignal()
         EndPage->cancel(); // the window closes once Finish has stopped
         return;
     }
-    m_za->CancelRequested = true; // a long add, delete or test stops at its next piece
+    m_za->setCancelRequested(true); // a long add, delete or test stops at its next piece
     close();
 }
 

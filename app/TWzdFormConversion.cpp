@@ -73,17 +73,17 @@ SfxConversion::Result TWzdForm::runConversion(const SfxConversion::Request &requ
 {
     // The engine's words are kept, not shown at once: one box says what
     // failed and why.
-    m_za->Message.clear();
-    const bool unattended = m_za->Unattended;
-    m_za->Unattended = true;
+    m_za->clearMessage();
+    const bool unattended = m_za->Unattended();
+    m_za->setUnattended(true);
     const SfxConversion::Result result = SfxConversion(*m_za).run(request);
-    m_za->Unattended = unattended;
+    m_za->setUnattended(unattended);
     return result;
 }
 
 void TWzdForm::reportFailure(const SfxConversion::Result &result, const SfxConversion::Request &request)
 {
-    const QStringList engineSaid = m_za->Message.isEmpty() ? QStringList() : QStringList{m_za->Message};
+    const QStringList engineSaid = m_za->Message().isEmpty() ? QStringList() : QStringList{m_za->Message()};
     const QString text = SfxConversion::failureText(result, request, engineSaid,
                                                     m_lg->ReadSystemReason(result.systemCode, result.reason));
     if (!text.isEmpty())

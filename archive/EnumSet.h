@@ -25,6 +25,13 @@ public:
     constexpr bool contains(Enum m) const { return (m_bits & bit(m)) != 0; }
     constexpr void insert(Enum m) { m_bits |= bit(m); }
     constexpr void remove(Enum m) { m_bits &= ~bit(m); }
+    // This set with m in it too.
+    constexpr EnumSet with(Enum m) const
+    {
+        EnumSet s = *this;
+        s.insert(m);
+        return s;
+    }
     constexpr bool isEmpty() const { return m_bits == 0; }
     constexpr uint32_t bits() const { return m_bits; }
     friend constexpr bool operator==(EnumSet a, EnumSet b) { return a.m_bits == b.m_bits; }

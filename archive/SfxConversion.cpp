@@ -123,10 +123,10 @@ SfxConversion::Result SfxConversion::run(const Request &request)
     // The engine erases its input, here our own working copy: for good,
     // never into the user's Trash, whatever the caller's choice for its
     // own files.
-    const DeleteOpts callersChoice = m_za.HowToDelete;
-    m_za.HowToDelete = htdFinal;
+    const DeleteOpts callersChoice = m_za.HowToDelete();
+    m_za.setHowToDelete(htdFinal);
     const int result = toExe ? m_za.WriteSFX() : m_za.StripSFX();
-    m_za.HowToDelete = callersChoice;
+    m_za.setHowToDelete(callersChoice);
     if (stopped())
         return ended(Outcome::Stopped);
     if (result != SfxResult::Ok)

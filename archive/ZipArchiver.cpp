@@ -62,14 +62,14 @@ void TZipArchiver::setPasswordReqCount(quint32 count)
 
 int TZipArchiver::Count() const
 {
-    return m_zipFileName.isEmpty() ? 0 : m_listedCount;
+    return m_zipFileName.isEmpty() ? 0 : m_listing.listedCount;
 }
 
 void TZipArchiver::ClearEntries()
 {
-    m_entries.clear();
-    m_entryTexts.reset();
-    m_listedCount = 0;
+    m_listing.entries.clear();
+    m_listing.entryTexts.reset();
+    m_listing.listedCount = 0;
 }
 
 QString TZipArchiver::ZipLoadStr(int id, const QString &defaultText)
@@ -77,29 +77,35 @@ QString TZipArchiver::ZipLoadStr(int id, const QString &defaultText)
     return ZipMessages::text(id).value_or(defaultText);
 }
 
+void TZipArchiver::clearMessage()
+{
+    m_run.ErrCode = 0;
+    m_run.Message.clear();
+}
+
 void TZipArchiver::ReportMessage(int id, const QString &extra)
 {
     const QString text = ZipLoadStr(id, ZipMessages::missingText(id)) + extra;
-    Message = text;
-    ErrCode = id;
-    if (!Unattended)
+    m_run.Message = text;
+    m_run.ErrCode = id;
+    if (!m_settings.Unattended)
         m_host->showMessage(text);
     fireMessage(text);
 }
 
 void TZipArchiver::ReportException(const EZipArchiver &e)
 {
-    if (e.display() && !Unattended)
+    if (e.display() && !m_settings.Unattended)
         m_host->showMessage(e.message());
-    ErrCode = e.id();
-    Message = e.message();
+    m_run.ErrCode = e.id();
+    m_run.Message = e.message();
     fireMessage(e.message());
 }
 
 void TZipArchiver::fireMessage(const QString &text)
 {
-    if (OnMessage)
-        OnMessage(this, 0, text);
+    if (m_events.OnMessage)
+        m_events.OnMessage(this, 0, text);
 }
 
 QString TZipArchiver::SlashToBackslash(const QString &text)

@@ -10,6 +10,8 @@
 #include "AuthenticodeSigner.h"
 #include "BufferedFile.h"
 #include "EZipArchiver.h"
+#include "ExecutableOptions.h"
+#include "LibraryRunner.h"
 #include "CentralDirectoryReader.h"
 #include "EnumSet.h"
 #include "FileIdentity.h"
@@ -47,13 +49,9 @@ enum AddOptsEnum {
     AddDiskSpanErase
 };
 enum ExtrOptsEnum { ExtrDirNames, ExtrOverWrite, ExtrFreshen, ExtrUpdate, ExtrTest };
-enum SFXOptsEnum {
-    SFXAskCmdLine, SFXAskFiles, SFXAutoRun, SFXHideOverWriteBox, SFXCheckSize, SFXNoSuccessMsg
-};
 enum AddStoreSuffixEnum {
     assGIF, assPNG, assZ, assZIP, assZOO, assARC, assLZH, assARJ, assTAZ, assTGZ, assLHA, assEXE
 };
-enum OvrOpts { OvrConfirm, OvrAlways, OvrNever };
 enum CodePageOpts { cpAuto, cpNone, cpOEM };
 enum DeleteOpts { htdFinal, htdAllowUndo };
 // Order in which progress reports arrive; what each means beyond that is
@@ -65,7 +63,6 @@ enum DiskSpaceQuery { dsFree, dsTotal, dsBoth };
 
 using AddOpts = EnumSet<AddOptsEnum>;
 using ExtrOpts = EnumSet<ExtrOptsEnum>;
-using SFXOpts = EnumSet<SFXOptsEnum>;
 using AddStoreSuffixSet = EnumSet<AddStoreSuffixEnum>;
 
 // What FindEOC found: the classic end record as stored, and the values in
@@ -96,33 +93,68 @@ public:
     void setVolumeProbe(VolumeProbe *probe);
 
     // ---- Published properties ----
-    bool Verbose = false;
-    bool Trace = false;
-    int AddCompLevel = 9;
-    AddOpts AddOptions;
-    QString ExtrBaseDir;
-    ExtrOpts ExtrOptions;
-    SFXOpts SFXOptions{SFXCheckSize};
-    bool Unattended = false;
-    QString Password;
-    QString SFXPath = QStringLiteral("SfxStub.bin");
-    OvrOpts SFXOverWriteMode = OvrConfirm;
-    QString SFXCaption = QStringLiteral("Self-extracting Archive");
-    QString SFXDefaultDir;
-    QString SFXCommandLine;
-    QString SFXMessage;
+    bool Verbose() const { return m_settings.Verbose; }
+    void setVerbose(bool on) { m_settings.Verbose = on; }
+    bool Trace() const { return m_settings.Trace; }
+    void setTrace(bool on) { m_settings.Trace = on; }
+    int AddCompLevel() const { return m_settings.AddCompLevel; }
+    void setAddCompLevel(int level) { m_settings.AddCompLevel = level; }
+    AddOpts AddOptions() const { return m_settings.AddOptions; }
+    void setAddOptions(AddOpts options) { m_settings.AddOptions = options; }
+    const QString &ExtrBaseDir() const { return m_settings.ExtrBaseDir; }
+    void setExtrBaseDir(const QString &folder) { m_settings.ExtrBaseDir = folder; }
+    ExtrOpts ExtrOptions() const { return m_settings.ExtrOptions; }
+    void setExtrOptions(ExtrOpts options) { m_settings.ExtrOptions = options; }
+    // No box, no question: failures are only reported (ErrCode, Message,
+    // OnMessage).
+    bool Unattended() const { return m_settings.Unattended; }
+    void setUnattended(bool on) { m_settings.Unattended = on; }
+    const QString &Password() const { return m_settings.Password; }
+    void setPassword(const QString &password) { m_settings.Password = password; }
+    const QString &TempDir() const { return m_settings.TempDir; }
+    void setTempDir(const QString &folder) { m_settings.TempDir = folder; }
+    CodePageOpts CodePage() const { return m_settings.CodePage; }
+    void setCodePage(CodePageOpts codePage) { m_settings.CodePage = codePage; }
+    DeleteOpts HowToDelete() const { return m_settings.HowToDelete; }
+    void setHowToDelete(DeleteOpts mode) { m_settings.HowToDelete = mode; }
+    AddStoreSuffixSet AddStoreSuffixes() const { return m_settings.AddStoreSuffixes; }
+    void setAddStoreSuffixes(AddStoreSuffixSet suffixes) { m_settings.AddStoreSuffixes = suffixes; }
+
+    // What the executable WriteSFX makes carries; StripSFX and
+    // ReadSFXOptions read them back from one.
+    SFXOpts SFXOptions() const { return m_sfx.options(); }
+    void setSFXOptions(SFXOpts options) { m_sfx.setOptions(options); }
+    const QString &SFXPath() const { return m_sfx.stubPath(); }
+    void setSFXPath(const QString &path) { m_sfx.setStubPath(path); }
+    OvrOpts SFXOverWriteMode() const { return m_sfx.overwriteMode(); }
+    void setSFXOverWriteMode(OvrOpts mode) { m_sfx.setOverwriteMode(mode); }
+    const QString &SFXCaption() const { return m_sfx.caption(); }
+    void setSFXCaption(const QString &caption) { m_sfx.setCaption(caption); }
+    const QString &SFXDefaultDir() const { return m_sfx.defaultDir(); }
+    void setSFXDefaultDir(const QString &folder) { m_sfx.setDefaultDir(folder); }
+    const QString &SFXCommandLine() const { return m_sfx.commandLine(); }
+    void setSFXCommandLine(const QString &command) { m_sfx.setCommandLine(command); }
+    const QString &SFXMessage() const { return m_sfx.message(); }
+    void setSFXMessage(const QString &message) { m_sfx.setMessage(message); }
     // When requested, the executable WriteSFX makes is signed before it
     // takes its name (not the empty one made for an add).
-    AuthenticodeSigner::Request SFXSigning;
+    const AuthenticodeSigner::Request &SFXSigning() const { return m_sfx.signing(); }
+    void setSFXSigning(const AuthenticodeSigner::Request &signing) { m_sfx.setSigning(signing); }
+    // The icon in icon-file form (the bytes of a .ico file, every image the
+    // executable gets); empty: the stub keeps its own.
+    const QByteArray &SFXIcon() const { return m_sfx.icon(); }
+    void setSFXIcon(const QByteArray &icon) { m_sfx.setIcon(icon); }
+    // The executable's version details; empty: it has none.
+    const VersionResource &SFXVersion() const { return m_sfx.version(); }
+    void setSFXVersion(const VersionResource &version) { m_sfx.setVersion(version); }
+    // A licence the extractor shows before anything else, UTF-8 text;
+    // empty: none.
+    const QByteArray &SFXLicence() const { return m_sfx.licence(); }
+    void setSFXLicence(const QByteArray &licence) { m_sfx.setLicence(licence); }
     // How many bytes of the options header one of the four SFX texts takes,
     // and the most each may take.
-    static qsizetype sfxTextBytes(const QString &text);
-    static constexpr qsizetype SFXTextLimit = 255;
-    QString TempDir;
-    CodePageOpts CodePage = cpAuto;
-    DeleteOpts HowToDelete = htdAllowUndo;
-    AddStoreSuffixSet AddStoreSuffixes{assGIF, assPNG, assZ, assZIP, assZOO, assARC,
-                                      assLZH, assARJ, assTAZ, assTGZ, assLHA};
+    static qsizetype sfxTextBytes(const QString &text) { return ExecutableOptions::textBytes(text); }
+    static constexpr qsizetype SFXTextLimit = ExecutableOptions::kTextLimit;
 
     // Assigning stores the name and lists the archive at once.
     const QString &ZipFileName() const { return m_zipFileName; }
@@ -136,78 +168,85 @@ public:
     void setFSpecArgs(const QStringList &patterns) { m_fSpecArgs = patterns; }
     const QStringList &FSpecArgsExcl() const { return m_fSpecArgsExcl; }
     void setFSpecArgsExcl(const QStringList &patterns) { m_fSpecArgsExcl = patterns; }
-    // The icon in icon-file form (the bytes of a .ico file, every image the
-    // executable gets); empty: the stub keeps its own.
-    const QByteArray &SFXIcon() const { return m_sfxIcon; }
-    void setSFXIcon(const QByteArray &icon) { m_sfxIcon = icon; }
-    // The executable's version details; empty: it has none.
-    const VersionResource &SFXVersion() const { return m_sfxVersion; }
-    void setSFXVersion(const VersionResource &version) { m_sfxVersion = version; }
-    // A licence the extractor shows before anything else, UTF-8 text;
-    // empty: none.
-    const QByteArray &SFXLicence() const { return m_sfxLicence; }
-    void setSFXLicence(const QByteArray &licence) { m_sfxLicence = licence; }
 
     // ---- Run-time state ----
-    const std::vector<ZipDirEntry> &Entries() const { return m_entries; }
+    const std::vector<ZipDirEntry> &Entries() const { return m_listing.entries; }
     int Count() const;
     // When false, List reads and checks every entry as always (Count,
     // ArchiveStart, OnNewName, the messages) but keeps none of them in
     // Entries(): a listing of an archive too large to hold in memory, which
     // reads them again one at a time with ForEachEntry. The entries of an
     // archive on several volumes are kept all the same.
-    bool KeepEntries = true;
+    bool KeepEntries() const { return m_settings.KeepEntries; }
+    void setKeepEntries(bool keep) { m_settings.KeepEntries = keep; }
     // Calls visit for every entry of the listed archive in the directory's
     // order: those held, or, when List kept none, each read again from the
     // central directory. False, with the reason reported, when the archive
     // can no longer be read as it was listed.
     bool ForEachEntry(const std::function<void(const ZipDirEntry &)> &visit);
-    int ErrCode = 0;
-    int FullErrCode = 0;
-    QString Message;
-    int ProcessedCount = 0;
-    bool CancelRequested = false;
-    bool ZipBusy = false;
-    bool UnzipBusy = false;
-    int64_t ArchiveStart = 0;
-    int64_t ArchiveEnd = 0;
-    int64_t PhysicalSize = 0;
-    int64_t EOCOffset = 0;
-    int64_t CentralDirOffset = 0;
-    QString ArchiveComment;
-    bool OffsetsMismatch = false;
+    // The last message: its id (or the library's code) and its text.
+    int ErrCode() const { return m_run.ErrCode; }
+    int FullErrCode() const { return m_run.FullErrCode; }
+    const QString &Message() const { return m_run.Message; }
+    // Forgets the last message, so that one said later is told apart.
+    void clearMessage();
+    int ProcessedCount() const { return m_run.ProcessedCount; }
+    // Asks the operation under way to stop at its next piece.
+    bool CancelRequested() const { return m_run.CancelRequested; }
+    void setCancelRequested(bool stop) { m_run.CancelRequested = stop; }
+    bool ZipBusy() const { return m_run.ZipBusy; }
+    bool UnzipBusy() const { return m_run.UnzipBusy; }
+    // WriteSFX makes an executable holding an empty archive, into
+    // ZipFileName itself.
+    bool CreatingEmptySFX() const { return m_run.CreatingEmptySFX; }
+    void setCreatingEmptySFX(bool empty) { m_run.CreatingEmptySFX = empty; }
+    // What the listing found.
+    int64_t ArchiveStart() const { return m_listing.ArchiveStart; }
+    int64_t ArchiveEnd() const { return m_listing.ArchiveEnd; }
+    int64_t PhysicalSize() const { return m_listing.PhysicalSize; }
+    int64_t EOCOffset() const { return m_listing.EOCOffset; }
+    int64_t CentralDirOffset() const { return m_listing.CentralDirOffset; }
+    const QString &ArchiveComment() const { return m_listing.ArchiveComment; }
+    bool OffsetsMismatch() const { return m_listing.OffsetsMismatch; }
     // The end record counts other entries than the directory holds: listed
     // as the directory holds them, changed by nothing until repaired.
-    bool CountDisagrees = false;
-    QString InFileName;
-    BufferedFile InHandle;
-    uint8_t LastHostSystem = 0;
-    uint8_t LastMadeByVersion = 0;
-    QString DriveRoot;
-    QString VolumeLabel;
-    quint32 VolumeSerial = 0;
-    int64_t DiskTotalSize = -1;
-    int64_t DiskFreeSpace = -1;
-    int DiskNumber = -1;
-    int LastDisk = 0;
-    bool Spanned = false;
-    bool DiskPromptPending = false;
-    bool CreatingEmptySFX = false;
+    bool CountDisagrees() const { return m_listing.CountDisagrees; }
+    uint8_t LastHostSystem() const { return m_listing.LastHostSystem; }
+    uint8_t LastMadeByVersion() const { return m_listing.LastMadeByVersion; }
+    // Whether the engine holds the archive open (only while it works).
+    bool inputOpen() const { return m_listing.InHandle.isOpen(); }
+    // The drive and volume of the archive, for a set on several volumes.
+    const QString &DriveRoot() const { return m_disk.DriveRoot; }
+    const QString &VolumeLabel() const { return m_disk.VolumeLabel; }
+    int64_t DiskTotalSize() const { return m_disk.DiskTotalSize; }
+    int64_t DiskFreeSpace() const { return m_disk.DiskFreeSpace; }
+    int DiskNumber() const { return m_disk.DiskNumber; }
+    int LastDisk() const { return m_disk.LastDisk; }
+    bool Spanned() const { return m_disk.Spanned; }
 
-    // ---- Events: each is called only when assigned ----
-    std::function<void(TZipArchiver *)> OnDirUpdate;
-    std::function<void(TZipArchiver *, int seqNo, const ZipDirEntry &entry)> OnNewName;
-    std::function<void(TZipArchiver *, int errCode, const QString &message)> OnMessage;
-    std::function<void(TZipArchiver *, ProgressType, const QString &fileName, int64_t fileSize)> OnProgress;
-    std::function<void(TZipArchiver *, QString &oldFileName, bool &isChanged)> OnSetNewName;
-    std::function<void(TZipArchiver *, const QString &forFile, quint32 foundCRC, quint32 expectedCRC,
-                       bool &doExtract)> OnCRC32Error;
-    std::function<void(TZipArchiver *, QString &newPassword, const QString &forFile,
-                       quint32 &repeatCount)> OnPasswordError;
-    std::function<void(TZipArchiver *, const QString &forFile, bool isOlder, bool &doOverwrite)>
-        OnExtractOverwrite;
-    std::function<void(TZipArchiver *, const QString &forFile, UnZipSkipTypes skipType, int extError)>
-        OnExtractSkipped;
+    // ---- Events: each is called only when set ----
+    using DirUpdateEvent = std::function<void(TZipArchiver *)>;
+    using NewNameEvent = std::function<void(TZipArchiver *, int seqNo, const ZipDirEntry &entry)>;
+    using MessageEvent = std::function<void(TZipArchiver *, int errCode, const QString &message)>;
+    using ProgressEvent = std::function<void(TZipArchiver *, ProgressType, const QString &fileName, int64_t fileSize)>;
+    using SetNewNameEvent = std::function<void(TZipArchiver *, QString &oldFileName, bool &isChanged)>;
+    using CRC32ErrorEvent = std::function<void(TZipArchiver *, const QString &forFile, quint32 foundCRC,
+                                               quint32 expectedCRC, bool &doExtract)>;
+    using PasswordErrorEvent =
+        std::function<void(TZipArchiver *, QString &newPassword, const QString &forFile, quint32 &repeatCount)>;
+    using ExtractOverwriteEvent =
+        std::function<void(TZipArchiver *, const QString &forFile, bool isOlder, bool &doOverwrite)>;
+    using ExtractSkippedEvent =
+        std::function<void(TZipArchiver *, const QString &forFile, UnZipSkipTypes skipType, int extError)>;
+    void setOnDirUpdate(DirUpdateEvent handler) { m_events.OnDirUpdate = std::move(handler); }
+    void setOnNewName(NewNameEvent handler) { m_events.OnNewName = std::move(handler); }
+    void setOnMessage(MessageEvent handler) { m_events.OnMessage = std::move(handler); }
+    void setOnProgress(ProgressEvent handler) { m_events.OnProgress = std::move(handler); }
+    void setOnSetNewName(SetNewNameEvent handler) { m_events.OnSetNewName = std::move(handler); }
+    void setOnCRC32Error(CRC32ErrorEvent handler) { m_events.OnCRC32Error = std::move(handler); }
+    void setOnPasswordError(PasswordErrorEvent handler) { m_events.OnPasswordError = std::move(handler); }
+    void setOnExtractOverwrite(ExtractOverwriteEvent handler) { m_events.OnExtractOverwrite = std::move(handler); }
+    void setOnExtractSkipped(ExtractSkippedEvent handler) { m_events.OnExtractSkipped = std::move(handler); }
 
     // ---- Messages ----
     void ClearEntries();
@@ -297,7 +336,6 @@ public:
     // resources, reporting why when it cannot. SfxResult Ok, StubUnusable or
     // IconUnusable.
     int ReplaceStubResources(QByteArray &stub);
-    bool hasStubResources() const;
 
     // ---- The compression libraries ----
     // Load a library (DLLDirectory, then the program's folder, then the
@@ -333,12 +371,8 @@ public:
     QString AskExtractPassword();
 
 private:
-    enum LibraryKind { ZipLibrary, UnzipLibrary };
-    bool loadLibrary(LibraryKind kind);
-    void unloadLibrary(LibraryKind kind);
-    int libraryVersion(LibraryKind kind);
-    static bool isLibraryLoaded(LibraryKind kind);
-    static int32_t callLibrary(LibraryKind kind, LibraryRequest &request);
+    bool loadLibrary(LibraryRunner::Kind kind);
+    int libraryVersion(LibraryRunner::Kind kind);
     void fillCommonFields(LibraryRequest &request) const;
     void runZipLibrary(bool forDelete, const QString &archive);
     // Adds to an executable that does not exist yet: made with the files
@@ -363,8 +397,6 @@ private:
         ArchiverHost &m_host;
     };
 
-    zipformat::SfxHeader sfxHeaderFromProperties() const;
-    void applySfxHeader(const zipformat::SfxHeader &header);
     void readIconOfProgram(int64_t programEnd);
     // The open executable as the stub reads it: its program image, the
     // options header at the image's end, and the start of the archive the
@@ -448,6 +480,79 @@ private:
     QString driveRootOf(const QString &path) const;
     void fireMessage(const QString &text);
 
+    // How the caller wants the work done.
+    struct Settings {
+        bool Verbose = false;
+        bool Trace = false;
+        int AddCompLevel = 9;
+        AddOpts AddOptions;
+        QString ExtrBaseDir;
+        ExtrOpts ExtrOptions;
+        bool Unattended = false;
+        QString Password;
+        QString TempDir;
+        CodePageOpts CodePage = cpAuto;
+        DeleteOpts HowToDelete = htdAllowUndo;
+        AddStoreSuffixSet AddStoreSuffixes{assGIF, assPNG, assZ, assZIP, assZOO, assARC,
+                                           assLZH, assARJ, assTAZ, assTGZ, assLHA};
+        bool KeepEntries = true;
+    };
+    // The operation under way and the last message.
+    struct RunState {
+        int ErrCode = 0;
+        int FullErrCode = 0;
+        QString Message;
+        int ProcessedCount = 0;
+        bool CancelRequested = false;
+        bool ZipBusy = false;
+        bool UnzipBusy = false;
+        bool CreatingEmptySFX = false;
+    };
+    // The archive as the listing found it, and the file it reads.
+    struct Listing {
+        std::vector<ZipDirEntry> entries;
+        std::shared_ptr<std::string> entryTexts; // their names and comments
+        int listedCount = 0;
+        int64_t ArchiveStart = 0;
+        int64_t ArchiveEnd = 0;
+        int64_t PhysicalSize = 0;
+        int64_t EOCOffset = 0;
+        int64_t CentralDirOffset = 0;
+        QString ArchiveComment;
+        bool OffsetsMismatch = false;
+        bool CountDisagrees = false;
+        uint8_t LastHostSystem = 0;
+        uint8_t LastMadeByVersion = 0;
+        zipformat::DirectoryPlace place; // where FindEOC found the directory
+        FileIdentity listedIdentity;     // the file List read
+        FileIdentity openedIdentity;     // the file FindEOC opened, as it was then
+        QString InFileName;
+        BufferedFile InHandle;
+    };
+    // The drive and volume of a set on several volumes.
+    struct Disk {
+        QString DriveRoot;
+        QString VolumeLabel;
+        quint32 VolumeSerial = 0;
+        int64_t DiskTotalSize = -1;
+        int64_t DiskFreeSpace = -1;
+        int DiskNumber = -1;
+        int LastDisk = 0;
+        bool Spanned = false;
+        bool DiskPromptPending = false;
+    };
+    struct Events {
+        DirUpdateEvent OnDirUpdate;
+        NewNameEvent OnNewName;
+        MessageEvent OnMessage;
+        ProgressEvent OnProgress;
+        SetNewNameEvent OnSetNewName;
+        CRC32ErrorEvent OnCRC32Error;
+        PasswordErrorEvent OnPasswordError;
+        ExtractOverwriteEvent OnExtractOverwrite;
+        ExtractSkippedEvent OnExtractSkipped;
+    };
+
     ArchiverHost *m_host;
     VolumeProbe *m_volumes;
     QString m_zipFileName;
@@ -456,14 +561,11 @@ private:
     quint32 m_passwordReqCount = 1;
     QStringList m_fSpecArgs;
     QStringList m_fSpecArgsExcl;
-    QByteArray m_sfxIcon;
-    VersionResource m_sfxVersion;
-    QByteArray m_sfxLicence;
-    std::vector<ZipDirEntry> m_entries;
-    std::shared_ptr<std::string> m_entryTexts; // their names and comments
-    int m_listedCount = 0;
-    zipformat::DirectoryPlace m_place; // where FindEOC found the directory
-    FileIdentity m_listedIdentity;      // the file List read
-    FileIdentity m_openedIdentity;      // the file FindEOC opened, as it was then
+    Settings m_settings;
+    ExecutableOptions m_sfx;
+    RunState m_run;
+    Listing m_listing;
+    Disk m_disk;
+    Events m_events;
     QFile OutHandle; // the joined archive that ReadSpan writes
 };

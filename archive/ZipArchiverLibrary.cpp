@@ -5,13 +5,12 @@
 
 #include "LibraryProtocol.h"
 #include "LibraryRequest.h"
+#include "LibraryRunner.h"
 #include "SystemBytes.h"
 #include "ZipMessages.h"
 
-#include <QCoreApplication>
 #include <QFileInfo>
 #include <QHash>
-#include <QLibrary>
 
 using zipformat::library::Action;
 using zipformat::library::CallbackRecord;
@@ -22,39 +21,6 @@ using zipformat::library::ZipRequest;
 namespace protocol = zipformat::library;
 
 namespace {
-
-using ExecEntry = int32_t (*)(void *request);
-using VersionEntry = int32_t (*)();
-
-// One library's process-wide state: loaded once, shared by every component.
-struct LibrarySlot {
-    const char *fileBase; // libNAME.so
-    const char *displayName;
-    const char *execName;
-    const char *versionName;
-    int loadedId, notFoundId, noExecId, noVersionId;
-    std::unique_ptr<QLibrary> library;
-    ExecEntry exec = nullptr;
-    VersionEntry version = nullptr;
-};
-
-LibrarySlot &zipSlot()
-{
-    static LibrarySlot slot{"ziplib", "ZIPLIB.DLL", "ZipLibExec", "GetZipLibVersion",
-                            ZipMessages::ZipLibraryLoaded, ZipMessages::ZipLibraryNotFound,
-                            ZipMessages::ZipLibraryNoExec, ZipMessages::ZipLibraryNoVersion,
-                            {}, nullptr, nullptr};
-    return slot;
-}
-
-LibrarySlot &unzipSlot()
-{
-    static LibrarySlot slot{"unzlib", "UNZLIB.DLL", "UnzLibExec", "GetUnzLibVersion",
-                            ZipMessages::UnzipLibraryLoaded, ZipMessages::UnzipLibraryNotFound,
-                            ZipMessages::UnzipLibraryNoExec, ZipMessages::UnzipLibraryNoVersion,
-                            {}, nullptr, nullptr};
-    return slot;
-}
 
 // Callers travel through the libraries as 32-bit handles.
 QHash<uint32_t, TZipArchiver *> &callers()
@@ -119,76 +85,32 @@ void TZipArchiver::unregisterCaller(uint32_t handle)
     callers().remove(handle);
 }
 
-bool TZipArchiver::loadLibrary(LibraryKind kind)
+bool TZipArchiver::loadLibrary(LibraryRunner::Kind kind)
 {
-    LibrarySlot &slot = kind == ZipLibrary ? zipSlot() : unzipSlot();
-    if (slot.library)
-        return true;
-    const QString file = QStringLiteral("lib%1.so").arg(QLatin1String(slot.fileBase));
-    QString path;
-    if (!m_dllDirectory.isEmpty() && QFileInfo::exists(m_dllDirectory + '/' + file))
-        path = m_dllDirectory + '/' + file;
-    else if (QFileInfo::exists(QCoreApplication::applicationDirPath() + '/' + file))
-        path = QCoreApplication::applicationDirPath() + '/' + file;
-    else
-        path = QLatin1String(slot.fileBase); // the system's library search
-    auto library = std::make_unique<QLibrary>(path);
-    if (!library->load()) {
-        ReportMessage(slot.notFoundId, QString());
-        return false;
-    }
-    if (Trace)
-        ReportMessage(slot.loadedId, QString());
-    slot.exec = reinterpret_cast<ExecEntry>(library->resolve(slot.execName));
-    slot.version = reinterpret_cast<VersionEntry>(library->resolve(slot.versionName));
-    if (!slot.exec)
-        ReportMessage(slot.noExecId, QString());
-    if (!slot.version)
-        ReportMessage(slot.noVersionId, QString());
-    slot.library = std::move(library);
-    return true;
+    const LibraryRunner::Loaded loaded = LibraryRunner::load(kind, m_dllDirectory, m_settings.Trace);
+    for (const int id : loaded.messages)
+        ReportMessage(id, QString());
+    return loaded.loaded;
 }
 
-void TZipArchiver::unloadLibrary(LibraryKind kind)
-{
-    LibrarySlot &slot = kind == ZipLibrary ? zipSlot() : unzipSlot();
-    if (slot.library)
-        slot.library->unload();
-    slot.library.reset();
-    slot.exec = nullptr;
-    slot.version = nullptr;
-}
+bool TZipArchiver::LoadZipLibrary() { return loadLibrary(LibraryRunner::Zip); }
+bool TZipArchiver::LoadUnzipLibrary() { return loadLibrary(LibraryRunner::Unzip); }
+void TZipArchiver::UnloadZipLibrary() { LibraryRunner::unload(LibraryRunner::Zip); }
+void TZipArchiver::UnloadUnzipLibrary() { LibraryRunner::unload(LibraryRunner::Unzip); }
 
-bool TZipArchiver::LoadZipLibrary() { return loadLibrary(ZipLibrary); }
-bool TZipArchiver::LoadUnzipLibrary() { return loadLibrary(UnzipLibrary); }
-void TZipArchiver::UnloadZipLibrary() { unloadLibrary(ZipLibrary); }
-void TZipArchiver::UnloadUnzipLibrary() { unloadLibrary(UnzipLibrary); }
-
-int TZipArchiver::libraryVersion(LibraryKind kind)
+int TZipArchiver::libraryVersion(LibraryRunner::Kind kind)
 {
-    LibrarySlot &slot = kind == ZipLibrary ? zipSlot() : unzipSlot();
-    const bool wasLoaded = slot.library != nullptr;
+    const bool wasLoaded = LibraryRunner::isLoaded(kind);
     if (!wasLoaded && !loadLibrary(kind))
         return 0;
-    const int version = slot.version ? slot.version() : 0;
+    const int version = LibraryRunner::version(kind);
     if (!wasLoaded)
-        unloadLibrary(kind);
+        LibraryRunner::unload(kind);
     return version;
 }
 
-int TZipArchiver::ZipLibraryVersion() { return libraryVersion(ZipLibrary); }
-int TZipArchiver::UnzipLibraryVersion() { return libraryVersion(UnzipLibrary); }
-
-bool TZipArchiver::isLibraryLoaded(LibraryKind kind)
-{
-    return (kind == ZipLibrary ? zipSlot() : unzipSlot()).library != nullptr;
-}
-
-int32_t TZipArchiver::callLibrary(LibraryKind kind, LibraryRequest &request)
-{
-    const ExecEntry exec = (kind == ZipLibrary ? zipSlot() : unzipSlot()).exec;
-    return exec ? exec(request.bytes().data()) : 0;
-}
+int TZipArchiver::ZipLibraryVersion() { return libraryVersion(LibraryRunner::Zip); }
+int TZipArchiver::UnzipLibraryVersion() { return libraryVersion(LibraryRunner::Unzip); }
 
 void TZipArchiver::fillCommonFields(LibraryRequest &request) const
 {
@@ -197,7 +119,7 @@ void TZipArchiver::fillCommonFields(LibraryRequest &request) const
     request.set(RequestHeader::Version, protocol::kInterfaceVersion);
     request.set(RequestHeader::CallbackAt,
                 request.appendPointer(reinterpret_cast<const void *>(&MantoleLibraryCallback)));
-    request.setFlag(RequestHeader::Trace, Trace);
+    request.setFlag(RequestHeader::Trace, m_settings.Trace);
 }
 
 std::optional<LibraryRequest> TZipArchiver::buildZipRequest(int version, const QString &archive) const
@@ -209,27 +131,27 @@ std::optional<LibraryRequest> TZipArchiver::buildZipRequest(int version, const Q
     LibraryRequest r(current ? ZipRequest::kSize : ZipRequest::kOldSize);
     fillCommonFields(r);
     // The whole password: the field points to a text of any length.
-    r.set(ZipRequest::Password, r.appendText(latin(Password), protocol::kPasswordBuffer));
+    r.set(ZipRequest::Password, r.appendText(latin(m_settings.Password), protocol::kPasswordBuffer));
     QByteArrayList suffixes;
     for (int i = 0; i <= assEXE; ++i)
-        if (AddStoreSuffixes.contains(static_cast<AddStoreSuffixEnum>(i)))
+        if (m_settings.AddStoreSuffixes.contains(static_cast<AddStoreSuffixEnum>(i)))
             suffixes << QByteArray(".") + kSuffixes[i];
     r.set(ZipRequest::StoreSuffixes, suffixes.isEmpty() ? 0 : r.appendText(suffixes.join(':')));
-    r.setFlag(ZipRequest::Encrypt, AddOptions.contains(AddEncrypt));
-    r.setFlag(ZipRequest::HiddenFiles, AddOptions.contains(AddHiddenFiles));
-    r.setFlag(ZipRequest::NoFolderEntries, !AddOptions.contains(AddSeparateDirs));
-    r.setFlag(ZipRequest::Verbose, Verbose || Trace);
+    r.setFlag(ZipRequest::Encrypt, m_settings.AddOptions.contains(AddEncrypt));
+    r.setFlag(ZipRequest::HiddenFiles, m_settings.AddOptions.contains(AddHiddenFiles));
+    r.setFlag(ZipRequest::NoFolderEntries, !m_settings.AddOptions.contains(AddSeparateDirs));
+    r.setFlag(ZipRequest::Verbose, m_settings.Verbose || m_settings.Trace);
     r.setFlag(ZipRequest::AlwaysTrue, true);
-    r.set(ZipRequest::Level, static_cast<uint32_t>(AddCompLevel));
-    r.setFlag(ZipRequest::WithoutFolderNames, !AddOptions.contains(AddDirNames));
-    r.setFlag(ZipRequest::Recurse, AddOptions.contains(AddRecurseDirs));
+    r.set(ZipRequest::Level, static_cast<uint32_t>(m_settings.AddCompLevel));
+    r.setFlag(ZipRequest::WithoutFolderNames, !m_settings.AddOptions.contains(AddDirNames));
+    r.setFlag(ZipRequest::Recurse, m_settings.AddOptions.contains(AddRecurseDirs));
     r.setFlag(ZipRequest::Add, true);
-    r.setFlag(ZipRequest::ForceDos, AddOptions.contains(AddForceDOS));
-    r.setFlag(ZipRequest::Move, AddOptions.contains(AddMove));
+    r.setFlag(ZipRequest::ForceDos, m_settings.AddOptions.contains(AddForceDOS));
+    r.setFlag(ZipRequest::Move, m_settings.AddOptions.contains(AddMove));
     r.setFlag(ZipRequest::Delete, false);
-    r.setFlag(ZipRequest::Update, AddOptions.contains(AddUpdate));
-    r.setFlag(ZipRequest::Freshen, AddOptions.contains(AddFreshen) && !AddOptions.contains(AddUpdate));
-    r.setFlag(ZipRequest::ZipTime, AddOptions.contains(AddZipTime));
+    r.setFlag(ZipRequest::Update, m_settings.AddOptions.contains(AddUpdate));
+    r.setFlag(ZipRequest::Freshen, m_settings.AddOptions.contains(AddFreshen) && !m_settings.AddOptions.contains(AddUpdate));
+    r.setFlag(ZipRequest::ZipTime, m_settings.AddOptions.contains(AddZipTime));
     r.set(ZipRequest::PatternCount, static_cast<uint32_t>(m_fSpecArgs.size()));
     r.set(ZipRequest::Archive, r.appendText(latin(archive)));
     if (!current) {
@@ -238,11 +160,11 @@ std::optional<LibraryRequest> TZipArchiver::buildZipRequest(int version, const Q
             r.set(item(ZipRequest::OldPatterns.offset, 4, i), r.appendText(latin(m_fSpecArgs[i])));
         return r;
     }
-    r.set(ZipRequest::TempDir, TempDir.isEmpty() ? 0 : r.appendText(latin(TempDir)));
+    r.set(ZipRequest::TempDir, m_settings.TempDir.isEmpty() ? 0 : r.appendText(latin(m_settings.TempDir)));
     if (extended) {
-        r.set(ZipRequest::Comment, ArchiveComment.isEmpty() ? 0 : r.appendText(latin(ArchiveComment)));
-        r.set(ZipRequest::ArchiveOnly, AddOptions.contains(AddArchiveOnly) ? 1 : 0);
-        r.set(ZipRequest::ResetArchive, AddOptions.contains(AddResetArchive) ? 1 : 0);
+        r.set(ZipRequest::Comment, m_listing.ArchiveComment.isEmpty() ? 0 : r.appendText(latin(m_listing.ArchiveComment)));
+        r.set(ZipRequest::ArchiveOnly, m_settings.AddOptions.contains(AddArchiveOnly) ? 1 : 0);
+        r.set(ZipRequest::ResetArchive, m_settings.AddOptions.contains(AddResetArchive) ? 1 : 0);
     }
     r.set(ZipRequest::PatternSlots, appendTextTable(r, m_fSpecArgs, ZipRequest::kPatternSlotSize));
     if (extended) {
@@ -262,13 +184,13 @@ std::optional<LibraryRequest> TZipArchiver::buildUnzipRequest(int version, const
     LibraryRequest r(current ? UnzipRequest::kSize : UnzipRequest::kOldSize);
     fillCommonFields(r);
     r.set(UnzipRequest::Password, r.appendText(password, protocol::kPasswordBuffer));
-    r.setFlag(UnzipRequest::Test, ExtrOptions.contains(ExtrTest));
+    r.setFlag(UnzipRequest::Test, m_settings.ExtrOptions.contains(ExtrTest));
     r.setFlag(UnzipRequest::AlwaysTrue, true);
-    r.setFlag(UnzipRequest::Verbose, Verbose || Trace);
-    r.setFlag(UnzipRequest::Update, ExtrOptions.contains(ExtrUpdate));
-    r.setFlag(UnzipRequest::Freshen, ExtrOptions.contains(ExtrFreshen) && !ExtrOptions.contains(ExtrUpdate));
-    r.setFlag(UnzipRequest::DirNames, ExtrOptions.contains(ExtrDirNames));
-    r.setFlag(UnzipRequest::Overwrite, ExtrOptions.contains(ExtrOverWrite));
+    r.setFlag(UnzipRequest::Verbose, m_settings.Verbose || m_settings.Trace);
+    r.setFlag(UnzipRequest::Update, m_settings.ExtrOptions.contains(ExtrUpdate));
+    r.setFlag(UnzipRequest::Freshen, m_settings.ExtrOptions.contains(ExtrFreshen) && !m_settings.ExtrOptions.contains(ExtrUpdate));
+    r.setFlag(UnzipRequest::DirNames, m_settings.ExtrOptions.contains(ExtrDirNames));
+    r.setFlag(UnzipRequest::Overwrite, m_settings.ExtrOptions.contains(ExtrOverWrite));
     r.set(UnzipRequest::PatternCount, static_cast<uint32_t>(m_fSpecArgs.size()));
     r.set(UnzipRequest::Archive, r.appendText(latin(archive)));
     if (!current) {
@@ -280,8 +202,8 @@ std::optional<LibraryRequest> TZipArchiver::buildUnzipRequest(int version, const
     r.set(UnzipRequest::PatternSlots, appendTextTable(r, m_fSpecArgs, UnzipRequest::kPatternSlotSize));
     if (version >= protocol::kExtendedFrom) {
         r.set(UnzipRequest::PasswordTries, m_passwordReqCount);
-        if (IsExistingFolder(ExtrBaseDir))
-            r.set(UnzipRequest::BaseFolder, r.appendText(latin(ExtrBaseDir)));
+        if (IsExistingFolder(m_settings.ExtrBaseDir))
+            r.set(UnzipRequest::BaseFolder, r.appendText(latin(m_settings.ExtrBaseDir)));
     }
     r.set(UnzipRequest::Mark, protocol::kMarkValue);
     return r;
@@ -302,39 +224,39 @@ int32_t TZipArchiver::LibraryCallback(uint8_t *record)
 
     switch (action) {
     case Action::NewFile:
-        if (OnProgress)
-            OnProgress(this, ptNewFile, name, value);
+        if (m_events.OnProgress)
+            m_events.OnProgress(this, ptNewFile, name, value);
         break;
     case Action::Progress:
-        if (OnProgress)
-            OnProgress(this, ptUpdate, QString(), value);
+        if (m_events.OnProgress)
+            m_events.OnProgress(this, ptUpdate, QString(), value);
         break;
     case Action::EndOfBatch:
-        if (OnProgress)
-            OnProgress(this, ptEndOfBatch, QString(), 0);
+        if (m_events.OnProgress)
+            m_events.OnProgress(this, ptEndOfBatch, QString(), 0);
         break;
     case Action::Message:
-        Message = text;
+        m_run.Message = text;
         if (code != 0) {
-            ErrCode = code & 0xFF;
-            FullErrCode = code;
+            m_run.ErrCode = code & 0xFF;
+            m_run.FullErrCode = code;
         }
-        if (OnMessage)
-            OnMessage(this, code, text);
+        if (m_events.OnMessage)
+            m_events.OnMessage(this, code, text);
         break;
     case Action::TotalFiles:
-        if (OnProgress)
-            OnProgress(this, ptTotalFiles, QString(), value);
+        if (m_events.OnProgress)
+            m_events.OnProgress(this, ptTotalFiles, QString(), value);
         break;
     case Action::TotalSize:
-        if (OnProgress)
-            OnProgress(this, ptTotalSize, QString(), value);
+        if (m_events.OnProgress)
+            m_events.OnProgress(this, ptTotalSize, QString(), value);
         break;
     case Action::SetNewName:
-        if (OnSetNewName) {
+        if (m_events.OnSetNewName) {
             QString oldName = QString::fromUtf8(raw);
             bool changed = false;
-            OnSetNewName(this, oldName, changed);
+            m_events.OnSetNewName(this, oldName, changed);
             if (changed) {
                 protocol::setRecordText(record, oldName.toUtf8().toStdString());
                 protocol::writeField(record, CallbackRecord::ActionCode,
@@ -346,30 +268,30 @@ int32_t TZipArchiver::LibraryCallback(uint8_t *record)
         answerPasswordRequest(record, name);
         break;
     case Action::CrcError:
-        if (OnCRC32Error) {
+        if (m_events.OnCRC32Error) {
             bool extract = true;
-            OnCRC32Error(this, name, static_cast<quint32>(code), value, extract);
+            m_events.OnCRC32Error(this, name, static_cast<quint32>(code), value, extract);
             protocol::writeField(record, CallbackRecord::Code, extract ? protocol::kCrcExtract : protocol::kCrcDiscard);
         } else {
             protocol::writeField(record, CallbackRecord::Code, protocol::kCrcNotHandled);
         }
         break;
     case Action::Overwrite:
-        if (OnExtractOverwrite) {
+        if (m_events.OnExtractOverwrite) {
             bool overwrite = (value & 0xFF) != 0;
-            OnExtractOverwrite(this, name, (code & protocol::kOverwriteIsOlder) != 0, overwrite);
+            m_events.OnExtractOverwrite(this, name, (code & protocol::kOverwriteIsOlder) != 0, overwrite);
             protocol::writeField(record, CallbackRecord::Value, overwrite ? 1 : 0);
         }
         break;
     case Action::Skipped:
-        if (OnExtractSkipped)
-            OnExtractSkipped(this, name, static_cast<UnZipSkipTypes>(value & 0xFF), code);
+        if (m_events.OnExtractSkipped)
+            m_events.OnExtractSkipped(this, name, static_cast<UnZipSkipTypes>(value & 0xFF), code);
         break;
     case Action::KeepAlive:
     default:
         break;
     }
-    const bool stop = CancelRequested;
+    const bool stop = m_run.CancelRequested;
     m_host->processEvents();
     return stop ? -1 : 0;
 }
@@ -379,8 +301,8 @@ void TZipArchiver::answerPasswordRequest(uint8_t *record, const QString &name)
     uint32_t repeat = protocol::readField(record, CallbackRecord::Value);
     const auto code = static_cast<int32_t>(protocol::readField(record, CallbackRecord::Code));
     QString password;
-    if (OnPasswordError)
-        OnPasswordError(this, password, name, repeat);
+    if (m_events.OnPasswordError)
+        m_events.OnPasswordError(this, password, name, repeat);
     else
         password = (code & protocol::kPasswordForAdd) ? AskAddPassword() : AskExtractPassword();
     int32_t answer = 0;
@@ -403,7 +325,7 @@ void TZipArchiver::answerPasswordRequest(uint8_t *record, const QString &name)
 
 QString TZipArchiver::AskAddPassword()
 {
-    if (Unattended) {
+    if (m_settings.Unattended) {
         ReportMessage(ZipMessages::NoPasswordToAdd, QString());
         return QString();
     }
@@ -424,7 +346,7 @@ QString TZipArchiver::AskAddPassword()
 
 QString TZipArchiver::AskExtractPassword()
 {
-    if (Unattended) {
+    if (m_settings.Unattended) {
         ReportMessage(ZipMessages::NoPasswordToExtract, QString());
         return QString();
     }

@@ -76,19 +76,19 @@ std::optional<QString> signerOf(BufferedFile &in, const PeImage::DataEntry &tabl
 void TZipArchiver::readVolumes(void *dest, size_t count, int id)
 {
     auto *out = static_cast<uint8_t *>(dest);
-    size_t done = InHandle.read(out, count);
+    size_t done = m_listing.InHandle.read(out, count);
     // A piece that ends a volume goes on at the start of the next one.
     while (done < count) {
-        if (DiskNumber >= LastDisk || !InHandle.atEnd())
+        if (m_disk.DiskNumber >= m_disk.LastDisk || !m_listing.InHandle.atEnd())
             throw EZipArchiver::CreateById(id, true);
-        OpenDiskVolume(DiskNumber + 1);
-        done += InHandle.read(out + done, count - done);
+        OpenDiskVolume(m_disk.DiskNumber + 1);
+        done += m_listing.InHandle.read(out + done, count - done);
     }
 }
 
 OemNames TZipArchiver::oemNames() const
 {
-    switch (CodePage) {
+    switch (m_settings.CodePage) {
     case cpOEM: return OemNames::Always;
     case cpNone: return OemNames::NotMsDos;
     case cpAuto: break;
@@ -99,7 +99,7 @@ OemNames TZipArchiver::oemNames() const
 QString TZipArchiver::decodeStoredText(const QByteArray &raw, uint16_t flags) const
 {
     return QString::fromStdString(
-        storedTextToUtf8(raw.toStdString(), flags, LastHostSystem, LastMadeByVersion, oemNames()));
+        storedTextToUtf8(raw.toStdString(), flags, m_listing.LastHostSystem, m_listing.LastMadeByVersion, oemNames()));
 }
 
 namespace {
@@ -160,7 +160,7 @@ int countOverlapping(std::vector<RecordSpan> spans)
 int TZipArchiver::countOverlappingRecords()
 {
     std::vector<RecordSpan> spans;
-    spans.reserve(static_cast<size_t>(m_listedCount));
+    spans.reserve(static_cast<size_t>(m_listing.listedCount));
     ForEachEntry([&spans](const ZipDirEntry &e) { spans.push_back({e.LocalHeaderOffset, e.CompressedSize}); });
     return countOverlapping(std::move(spans));
 }
@@ -168,18 +168,18 @@ int TZipArchiver::countOverlappingRecords()
 void TZipArchiver::List()
 {
     ClearEntries();
-    PhysicalSize = 0;
-    CentralDirOffset = 0;
-    ArchiveStart = 0;
-    ArchiveComment.clear();
-    Spanned = false;
-    CountDisagrees = false;
+    m_listing.PhysicalSize = 0;
+    m_listing.CentralDirOffset = 0;
+    m_listing.ArchiveStart = 0;
+    m_listing.ArchiveComment.clear();
+    m_disk.Spanned = false;
+    m_listing.CountDisagrees = false;
     m_damagedPastCount = false;
-    m_listedIdentity = FileIdentity();
+    m_listing.listedIdentity = FileIdentity();
 
     if (m_zipFileName.isEmpty() || !QFileInfo(m_zipFileName).isFile()) {
-        if (OnDirUpdate)
-            OnDirUpdate(this);
+        if (m_events.OnDirUpdate)
+            m_events.OnDirUpdate(this);
         return;
     }
 
@@ -188,54 +188,54 @@ void TZipArchiver::List()
     int64_t realOffset = 0;
     int64_t storedOffset = 0;
     try {
-        InFileName = m_zipFileName;
-        DriveRoot = driveRootOf(InFileName);
+        m_listing.InFileName = m_zipFileName;
+        m_disk.DriveRoot = driveRootOf(m_listing.InFileName);
         if (!CheckDrive())
-            throw EZipArchiver::CreateWithText(ZipMessages::UndefinedDrive, DriveRoot);
+            throw EZipArchiver::CreateWithText(ZipMessages::UndefinedDrive, m_disk.DriveRoot);
         EOCRecord record;
         FindEOC(record, true);
-        m_listedIdentity = m_openedIdentity;
-        LastDisk = static_cast<int>(record.thisDisk);
-        DiskNumber = LastDisk;
-        if (LastDisk > 0)
-            Spanned = true;
+        m_listing.listedIdentity = m_listing.openedIdentity;
+        m_disk.LastDisk = static_cast<int>(record.thisDisk);
+        m_disk.DiskNumber = m_disk.LastDisk;
+        if (m_disk.LastDisk > 0)
+            m_disk.Spanned = true;
 
         storedOffset = static_cast<int64_t>(record.centralDirOffset);
         if (record.centralDirDisk == record.thisDisk) {
-            if (!m_place.onThisDisk())
+            if (!m_listing.place.onThisDisk())
                 throw EZipArchiver::CreateById(ZipMessages::ArchiveSeekFailed, true); // larger than the file
-            realOffset = static_cast<int64_t>(m_place.directoryStart());
+            realOffset = static_cast<int64_t>(m_listing.place.directoryStart());
         } else {
             OpenDiskVolume(static_cast<int>(record.centralDirDisk));
-            ArchiveEnd = InHandle.size();
+            m_listing.ArchiveEnd = m_listing.InHandle.size();
             realOffset = storedOffset;
         }
-        CentralDirOffset = realOffset;
+        m_listing.CentralDirOffset = realOffset;
         // The archive starts at its first record, or at its directory when
         // it has none: an empty archive inside an executable starts after
         // the stub as any other.
-        ArchiveStart = storedOffset;
-        OffsetsMismatch = storedOffset != realOffset;
-        if (OffsetsMismatch)
+        m_listing.ArchiveStart = storedOffset;
+        m_listing.OffsetsMismatch = storedOffset != realOffset;
+        if (m_listing.OffsetsMismatch)
             ReportMessage(ZipMessages::DamagedStructure, QString());
         const int overlapping = readCentralDirectory(record, realOffset);
-        if (!Spanned) {
+        if (!m_disk.Spanned) {
             if (overlapping > 0)
                 ReportMessage(ZipMessages::DamagedStructure,
                               QStringLiteral("\n%1 entries share their data with another entry").arg(overlapping));
         }
-        if (!Spanned && FileIdentity::of(InHandle) != m_listedIdentity)
+        if (!m_disk.Spanned && FileIdentity::of(m_listing.InHandle) != m_listing.listedIdentity)
             throw EZipArchiver::CreateById(ZipMessages::ArchiveChanged, true);
-        CountDisagrees = static_cast<uint64_t>(m_listedCount) != record.totalEntries || m_damagedPastCount;
-        if (CountDisagrees)
+        m_listing.CountDisagrees = static_cast<uint64_t>(m_listing.listedCount) != record.totalEntries || m_damagedPastCount;
+        if (m_listing.CountDisagrees)
             ReportMessage(ZipMessages::EntryCountWrong,
                           m_damagedPastCount
                               ? QStringLiteral(" (a damaged record follows the %1 counted)").arg(record.totalEntries)
-                              : QStringLiteral(" (%1 counted, %2 in the directory)").arg(record.totalEntries).arg(m_listedCount));
+                              : QStringLiteral(" (%1 counted, %2 in the directory)").arg(record.totalEntries).arg(m_listing.listedCount));
     } catch (const EZipArchiver &e) {
         // Gone between the look above and the open (another program renamed
         // or removed it): as if it had not been there, a name to create.
-        if (e.id() == ZipMessages::InputMissing && InFileName == m_zipFileName && !QFileInfo::exists(m_zipFileName)) {
+        if (e.id() == ZipMessages::InputMissing && m_listing.InFileName == m_zipFileName && !QFileInfo::exists(m_zipFileName)) {
             ClearEntries();
         } else {
             ReportException(e);
@@ -250,42 +250,42 @@ void TZipArchiver::List()
     }
 
     m_host->setBusy(false);
-    InHandle.close();
+    m_listing.InHandle.close();
     if (failed) {
         m_zipFileName.clear(); // without listing again: Count is 0 from now on
-        ArchiveStart = 0;
+        m_listing.ArchiveStart = 0;
     } else {
-        ArchiveStart += realOffset - storedOffset;
+        m_listing.ArchiveStart += realOffset - storedOffset;
     }
-    if (OnDirUpdate)
-        OnDirUpdate(this);
+    if (m_events.OnDirUpdate)
+        m_events.OnDirUpdate(this);
 }
 
 int TZipArchiver::readCentralDirectory(const EOCRecord &record, int64_t realOffset)
 {
-    if (!InHandle.seek(realOffset))
+    if (!m_listing.InHandle.seek(realOffset))
         throw EZipArchiver::CreateById(ZipMessages::ArchiveSeekFailed, true);
-    const bool keep = KeepEntries || Spanned;
+    const bool keep = m_settings.KeepEntries || m_disk.Spanned;
     if (keep) {
         // Every header takes at least 46 bytes, so the file bounds what a
         // hostile entry count may reserve.
-        const uint64_t plausible = static_cast<uint64_t>(PhysicalSize) / CentralHeader::kSize + 1;
-        m_entries.reserve(static_cast<size_t>(std::min(record.totalEntries, plausible)));
+        const uint64_t plausible = static_cast<uint64_t>(m_listing.PhysicalSize) / CentralHeader::kSize + 1;
+        m_listing.entries.reserve(static_cast<size_t>(std::min(record.totalEntries, plausible)));
         // The names take about what the directory takes, a little less:
         // room reserved and never written costs no memory.
-        m_entryTexts = std::make_shared<std::string>();
-        m_entryTexts->reserve(static_cast<size_t>(std::min<uint64_t>(record.centralDirSize, PhysicalSize)));
+        m_listing.entryTexts = std::make_shared<std::string>();
+        m_listing.entryTexts->reserve(static_cast<size_t>(std::min<uint64_t>(record.centralDirSize, m_listing.PhysicalSize)));
     }
     OverlapScan scan;
-    readEntries(keep ? m_entryTexts : nullptr, [&](const ZipDirEntry &entry) {
+    readEntries(keep ? m_listing.entryTexts : nullptr, [&](const ZipDirEntry &entry) {
         scan.add(entry.LocalHeaderOffset, entry.CompressedSize);
         if (keep)
-            m_entries.push_back(entry);
-        ++m_listedCount;
-        if (OnNewName)
-            OnNewName(this, m_listedCount, entry);
-        if (entry.LocalHeaderOffset < static_cast<uint64_t>(ArchiveStart))
-            ArchiveStart = static_cast<int64_t>(entry.LocalHeaderOffset);
+            m_listing.entries.push_back(entry);
+        ++m_listing.listedCount;
+        if (m_events.OnNewName)
+            m_events.OnNewName(this, m_listing.listedCount, entry);
+        if (entry.LocalHeaderOffset < static_cast<uint64_t>(m_listing.ArchiveStart))
+            m_listing.ArchiveStart = static_cast<int64_t>(entry.LocalHeaderOffset);
     });
     return scan.ordered() ? scan.overlapping() : countOverlappingRecords();
 }
@@ -300,15 +300,15 @@ void TZipArchiver::readEntries(std::shared_ptr<std::string> texts, const std::fu
             texts->clear();
         visit(entryFromRecord(r, texts));
     };
-    if (Spanned) {
+    if (m_disk.Spanned) {
         // The directory may run on into the next volume: read in order.
-        forEachRecordOf(readSpannedDirectory(m_place.size), m_place.count, visitRecord);
+        forEachRecordOf(readSpannedDirectory(m_listing.place.size), m_listing.place.count, visitRecord);
         return;
     }
     const auto readAt = inputReader();
     uint64_t listed = 0;
-    raiseRecordFault(forEachCentralRecord(readAt, static_cast<uint64_t>(CentralDirOffset), m_place.size,
-                                          m_place.count, 0, visitRecord, &listed));
+    raiseRecordFault(forEachCentralRecord(readAt, static_cast<uint64_t>(m_listing.CentralDirOffset), m_listing.place.size,
+                                          m_listing.place.count, 0, visitRecord, &listed));
 }
 
 void TZipArchiver::raiseRecordFault(RecordFault fault)
@@ -355,45 +355,45 @@ void TZipArchiver::forEachRecordOf(const std::vector<uint8_t> &directory, uint64
 
 bool TZipArchiver::ForEachEntry(const std::function<void(const ZipDirEntry &)> &visit)
 {
-    if (Count() == 0 || !m_entries.empty()) {
-        for (const ZipDirEntry &e : m_entries)
+    if (Count() == 0 || !m_listing.entries.empty()) {
+        for (const ZipDirEntry &e : m_listing.entries)
             visit(e);
         return true;
     }
     // Read again where List read them, with the same checks, from the file
     // List read: List itself comes here with the file open.
-    const bool wasOpen = InHandle.isOpen();
-    const int64_t position = wasOpen ? InHandle.position() : 0;
+    const bool wasOpen = m_listing.InHandle.isOpen();
+    const int64_t position = wasOpen ? m_listing.InHandle.position() : 0;
     bool read = true;
     try {
-        if (!wasOpen && !InHandle.open(m_zipFileName))
+        if (!wasOpen && !m_listing.InHandle.open(m_zipFileName))
             throw EZipArchiver::CreateById(ZipMessages::ZipOpenFailed, true);
-        if (!wasOpen && FileIdentity::of(InHandle) != m_listedIdentity)
+        if (!wasOpen && FileIdentity::of(m_listing.InHandle) != m_listing.listedIdentity)
             throw EZipArchiver::CreateById(ZipMessages::ArchiveChanged, true);
         int seen = 0;
         readEntries(nullptr, [&](const ZipDirEntry &e) {
-            if (++seen <= m_listedCount)
+            if (++seen <= m_listing.listedCount)
                 visit(e);
         });
         // Written to meanwhile: the entries may come from two files.
-        if (seen != m_listedCount || FileIdentity::of(InHandle) != m_listedIdentity)
+        if (seen != m_listing.listedCount || FileIdentity::of(m_listing.InHandle) != m_listing.listedIdentity)
             throw EZipArchiver::CreateById(ZipMessages::ArchiveChanged, true);
     } catch (const EZipArchiver &e) {
         ReportException(e);
         read = false;
     }
     if (wasOpen)
-        InHandle.seek(position);
+        m_listing.InHandle.seek(position);
     else
-        InHandle.close();
+        m_listing.InHandle.close();
     return read;
 }
 
 ZipDirEntry TZipArchiver::entryFromRecord(const DirectoryRecord &r, const std::shared_ptr<std::string> &texts)
 {
     const CentralHeader &header = r.header;
-    LastMadeByVersion = header.versionMadeBy;
-    LastHostSystem = header.hostSystem;
+    m_listing.LastMadeByVersion = header.versionMadeBy;
+    m_listing.LastHostSystem = header.hostSystem;
 
     ZipDirEntry entry;
     entry.VersionMadeBy = header.versionMadeBy;
@@ -432,47 +432,47 @@ ZipDirEntry TZipArchiver::entryFromRecord(const DirectoryRecord &r, const std::s
         && readAesField(reinterpret_cast<const uint8_t *>(extra.data()), extra.size(), &field))
         entry.AesMethod = field.method;
     if (!b.comment.empty())
-        appendStoredTextAsUtf8(block, b.comment, header.flags, LastHostSystem, LastMadeByVersion, oemNames());
+        appendStoredTextAsUtf8(block, b.comment, header.flags, m_listing.LastHostSystem, m_listing.LastMadeByVersion, oemNames());
     entry.takeTexts(texts, at, nameLength);
     return entry;
 }
 
 bool TZipArchiver::readInput(uint64_t offset, void *dest, size_t count)
 {
-    return offset <= static_cast<uint64_t>(INT64_MAX) && InHandle.seek(static_cast<int64_t>(offset))
-        && InHandle.read(dest, count) == count;
+    return offset <= static_cast<uint64_t>(INT64_MAX) && m_listing.InHandle.seek(static_cast<int64_t>(offset))
+        && m_listing.InHandle.read(dest, count) == count;
 }
 
 bool TZipArchiver::FindEOC(EOCRecord &record, bool raiseOnFailure, WhatFollows whatFollows)
 {
-    ArchiveComment.clear();
-    EOCOffset = 0;
+    m_listing.ArchiveComment.clear();
+    m_listing.EOCOffset = 0;
     record = EOCRecord();
-    m_place = DirectoryPlace();
-    if (!InHandle.open(InFileName)) {
+    m_listing.place = DirectoryPlace();
+    if (!m_listing.InHandle.open(m_listing.InFileName)) {
         if (raiseOnFailure)
             throw EZipArchiver::CreateById(ZipMessages::InputMissing, true);
         ReportMessage(ZipMessages::ZipOpenFailed, QString());
         return false;
     }
     // Before any read: a write from here on shows as another identity.
-    m_openedIdentity = FileIdentity::of(InHandle);
+    m_listing.openedIdentity = FileIdentity::of(m_listing.InHandle);
 
     int labelDisk = 0;
-    if (VolumeLabel.startsWith(QLatin1String("PKBACK# ")))
-        labelDisk = VolumeLabel.mid(8, 3).toInt(); // 0 when not a number
+    if (m_disk.VolumeLabel.startsWith(QLatin1String("PKBACK# ")))
+        labelDisk = m_disk.VolumeLabel.mid(8, 3).toInt(); // 0 when not a number
 
     uint8_t head[8];
-    const bool startsWithSpanMark = InHandle.read(head, sizeof head) == sizeof head
+    const bool startsWithSpanMark = m_listing.InHandle.read(head, sizeof head) == sizeof head
         && ByteCursor::loadU32(head) == kSpanMarkSignature
         && ByteCursor::loadU32(head + 4) == kLocalHeaderSignature;
     if (startsWithSpanMark)
-        Spanned = true;
+        m_disk.Spanned = true;
 
-    const int64_t length = InHandle.size();
-    ArchiveEnd = PhysicalSize = length;
+    const int64_t length = m_listing.InHandle.size();
+    m_listing.ArchiveEnd = m_listing.PhysicalSize = length;
     const auto readAt = inputReader();
-    switch (findDirectory(readAt, archiveDataEnd(readAt, static_cast<uint64_t>(length)), &m_place)) {
+    switch (findDirectory(readAt, archiveDataEnd(readAt, static_cast<uint64_t>(length)), &m_listing.place)) {
     case DirectoryError::None: break;
     case DirectoryError::CannotRead:
         if (raiseOnFailure)
@@ -483,46 +483,46 @@ bool TZipArchiver::FindEOC(EOCRecord &record, bool raiseOnFailure, WhatFollows w
             return false;
         raiseNoEOC(startsWithSpanMark, labelDisk);
     }
-    EOCOffset = static_cast<int64_t>(m_place.endOffset);
-    record.classic = m_place.end;
+    m_listing.EOCOffset = static_cast<int64_t>(m_listing.place.endOffset);
+    record.classic = m_listing.place.end;
     // A copy writes the record as stored, a comment cut short included.
-    record.classic.commentLength = m_place.storedCommentLength;
-    record.zip64 = m_place.zip64;
-    record.zip64RecordOffset = m_place.zip64 ? static_cast<int64_t>(m_place.zip64RecordOffset) : -1;
-    record.thisDisk = m_place.thisDisk;
-    record.centralDirDisk = m_place.centralDirDisk;
-    record.totalEntries = m_place.count;
-    record.centralDirSize = m_place.size;
-    record.centralDirOffset = m_place.storedOffset;
+    record.classic.commentLength = m_listing.place.storedCommentLength;
+    record.zip64 = m_listing.place.zip64;
+    record.zip64RecordOffset = m_listing.place.zip64 ? static_cast<int64_t>(m_listing.place.zip64RecordOffset) : -1;
+    record.thisDisk = m_listing.place.thisDisk;
+    record.centralDirDisk = m_listing.place.centralDirDisk;
+    record.totalEntries = m_listing.place.count;
+    record.centralDirSize = m_listing.place.size;
+    record.centralDirOffset = m_listing.place.storedOffset;
     readWhatFollowsTheEndRecord(whatFollows);
     return true;
 }
 
 void TZipArchiver::readWhatFollowsTheEndRecord(WhatFollows whatFollows)
 {
-    const uint16_t commentLength = m_place.end.commentLength;
-    ArchiveEnd = EOCOffset + static_cast<int64_t>(EndOfCentralDir::kSize) + commentLength;
+    const uint16_t commentLength = m_listing.place.end.commentLength;
+    m_listing.ArchiveEnd = m_listing.EOCOffset + static_cast<int64_t>(EndOfCentralDir::kSize) + commentLength;
     if (commentLength > 0) {
         std::vector<uint8_t> comment(commentLength);
-        if (readInput(static_cast<uint64_t>(EOCOffset) + EndOfCentralDir::kSize, comment.data(), comment.size())) {
+        if (readInput(static_cast<uint64_t>(m_listing.EOCOffset) + EndOfCentralDir::kSize, comment.data(), comment.size())) {
             const auto end = std::find(comment.begin(), comment.end(), 0);
-            ArchiveComment = decodeArchiveText(
+            m_listing.ArchiveComment = decodeArchiveText(
                 QByteArray(reinterpret_cast<const char *>(comment.data()), end - comment.begin()));
         }
     }
     if (whatFollows == WhatFollows::Quiet)
         return;
-    if (m_place.commentCut) {
+    if (m_listing.place.commentCut) {
         ReportMessage(ZipMessages::CommentCut, QString());
         return;
     }
-    if (ArchiveEnd == PhysicalSize)
+    if (m_listing.ArchiveEnd == m_listing.PhysicalSize)
         return;
     // Zeros that round the file up to whole 512-byte blocks are a medium's,
     // not the archive's.
-    std::vector<uint8_t> after(static_cast<size_t>(PhysicalSize - ArchiveEnd));
-    const bool padding = PhysicalSize % 512 == 0 && after.size() < 512
-        && readInput(static_cast<uint64_t>(ArchiveEnd), after.data(), after.size())
+    std::vector<uint8_t> after(static_cast<size_t>(m_listing.PhysicalSize - m_listing.ArchiveEnd));
+    const bool padding = m_listing.PhysicalSize % 512 == 0 && after.size() < 512
+        && readInput(static_cast<uint64_t>(m_listing.ArchiveEnd), after.data(), after.size())
         && onlyZeros(after.data(), after.data() + after.size());
     if (!padding)
         reportWhatFollows();
@@ -530,13 +530,13 @@ void TZipArchiver::readWhatFollowsTheEndRecord(WhatFollows whatFollows)
 
 void TZipArchiver::reportWhatFollows()
 {
-    const std::optional<PeImage::DataEntry> table = signatureFollows(InHandle, ArchiveEnd, PhysicalSize);
+    const std::optional<PeImage::DataEntry> table = signatureFollows(m_listing.InHandle, m_listing.ArchiveEnd, m_listing.PhysicalSize);
     if (!table) {
         ReportMessage(ZipMessages::TrailingBytes, QString());
         return;
     }
     ReportMessage(ZipMessages::SignatureFollows, QString());
-    if (const std::optional<QString> signer = signerOf(InHandle, *table))
+    if (const std::optional<QString> signer = signerOf(m_listing.InHandle, *table))
         ReportMessage(ZipMessages::SignedBy, QLatin1Char(' ') + *signer);
     else
         ReportMessage(ZipMessages::SignerUnknown, QString());
@@ -555,18 +555,18 @@ void TZipArchiver::raiseNoEOC(bool startsWithSpanMark, int labelDisk)
 
 bool TZipArchiver::CheckDrive()
 {
-    DiskTotalSize = 0;
-    VolumeLabel.clear();
+    m_disk.DiskTotalSize = 0;
+    m_disk.VolumeLabel.clear();
     // A drive root is the mount point of the archive's file system.
-    if (!DriveRoot.startsWith('/'))
-        throw EZipArchiver::CreateWithText(ZipMessages::InvalidDrive, DriveRoot);
-    if (!m_volumes->isPresent(DriveRoot))
-        throw EZipArchiver::CreateWithText(ZipMessages::UndefinedDrive, DriveRoot);
-    const std::optional<VolumeInfo> info = m_volumes->query(DriveRoot);
+    if (!m_disk.DriveRoot.startsWith('/'))
+        throw EZipArchiver::CreateWithText(ZipMessages::InvalidDrive, m_disk.DriveRoot);
+    if (!m_volumes->isPresent(m_disk.DriveRoot))
+        throw EZipArchiver::CreateWithText(ZipMessages::UndefinedDrive, m_disk.DriveRoot);
+    const std::optional<VolumeInfo> info = m_volumes->query(m_disk.DriveRoot);
     if (!info)
         return false;
-    VolumeLabel = info->label;
-    VolumeSerial = info->serial;
+    m_disk.VolumeLabel = info->label;
+    m_disk.VolumeSerial = info->serial;
     QueryDiskSpace(dsBoth);
     // Only a mounted file system answers, so the drive holds a disk whatever
     // size it reports; FUSE and network mounts often report none.
@@ -577,12 +577,12 @@ void TZipArchiver::QueryDiskSpace(DiskSpaceQuery which)
 {
     int64_t freeBytes = -1;
     int64_t totalBytes = -1;
-    if (const std::optional<VolumeInfo> info = m_volumes->query(DriveRoot)) {
+    if (const std::optional<VolumeInfo> info = m_volumes->query(m_disk.DriveRoot)) {
         freeBytes = info->freeBytes;
         totalBytes = info->totalBytes;
     }
     if (which != dsTotal)
-        DiskFreeSpace = freeBytes;
+        m_disk.DiskFreeSpace = freeBytes;
     if (which != dsFree)
-        DiskTotalSize = totalBytes;
+        m_disk.DiskTotalSize = totalBytes;
 }

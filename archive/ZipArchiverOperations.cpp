@@ -6,6 +6,7 @@
 #include "FileIdentity.h"
 #include "FilePaths.h"
 #include "LibraryRequest.h"
+#include "LibraryRunner.h"
 #include "PendingFile.h"
 #include "SfxResult.h"
 #include "SystemBytes.h"
@@ -21,55 +22,55 @@
 
 void TZipArchiver::ExtractEntries()
 {
-    ProcessedCount = 0;
+    m_run.ProcessedCount = 0;
     const quint32 notedRequestCount = m_passwordReqCount;
     if (m_zipFileName.isEmpty() || !QFileInfo(m_zipFileName).isFile()) {
         ReportMessage(ZipMessages::NoArchiveName, QString());
         return;
     }
-    if (UnzipBusy)
+    if (m_run.UnzipBusy)
         return;
     // The library reads the file as it is now: counts and names given with
     // an older listing would not be its.
-    if (FileIdentity::of(m_zipFileName) != m_listedIdentity) {
+    if (FileIdentity::of(m_zipFileName) != m_listing.listedIdentity) {
         ReportMessage(ZipMessages::ArchiveChanged, QString());
         return;
     }
-    if (Unattended && Password.isEmpty() && !OnPasswordError) {
+    if (m_settings.Unattended && m_settings.Password.isEmpty() && !m_events.OnPasswordError) {
         m_passwordReqCount = 0; // nobody to ask: for this run only
         ReportMessage(ZipMessages::UnattendedExtractIncomplete, QString());
     }
-    UnzipBusy = true;
-    CancelRequested = false;
-    const bool loadedHere = !isLibraryLoaded(UnzipLibrary);
+    m_run.UnzipBusy = true;
+    m_run.CancelRequested = false;
+    const bool loadedHere = !LibraryRunner::isLoaded(LibraryRunner::Unzip);
     if (loadedHere && !LoadUnzipLibrary()) {
         m_passwordReqCount = notedRequestCount;
-        UnzipBusy = false;
+        m_run.UnzipBusy = false;
         return;
     }
 
     QString archive = m_zipFileName;
     QString joined;
     bool ready = true;
-    if (LastDisk != 0) {
+    if (m_disk.LastDisk != 0) {
         // Volumes are joined into one temporary archive first.
-        joined = FilePaths::withSeparator(TempDir.isEmpty() ? QDir::tempPath() : TempDir);
+        joined = FilePaths::withSeparator(m_settings.TempDir.isEmpty() ? QDir::tempPath() : m_settings.TempDir);
         ready = ReadSpan(m_zipFileName, joined) == 0;
-        UnzipBusy = true; // ReadSpan clears it on its way out
+        m_run.UnzipBusy = true; // ReadSpan clears it on its way out
         archive = joined;
     }
     if (ready) {
         // The library extracts into ExtrBaseDir itself: the process's
         // current folder stays where it is.
         const int version = UnzipLibraryVersion();
-        QByteArray password = SystemBytes::toBytes(Password);
+        QByteArray password = SystemBytes::toBytes(m_settings.Password);
         const bool oldLibrary = version < zipformat::library::kExtendedFrom;
-        if (oldLibrary && Unattended && AddOptions.contains(AddEncrypt) && Password.isEmpty())
+        if (oldLibrary && m_settings.Unattended && m_settings.AddOptions.contains(AddEncrypt) && m_settings.Password.isEmpty())
             password = QByteArray(80, '\x01'); // fills the password field for old libraries
         try {
             std::optional<LibraryRequest> request = buildUnzipRequest(version, archive, password);
             if (request)
-                ProcessedCount = callLibrary(UnzipLibrary, *request);
+                m_run.ProcessedCount = LibraryRunner::run(LibraryRunner::Unzip, *request);
         } catch (const std::exception &) {
             ReportMessage(ZipMessages::UnzipLibraryFailed, QString());
         }
@@ -78,30 +79,30 @@ void TZipArchiver::ExtractEntries()
         m_fSpecArgs.clear();
         // Replaced meanwhile (a delete of another run): what the library
         // read may be either file.
-        if (FileIdentity::of(m_zipFileName) != m_listedIdentity)
+        if (FileIdentity::of(m_zipFileName) != m_listing.listedIdentity)
             ReportMessage(ZipMessages::ArchiveChanged, QString());
     }
 
     m_passwordReqCount = notedRequestCount;
     if (loadedHere)
         UnloadUnzipLibrary();
-    CancelRequested = false;
-    UnzipBusy = false;
+    m_run.CancelRequested = false;
+    m_run.UnzipBusy = false;
 }
 
 bool TZipArchiver::listedArchiveCanBeCopied(ListingAge age)
 {
-    if (FileIdentity::of(m_zipFileName) != m_listedIdentity) {
+    if (FileIdentity::of(m_zipFileName) != m_listing.listedIdentity) {
         if (age == ListingAge::MayBeOlder)
             return true; // the library reads the file as it is now, and checks it
         ReportMessage(ZipMessages::ArchiveChanged, QString());
         return false;
     }
-    if (CountDisagrees) {
+    if (m_listing.CountDisagrees) {
         ReportMessage(ZipMessages::EntryCountWrong, QString());
         return false;
     }
-    if (Spanned) {
+    if (m_disk.Spanned) {
         // An add or a delete goes to the library, which reads no spanned
         // set; a conversion would wrap the last volume alone.
         if (age == ListingAge::MayBeOlder)
@@ -112,8 +113,8 @@ bool TZipArchiver::listedArchiveCanBeCopied(ListingAge age)
     // A record is copied from its local header to the end of its data; the
     // directory's bytes in front of the archive may or may not have moved
     // the stored offsets, so either reading may hold.
-    const auto directory = static_cast<uint64_t>(CentralDirOffset);
-    const uint64_t moved = directory - std::min(directory, m_place.storedOffset);
+    const auto directory = static_cast<uint64_t>(m_listing.CentralDirOffset);
+    const uint64_t moved = directory - std::min(directory, m_listing.place.storedOffset);
     const auto fits = [directory](uint64_t offset, uint64_t size) {
         return offset <= directory && zipformat::LocalHeader::kSize <= directory - offset
             && size <= directory - offset - zipformat::LocalHeader::kSize;
@@ -135,7 +136,7 @@ bool TZipArchiver::listedArchiveCanBeCopied(ListingAge age)
 
 void TZipArchiver::AddFiles()
 {
-    ProcessedCount = 0;
+    m_run.ProcessedCount = 0;
     if (m_fSpecArgs.isEmpty()) {
         ReportMessage(ZipMessages::NothingToAdd, QString());
         return;
@@ -144,27 +145,27 @@ void TZipArchiver::AddFiles()
         ReportMessage(ZipMessages::NoArchiveName, QString());
         return;
     }
-    if (Unattended && AddOptions.contains(AddEncrypt) && Password.isEmpty()) {
+    if (m_settings.Unattended && m_settings.AddOptions.contains(AddEncrypt) && m_settings.Password.isEmpty()) {
         ReportMessage(ZipMessages::UnattendedWithoutPassword, QString());
         return;
     }
     const bool isExe = QFileInfo(m_zipFileName).suffix().toUpper() == QLatin1String("EXE");
-    if (AddOptions.contains(AddDiskSpan) || AddOptions.contains(AddDiskSpanErase)) {
+    if (m_settings.AddOptions.contains(AddDiskSpan) || m_settings.AddOptions.contains(AddDiskSpanErase)) {
         // Writing across disks is not done here.
-        if (AddOptions.contains(AddFreshen) || AddOptions.contains(AddUpdate))
+        if (m_settings.AddOptions.contains(AddFreshen) || m_settings.AddOptions.contains(AddUpdate))
             ReportMessage(ZipMessages::FreshenOnSpannedArchive, QString());
         else
             ReportMessage(isExe ? ZipMessages::SfxCannotSpan : ZipMessages::UnattendedSpanning, QString());
         return;
     }
-    if (ZipBusy)
+    if (m_run.ZipBusy)
         return;
-    if (isExe && ArchiveStart == 0 && !QFileInfo::exists(m_zipFileName) && addToNewExecutable())
+    if (isExe && m_listing.ArchiveStart == 0 && !QFileInfo::exists(m_zipFileName) && addToNewExecutable())
         return;
     if (QFileInfo::exists(m_zipFileName) && !listedArchiveCanBeCopied(ListingAge::MayBeOlder))
         return;
     runZipLibrary(false, m_zipFileName);
-    if (ProcessedCount > 0)
+    if (m_run.ProcessedCount > 0)
         List();
 }
 
@@ -176,7 +177,7 @@ bool TZipArchiver::addToNewExecutable()
     std::string lockError;
     const auto keepWaiting = [this](int waitedMs) {
         m_host->processEvents();
-        return waitedMs < 120 * 1000 && !CancelRequested;
+        return waitedMs < 120 * 1000 && !m_run.CancelRequested;
     };
     if (!turn.acquire(QFile::encodeName(m_zipFileName).toStdString(), keepWaiting, &lockError)) {
         ReportMessage(ZipMessages::OutputCreateFailed, QStringLiteral(" (%1)").arg(QString::fromLocal8Bit(lockError.c_str())));
@@ -194,21 +195,21 @@ bool TZipArchiver::addToNewExecutable()
         ReportException(EZipArchiver::CreateWithNumber(ZipMessages::EmptySfxFailed, SfxResult::OutputNotCreated));
         return true;
     }
-    CreatingEmptySFX = true;
+    m_run.CreatingEmptySFX = true;
     m_emptySfxStaging = &staging;
     const int result = WriteSFX();
     m_emptySfxStaging = nullptr;
-    CreatingEmptySFX = false;
+    m_run.CreatingEmptySFX = false;
     if (result != 0) {
         ReportException(EZipArchiver::CreateWithNumber(ZipMessages::EmptySfxFailed, result));
         return true;
     }
     staging.handOver();
     runZipLibrary(false, staging.device().fileName());
-    if (ProcessedCount == 0)
+    if (m_run.ProcessedCount == 0)
         return true;
     if (!staging.commitAsNew()) {
-        ProcessedCount = 0;
+        m_run.ProcessedCount = 0;
         ReportMessage(ZipMessages::OutputCreateFailed, QStringLiteral(" (%1)").arg(SystemError::lastReason()));
         return true;
     }
@@ -218,7 +219,7 @@ bool TZipArchiver::addToNewExecutable()
 
 void TZipArchiver::DeleteEntries()
 {
-    ProcessedCount = 0;
+    m_run.ProcessedCount = 0;
     if (m_fSpecArgs.isEmpty()) {
         ReportMessage(ZipMessages::NothingToDelete, QString());
         return;
@@ -227,20 +228,20 @@ void TZipArchiver::DeleteEntries()
         ReportMessage(ZipMessages::NoArchiveName, QString());
         return;
     }
-    if (ZipBusy || !listedArchiveCanBeCopied(ListingAge::MayBeOlder))
+    if (m_run.ZipBusy || !listedArchiveCanBeCopied(ListingAge::MayBeOlder))
         return;
     runZipLibrary(true, m_zipFileName);
-    if (ProcessedCount > 0)
+    if (m_run.ProcessedCount > 0)
         List();
 }
 
 void TZipArchiver::runZipLibrary(bool forDelete, const QString &archive)
 {
-    const bool loadedHere = !isLibraryLoaded(ZipLibrary);
+    const bool loadedHere = !LibraryRunner::isLoaded(LibraryRunner::Zip);
     if (loadedHere && !LoadZipLibrary())
         return;
-    ZipBusy = true;
-    CancelRequested = false;
+    m_run.ZipBusy = true;
+    m_run.CancelRequested = false;
     const int version = ZipLibraryVersion();
     try {
         std::optional<LibraryRequest> request = buildZipRequest(version, archive);
@@ -253,7 +254,7 @@ void TZipArchiver::runZipLibrary(bool forDelete, const QString &archive)
             request->setFlag(ZipRequest::Recurse, false);
         }
         if (request)
-            ProcessedCount = callLibrary(ZipLibrary, *request);
+            m_run.ProcessedCount = LibraryRunner::run(LibraryRunner::Zip, *request);
     } catch (const std::exception &) {
         ReportMessage(ZipMessages::ZipLibraryFailed, QString());
     }
@@ -261,6 +262,6 @@ void TZipArchiver::runZipLibrary(bool forDelete, const QString &archive)
     m_fSpecArgsExcl.clear();
     if (loadedHere)
         UnloadZipLibrary();
-    CancelRequested = false;
-    ZipBusy = false;
+    m_run.CancelRequested = false;
+    m_run.ZipBusy = false;
 }

@@ -8,10 +8,7 @@
 #include "EntrySupport.h"
 #include "FileIdentity.h"
 #include "FilePaths.h"
-#include "IconGroupResource.h"
 #include "PeImage.h"
-#include "PeResourceTree.h"
-#include "PeResourceWriter.h"
 #include "PendingFile.h"
 #include "SfxHeader.h"
 #include "SystemError.h"
@@ -89,60 +86,7 @@ bool TZipArchiver::erasingLosesData(const QString &source) const
     // Moved to the trash, or still linked under another name, the source
     // survives a crash that loses the unsynced output.
     struct stat st {};
-    return HowToDelete == htdFinal && ::stat(QFile::encodeName(source).constData(), &st) == 0 && st.st_nlink == 1;
-}
-
-namespace {
-
-// The header's texts are UTF-8.
-std::string encodedText(const QString &text)
-{
-    return text.toStdString();
-}
-
-// " SFXCaption = 300 bytes, SFXMessage = 256 bytes": the texts past the
-// header's limit, named as the component's properties.
-QString tooLongTexts(const SfxHeader &header)
-{
-    const std::pair<const char *, const std::string *> texts[] = {{"SFXCaption", &header.caption},
-                                                                  {"SFXDefaultDir", &header.defaultDir},
-                                                                  {"SFXCommandLine", &header.commandLine},
-                                                                  {"SFXMessage", &header.message}};
-    QStringList named;
-    for (const auto &[property, text] : texts)
-        if (text->size() > SfxHeader::kMaxText)
-            named << QStringLiteral("%1 = %2 bytes").arg(QLatin1String(property)).arg(text->size());
-    return QLatin1Char(' ') + named.join(QStringLiteral(", "));
-}
-
-} // namespace
-
-qsizetype TZipArchiver::sfxTextBytes(const QString &text)
-{
-    static_assert(SFXTextLimit == SfxHeader::kMaxText);
-    return static_cast<qsizetype>(encodedText(text).size());
-}
-
-zipformat::SfxHeader TZipArchiver::sfxHeaderFromProperties() const
-{
-    SfxHeader h;
-    h.caption = encodedText(SFXCaption);
-    h.defaultDir = encodedText(SFXDefaultDir);
-    h.commandLine = encodedText(SFXCommandLine);
-    h.message = encodedText(SFXMessage);
-    const auto flagIf = [&h](bool condition, uint8_t flag) {
-        if (condition)
-            h.flags |= flag;
-    };
-    flagIf(SFXOptions.contains(SFXAskCmdLine), SfxHeader::AskCmdLine);
-    flagIf(SFXOptions.contains(SFXAskFiles), SfxHeader::AskFiles);
-    flagIf(SFXOptions.contains(SFXHideOverWriteBox), SfxHeader::HideOverwriteBox);
-    flagIf(SFXOverWriteMode == OvrAlways, SfxHeader::OverwriteAlways);
-    flagIf(SFXOverWriteMode == OvrNever, SfxHeader::OverwriteNever);
-    flagIf(!SFXOptions.contains(SFXCheckSize), SfxHeader::NoCheckSize);
-    flagIf(SFXOptions.contains(SFXAutoRun), SfxHeader::AutoRun);
-    flagIf(SFXOptions.contains(SFXNoSuccessMsg), SfxHeader::NoSuccessMsg);
-    return h;
+    return m_settings.HowToDelete == htdFinal && ::stat(QFile::encodeName(source).constData(), &st) == 0 && st.st_nlink == 1;
 }
 
 QString TZipArchiver::findStub()
@@ -152,7 +96,7 @@ QString TZipArchiver::findStub()
     // A stub lying in the current folder (a downloads folder) is never
     // taken unasked: only a path given in full is, before the program's own
     // and the installed ones.
-    const QFileInfo asSet(SFXPath);
+    const QFileInfo asSet(m_sfx.stubPath());
     if (asSet.isAbsolute())
         candidates << findIgnoringCase(asSet.path(), asSet.fileName());
     candidates << findIgnoringCase(QCoreApplication::applicationDirPath(), stubName)
@@ -162,7 +106,7 @@ QString TZipArchiver::findStub()
         candidates << findIgnoringCase(m_dllDirectory, stubName);
     for (const QString &candidate : candidates) {
         if (!candidate.isEmpty()) {
-            SFXPath = candidate;
+            m_sfx.setStubPath(candidate);
             return candidate;
         }
     }
@@ -264,14 +208,14 @@ QString TZipArchiver::StubRefusalLines(const std::vector<StubRefusal> &refused)
 int TZipArchiver::WriteSFX()
 {
     SystemError::clear();
-    CancelRequested = false;
-    if (!CreatingEmptySFX && !QFileInfo(m_zipFileName).isFile()) {
+    m_run.CancelRequested = false;
+    if (!m_run.CreatingEmptySFX && !QFileInfo(m_zipFileName).isFile()) {
         ReportMessage(ZipMessages::NoArchiveName, QString());
         return SfxResult::CheckFailed;
     }
-    const SfxHeader header = sfxHeaderFromProperties();
+    const SfxHeader header = m_sfx.header();
     if (!header.textsFit()) {
-        ReportMessage(ZipMessages::SfxTextsTooLong, tooLongTexts(header));
+        ReportMessage(ZipMessages::SfxTextsTooLong, ExecutableOptions::tooLongTexts(header));
         return SfxResult::CheckFailed;
     }
     const QString stubPath = findStub();
@@ -280,7 +224,7 @@ int TZipArchiver::WriteSFX()
         return SfxResult::CheckFailed;
     }
     // Signing asked for without the tool: said before anything is written.
-    const bool signing = SFXSigning.requested() && !CreatingEmptySFX;
+    const bool signing = m_sfx.signing().requested() && !m_run.CreatingEmptySFX;
     if (signing && AuthenticodeSigner::toolPath().isEmpty()) {
         ReportMessage(ZipMessages::SigningToolMissing, QString());
         return SfxResult::SigningFailed;
@@ -290,7 +234,7 @@ int TZipArchiver::WriteSFX()
     BusyScope busy(*m_host);
 
     QString outputName = m_zipFileName;
-    if (!CreatingEmptySFX) {
+    if (!m_run.CreatingEmptySFX) {
         if (QFileInfo(m_zipFileName).suffix().toUpper() != QLatin1String("ZIP")) {
             ReportMessage(ZipMessages::InputNotZip, QString());
             return SfxResult::CheckFailed;
@@ -305,7 +249,7 @@ int TZipArchiver::WriteSFX()
     // An empty executable made for an add is written where the add stages
     // it, and put in place by the add.
     std::optional<PendingFile> ownOutput;
-    PendingFile *pending = CreatingEmptySFX ? m_emptySfxStaging : nullptr;
+    PendingFile *pending = m_run.CreatingEmptySFX ? m_emptySfxStaging : nullptr;
     if (!pending) {
         ownOutput.emplace(outputName);
         if (!ownOutput->open())
@@ -333,13 +277,13 @@ int TZipArchiver::WriteSFX()
             }
         }
     }
-    if (result == 0 && hasStubResources()) {
+    if (result == 0 && m_sfx.hasResources()) {
         result = ReplaceStubResources(stub);
         if (stubLength >= 0)
             stubLength = stub.size(); // the archive's offsets move by the rewritten stub
     }
     m_copyDone = 0;
-    m_copyTotal = stub.size() + headerLength + (CreatingEmptySFX ? 22 : QFileInfo(m_zipFileName).size());
+    m_copyTotal = stub.size() + headerLength + (m_run.CreatingEmptySFX ? 22 : QFileInfo(m_zipFileName).size());
     if (result == 0 && output.write(stub) != stub.size())
         result = writeFailed(output);
     if (result == 0
@@ -347,7 +291,7 @@ int TZipArchiver::WriteSFX()
         result = writeFailed(output);
 
     const int64_t shift = stubLength + headerLength;
-    if (result == 0 && CreatingEmptySFX) {
+    if (result == 0 && m_run.CreatingEmptySFX) {
         EndOfCentralDir empty;
         empty.centralDirOffset = static_cast<uint32_t>(shift);
         uint8_t bytes[EndOfCentralDir::kSize];
@@ -361,7 +305,7 @@ int TZipArchiver::WriteSFX()
     if (result == 0 && !output.flush())
         result = writeFailed(output);
     const int64_t outputLength = output.size();
-    if (result == 0 && !CreatingEmptySFX
+    if (result == 0 && !m_run.CreatingEmptySFX
         && (stubLength < 0 || archiveLength < 0 || outputLength != stubLength + archiveLength + headerLength))
         result = SfxResult::CheckFailed;
     if (result != 0)
@@ -376,11 +320,11 @@ int TZipArchiver::WriteSFX()
             return signedResult;
 
     if (QFileInfo::exists(outputName) && outputName != m_zipFileName)
-        EraseFile(outputName, HowToDelete);
-    if (!pending->commit(!CreatingEmptySFX && erasingLosesData(m_zipFileName)))
+        EraseFile(outputName, m_settings.HowToDelete);
+    if (!pending->commit(!m_run.CreatingEmptySFX && erasingLosesData(m_zipFileName)))
         return SfxResult::CopyFailed;
-    if (!CreatingEmptySFX) {
-        EraseFile(m_zipFileName, HowToDelete);
+    if (!m_run.CreatingEmptySFX) {
+        EraseFile(m_zipFileName, m_settings.HowToDelete);
         setZipFileName(outputName);
     }
     return 0;
@@ -394,13 +338,13 @@ int TZipArchiver::signPendingExecutable(PendingFile &pending)
         SystemError::note(pending.device().errorString());
         return SfxResult::CopyFailed;
     }
-    const AuthenticodeSigner::Result signature = AuthenticodeSigner(SFXSigning).sign(
+    const AuthenticodeSigner::Result signature = AuthenticodeSigner(m_sfx.signing()).sign(
         pending.temporaryName(), signedCopy, [this] {
             m_host->processEvents();
-            return !CancelRequested;
+            return !m_run.CancelRequested;
         });
     if (!signature.signedOk) {
-        if (CancelRequested)
+        if (m_run.CancelRequested)
             return SfxResult::CopyFailed; // stopped, as a copy is
         // The tool's words are the message's: not repeated as a system
         // reason.
@@ -412,39 +356,39 @@ int TZipArchiver::signPendingExecutable(PendingFile &pending)
 
 int TZipArchiver::writeShiftedArchive(QFileDevice &output, int64_t shift, int64_t &archiveLength)
 {
-    InFileName = m_zipFileName;
+    m_listing.InFileName = m_zipFileName;
     EOCRecord record;
     try {
         FindEOC(record, true, WhatFollows::Quiet);
-        if (m_openedIdentity != m_listedIdentity)
+        if (m_listing.openedIdentity != m_listing.listedIdentity)
             throw EZipArchiver::CreateById(ZipMessages::ArchiveChanged, true);
     } catch (const EZipArchiver &e) {
         if (e.id() == ZipMessages::ArchiveChanged)
             ReportException(e);
-        InHandle.close();
+        m_listing.InHandle.close();
         return SfxResult::InputUnusable;
     }
     int result = 0;
-    if (OffsetsMismatch) {
-        InHandle.seek(0);
-        result = CopyBlock(InHandle, output, -1);
-        archiveLength = PhysicalSize;
+    if (m_listing.OffsetsMismatch) {
+        m_listing.InHandle.seek(0);
+        result = CopyBlock(m_listing.InHandle, output, -1);
+        archiveLength = m_listing.PhysicalSize;
     } else if (!shiftFitsInOffsets(record, shift)) {
         ReportMessage(ZipMessages::OffsetsNeedZip64, QString());
         result = SfxResult::CheckFailed;
     } else {
-        InHandle.seek(0);
-        result = CopyBlock(InHandle, output, static_cast<int64_t>(record.centralDirOffset));
+        m_listing.InHandle.seek(0);
+        result = CopyBlock(m_listing.InHandle, output, static_cast<int64_t>(record.centralDirOffset));
         if (result == 0)
             result = CopyShiftedDirectory(output, record, shift);
-        archiveLength = ArchiveEnd;
+        archiveLength = m_listing.ArchiveEnd;
     }
     // Rewritten in place while it was copied: the copy mixes two files.
-    if (result == 0 && FileIdentity::of(InHandle) != m_listedIdentity) {
+    if (result == 0 && FileIdentity::of(m_listing.InHandle) != m_listing.listedIdentity) {
         ReportMessage(ZipMessages::ArchiveChanged, QString());
         result = SfxResult::InputUnusable;
     }
-    InHandle.close();
+    m_listing.InHandle.close();
     return result;
 }
 
@@ -467,7 +411,7 @@ int TZipArchiver::CopyBlock(BufferedFile &input, QIODevice &output, int64_t coun
             m_copyDone += static_cast<int64_t>(got);
             m_host->copyProgress(m_copyDone, m_copyTotal);
             m_host->processEvents();
-            if (CancelRequested)
+            if (m_run.CancelRequested)
                 return SfxResult::CopyFailed;
             if (count == 0 || static_cast<int64_t>(got) < wanted)
                 return 0;
@@ -505,7 +449,7 @@ int TZipArchiver::copyInKernel(BufferedFile &input, QFileDevice &output, int64_t
         m_copyDone += copied;
         m_host->copyProgress(m_copyDone, m_copyTotal);
         m_host->processEvents();
-        if (CancelRequested)
+        if (m_run.CancelRequested)
             return SfxResult::CopyFailed; // the user stopped it: the caller drops the partial output
         // A short copy is not the end: a filling disk copies what fits,
         // and the next call says why it stops.
@@ -532,7 +476,7 @@ int TZipArchiver::CopyShiftedDirectory(QIODevice &output, const EOCRecord &recor
         // The records as every reader of ours reads them, each written with
         // its offset moved.
         const auto readAt = inputReader();
-        const auto start = static_cast<uint64_t>(InHandle.position());
+        const auto start = static_cast<uint64_t>(m_listing.InHandle.position());
         std::vector<uint8_t> copy;
         uint64_t listed = 0;
         const RecordFault fault = forEachCentralRecord(
@@ -556,11 +500,11 @@ int TZipArchiver::CopyShiftedDirectory(QIODevice &output, const EOCRecord &recor
             &listed);
         if (fault != RecordFault::None || listed != record.totalEntries)
             throw EZipArchiver::CreateById(ZipMessages::CentralHeaderReadFailed, false);
-        if (!InHandle.seek(static_cast<int64_t>(start + record.centralDirSize)))
+        if (!m_listing.InHandle.seek(static_cast<int64_t>(start + record.centralDirSize)))
             throw EZipArchiver::CreateById(ZipMessages::CentralHeaderReadFailed, false);
         if (record.zip64)
             copyShiftedZip64End(output, record, shift);
-        if (!InHandle.seek(EOCOffset + static_cast<int64_t>(EndOfCentralDir::kSize)))
+        if (!m_listing.InHandle.seek(m_listing.EOCOffset + static_cast<int64_t>(EndOfCentralDir::kSize)))
             throw EZipArchiver::CreateById(ZipMessages::EndOfCentralDirSkipFailed, false);
         EndOfCentralDir eoc = record.classic;
         if (eoc.centralDirOffset != kSaturated32) {
@@ -572,7 +516,7 @@ int TZipArchiver::CopyShiftedDirectory(QIODevice &output, const EOCRecord &recor
         uint8_t eocBytes[EndOfCentralDir::kSize];
         eoc.write(eocBytes);
         writeOrRaise(eocBytes, sizeof eocBytes, ZipMessages::EndOfCentralDirWriteFailed);
-        if (CopyBlock(InHandle, output, eoc.commentLength) != 0)
+        if (CopyBlock(m_listing.InHandle, output, eoc.commentLength) != 0)
             throw EZipArchiver::CreateById(ZipMessages::ArchiveCommentCopyFailed, false);
         return 0;
     } catch (...) {
@@ -585,13 +529,13 @@ void TZipArchiver::copyShiftedZip64End(QIODevice &output, const EOCRecord &recor
     // Whatever lies between the directory and the Zip64 end record, and the
     // record's extensible data, is copied as it is.
     const auto copyUpTo = [&](int64_t position) {
-        const int64_t count = position - InHandle.position();
-        if (count < 0 || CopyBlock(InHandle, output, count) != 0)
+        const int64_t count = position - m_listing.InHandle.position();
+        if (count < 0 || CopyBlock(m_listing.InHandle, output, count) != 0)
             throw EZipArchiver::CreateById(ZipMessages::EndOfCentralDirWriteFailed, false);
     };
     copyUpTo(record.zip64RecordOffset);
     uint8_t end[Zip64EndOfCentralDir::kSize];
-    if (InHandle.read(end, sizeof end) != sizeof end)
+    if (m_listing.InHandle.read(end, sizeof end) != sizeof end)
         throw EZipArchiver::CreateById(ZipMessages::EndOfCentralDirWriteFailed, false);
     Zip64EndOfCentralDir zip64 = Zip64EndOfCentralDir::parse(end);
     zip64.centralDirOffset += static_cast<uint64_t>(shift);
@@ -601,10 +545,10 @@ void TZipArchiver::copyShiftedZip64End(QIODevice &output, const EOCRecord &recor
         throw EZipArchiver::CreateById(ZipMessages::EndOfCentralDirWriteFailed, false);
     }
 
-    const int64_t locatorOffset = EOCOffset - static_cast<int64_t>(Zip64Locator::kSize);
+    const int64_t locatorOffset = m_listing.EOCOffset - static_cast<int64_t>(Zip64Locator::kSize);
     copyUpTo(locatorOffset);
     uint8_t bytes[Zip64Locator::kSize];
-    if (InHandle.read(bytes, sizeof bytes) != sizeof bytes)
+    if (m_listing.InHandle.read(bytes, sizeof bytes) != sizeof bytes)
         throw EZipArchiver::CreateById(ZipMessages::EndOfCentralDirWriteFailed, false);
     Zip64Locator locator = Zip64Locator::parse(bytes);
     locator.endRecordOffset = static_cast<uint64_t>(record.zip64RecordOffset + shift);
@@ -613,53 +557,11 @@ void TZipArchiver::copyShiftedZip64End(QIODevice &output, const EOCRecord &recor
         throw EZipArchiver::CreateById(ZipMessages::EndOfCentralDirWriteFailed, false);
 }
 
-bool TZipArchiver::hasStubResources() const
-{
-    return !m_sfxIcon.isEmpty() || !m_sfxVersion.isEmpty() || !m_sfxLicence.isEmpty();
-}
-
 int TZipArchiver::ReplaceStubResources(QByteArray &stub)
 {
-    const auto refuse = [this](int id, const QString &why) {
-        ReportMessage(id, QStringLiteral("\n") + why);
-        return id == ZipMessages::SfxIconUnusable ? int(SfxResult::IconUnusable) : int(SfxResult::StubUnusable);
-    };
-    const auto said = [](PeResourceFault fault) {
-        return ZipMessages::filled(ZipMessages::PeResourceFaultBase + int(fault));
-    };
-    PeResourceFault why = PeResourceFault::None;
-    const std::optional<PeImage> pe = PeImage::parse(stub);
-    std::optional<PeResourceTree> tree = pe ? PeResourceTree::read(*pe, &why) : std::nullopt;
-    if (!tree)
-        return refuse(ZipMessages::StubResourcesUnusable, said(pe ? why : PeResourceFault::NotAProgram));
-    if (!m_sfxIcon.isEmpty()) {
-        // The group keeps the stub's number and language, which its windows use.
-        const PeResourceTree::Resource *group = nullptr;
-        for (const PeResourceTree::Resource &r : tree->resources())
-            if (!group && r.type == PeResourceTree::Key::number(PeResourceTree::kIconGroup))
-                group = &r;
-        const quint32 groupId = group && !group->name.isNamed() ? group->name.id : 1;
-        const quint16 language = group ? group->language : 0;
-        if (!IconGroupResource::put(*tree, m_sfxIcon, groupId, language, &why))
-            return refuse(ZipMessages::SfxIconUnusable, said(why));
-    }
-    if (!m_sfxVersion.isEmpty()) {
-        // Every length in the block is 16 bits: a longer block would wrap
-        // them and Windows would read the details cut or not at all.
-        const QByteArray block = m_sfxVersion.build();
-        if (block.size() > 0xFFFF)
-            return refuse(ZipMessages::StubResourcesUnusable,
-                          ZipMessages::filled(ZipMessages::VersionBlockTooLong, {block.size()}));
-        tree->removeType(PeResourceTree::Key::number(PeResourceTree::kVersion));
-        tree->put({PeResourceTree::Key::number(PeResourceTree::kVersion), PeResourceTree::Key::number(1),
-                   m_sfxVersion.language, 0, block});
-    }
-    if (!m_sfxLicence.isEmpty())
-        tree->put({PeResourceTree::Key::number(PeResourceTree::kRawData), PeResourceTree::Key::named(QStringLiteral("LICENCE")), 0,
-                   0, m_sfxLicence});
-    const std::optional<QByteArray> rewritten = PeResourceWriter::withResources(stub, *tree, &why);
-    if (!rewritten)
-        return refuse(ZipMessages::StubResourcesUnusable, said(why));
-    stub = *rewritten;
-    return SfxResult::Ok;
+    const std::optional<ExecutableOptions::Refusal> refused = m_sfx.giveResources(stub);
+    if (!refused)
+        return SfxResult::Ok;
+    ReportMessage(refused->messageId, QStringLiteral("\n") + refused->detail);
+    return refused->messageId == ZipMessages::SfxIconUnusable ? SfxResult::IconUnusable : SfxResult::StubUnusable;
 }

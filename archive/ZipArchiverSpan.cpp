@@ -122,11 +122,11 @@ DriveType TZipArchiver::PromptForDisk()
 {
     m_host->processEvents();
     // Only a removable disk leaves its drive root with nothing mounted.
-    const DriveType type = m_volumes->isPresent(DriveRoot) ? m_volumes->driveType(DriveRoot) : DriveType::Removable;
+    const DriveType type = m_volumes->isPresent(m_disk.DriveRoot) ? m_volumes->driveType(m_disk.DriveRoot) : DriveType::Removable;
     bool ok = true;
     const auto driveUsable = [this, type] {
         if (!volumesAreFiles(type))
-            followDisk(*m_volumes, DiskNumber, DriveRoot, InFileName);
+            followDisk(*m_volumes, m_disk.DiskNumber, m_disk.DriveRoot, m_listing.InFileName);
         // An empty drive may not even be mounted; that only means "ask".
         try {
             return CheckDrive();
@@ -134,24 +134,24 @@ DriveType TZipArchiver::PromptForDisk()
             return false;
         }
     };
-    while ((ok && !driveUsable()) || DiskPromptPending) {
+    while ((ok && !driveUsable()) || m_disk.DiskPromptPending) {
         if (volumesAreFiles(type)) {
-            DiskPromptPending = false;
+            m_disk.DiskPromptPending = false;
             break;
         }
-        if (Unattended)
+        if (m_settings.Unattended)
             throw EZipArchiver::CreateById(ZipMessages::UnattendedSpanning, true);
         QString text;
-        const bool firstQuestion = DiskNumber < 0;
+        const bool firstQuestion = m_disk.DiskNumber < 0;
         if (firstQuestion)
             text = ZipLoadStr(ZipMessages::InsertLastDisk, QStringLiteral("Please insert last disk in set"));
         else
             text = ZipMessages::format(
                 ZipLoadStr(ZipMessages::InsertVolume, QStringLiteral("Please insert disk volume %.1d of %.1d")),
-                {DiskNumber + 1, LastDisk + 1});
-        text += ZipMessages::format(ZipLoadStr(ZipMessages::InDrive, QStringLiteral("\r\nin drive: %s")), {DriveRoot});
+                {m_disk.DiskNumber + 1, m_disk.LastDisk + 1});
+        text += ZipMessages::format(ZipLoadStr(ZipMessages::InDrive, QStringLiteral("\r\nin drive: %s")), {m_disk.DriveRoot});
         ok = m_host->askForDisk(text, firstQuestion);
-        DiskPromptPending = false;
+        m_disk.DiskPromptPending = false;
     }
     if (!ok)
         throw EZipArchiver::CreateById(ZipMessages::Cancelled, false); // a cancel is no error to show
@@ -160,32 +160,32 @@ DriveType TZipArchiver::PromptForDisk()
 
 bool TZipArchiver::IsExpectedVolume(DriveType type)
 {
-    const QString digits = volumeDigits(DiskNumber);
+    const QString digits = volumeDigits(m_disk.DiskNumber);
     if (volumesAreFiles(type)) {
-        const VolumeName name = splitVolumeName(InFileName);
-        InFileName = name.stem + digits + name.extension;
+        const VolumeName name = splitVolumeName(m_listing.InFileName);
+        m_listing.InFileName = name.stem + digits + name.extension;
         return true;
     }
-    return VolumeLabel == QLatin1String("PKBACK# ") + digits;
+    return m_disk.VolumeLabel == QLatin1String("PKBACK# ") + digits;
 }
 
 void TZipArchiver::OpenDiskVolume(int n)
 {
-    InHandle.close();
-    DiskNumber = n;
+    m_listing.InHandle.close();
+    m_disk.DiskNumber = n;
     DriveType type = DriveType::Removable;
     bool previousFailed = false;
     for (;;) {
         if (previousFailed) {
             if (volumesAreFiles(type))
-                throw EZipArchiver::CreateForFile(ZipMessages::InputMissing, InFileName);
-            ReportMessage(ZipMessages::InputMissing, QStringLiteral(": ") + InFileName);
+                throw EZipArchiver::CreateForFile(ZipMessages::InputMissing, m_listing.InFileName);
+            ReportMessage(ZipMessages::InputMissing, QStringLiteral(": ") + m_listing.InFileName);
         }
         do {
-            DiskPromptPending = true;
+            m_disk.DiskPromptPending = true;
             type = PromptForDisk();
         } while (!IsExpectedVolume(type));
-        if (InHandle.open(InFileName))
+        if (m_listing.InHandle.open(m_listing.InFileName))
             return;
         previousFailed = true;
     }
@@ -202,11 +202,11 @@ void TZipArchiver::CopyAcrossVolumes(int64_t count, int id)
     char piece[kCopyPiece];
     while (count > 0) {
         const size_t wanted = static_cast<size_t>(std::min(count, kCopyPiece));
-        const size_t got = InHandle.read(piece, wanted);
+        const size_t got = m_listing.InHandle.read(piece, wanted);
         if (got < wanted) {
-            if (!InHandle.atEnd() || DiskNumber >= LastDisk)
+            if (!m_listing.InHandle.atEnd() || m_disk.DiskNumber >= m_disk.LastDisk)
                 throw EZipArchiver::CreateById(id, true);
-            OpenDiskVolume(DiskNumber + 1);
+            OpenDiskVolume(m_disk.DiskNumber + 1);
         }
         WriteOrRaise(piece, static_cast<int64_t>(got), id);
         count -= static_cast<int64_t>(got);
@@ -216,12 +216,12 @@ void TZipArchiver::CopyAcrossVolumes(int64_t count, int id)
 int TZipArchiver::ReadSpan(const QString &source, QString &target)
 {
     int result = 0;
-    UnzipBusy = true;
-    DriveRoot = driveRootOf(source);
-    DiskNumber = -1;
-    DiskPromptPending = false;
-    InFileName = QFileInfo(source).absoluteFilePath();
-    InHandle.close();
+    m_run.UnzipBusy = true;
+    m_disk.DriveRoot = driveRootOf(source);
+    m_disk.DiskNumber = -1;
+    m_disk.DiskPromptPending = false;
+    m_listing.InFileName = QFileInfo(source).absoluteFilePath();
+    m_listing.InHandle.close();
     OutHandle.close();
     m_host->setBusy(true);
 
@@ -261,23 +261,23 @@ int TZipArchiver::ReadSpan(const QString &source, QString &target)
         DriveType type = DriveType::Removable;
         for (;;) {
             if (volumesAreFiles(type)) {
-                const int number = splitVolumeName(InFileName).digits.toInt();
+                const int number = splitVolumeName(m_listing.InFileName).digits.toInt();
                 if (number == 1)
                     throw EZipArchiver::CreateById(ZipMessages::FirstDiskInsertLast, true);
                 throw EZipArchiver::CreateWithNumber(ZipMessages::NthDiskInsertLast, number);
             }
             type = PromptForDisk();
-            DiskPromptPending = true;
+            m_disk.DiskPromptPending = true;
             if (FindEOC(record, false))
                 break;
         }
-        volumeTime = InHandle.modificationTime();
+        volumeTime = m_listing.InHandle.modificationTime();
 
-        LastDisk = static_cast<int>(record.thisDisk);
-        DiskNumber = LastDisk;
+        m_disk.LastDisk = static_cast<int>(record.thisDisk);
+        m_disk.DiskNumber = m_disk.LastDisk;
         if (record.centralDirDisk != record.thisDisk)
             OpenDiskVolume(static_cast<int>(record.centralDirDisk));
-        if (!InHandle.seek(static_cast<int64_t>(record.centralDirOffset)))
+        if (!m_listing.InHandle.seek(static_cast<int64_t>(record.centralDirOffset)))
             throw EZipArchiver::CreateById(ZipMessages::InputSeekFailed, true);
 
         // First pass: the names and sizes of the directory.
@@ -301,12 +301,12 @@ int TZipArchiver::ReadSpan(const QString &source, QString &target)
             byName.insert(table[k].name.toLower(), k);
 
         OpenDiskVolume(0);
-        if (OnProgress) {
-            OnProgress(this, ptTotalFiles, QString(), static_cast<int64_t>(count));
-            OnProgress(this, ptTotalSize, QString(), byteTotal);
+        if (m_events.OnProgress) {
+            m_events.OnProgress(this, ptTotalFiles, QString(), static_cast<int64_t>(count));
+            m_events.OnProgress(this, ptTotalSize, QString(), byteTotal);
         }
         uint8_t mark[4];
-        if (InHandle.read(mark, sizeof mark) != sizeof mark || ByteCursor::loadU32(mark) != kSpanMarkSignature)
+        if (m_listing.InHandle.read(mark, sizeof mark) != sizeof mark || ByteCursor::loadU32(mark) != kSpanMarkSignature)
             throw EZipArchiver::CreateById(ZipMessages::SpanMarkReadFailed, true);
 
         // Second pass: the local headers and data, in file order.
@@ -326,8 +326,8 @@ int TZipArchiver::ReadSpan(const QString &source, QString &target)
             if (!entry)
                 throw EZipArchiver::CreateById(ZipMessages::LocalHeaderNotFound, true);
             entry->newOffset = OutHandle.pos();
-            if (OnMessage)
-                OnMessage(this, 0, ZipLoadStr(ZipMessages::Copying, QStringLiteral("Copying: "))
+            if (m_events.OnMessage)
+                m_events.OnMessage(this, 0, ZipLoadStr(ZipMessages::Copying, QStringLiteral("Copying: "))
                               + SlashToBackslash(decodeStoredText(name, local.flags)));
             std::vector<uint8_t> extra(local.extraLength);
             readVolumes(extra.data(), extra.size(), ZipMessages::LocalExtraReadFailed);
@@ -386,7 +386,7 @@ int TZipArchiver::ReadSpan(const QString &source, QString &target)
         uint8_t eocBytes[EndOfCentralDir::kSize];
         eoc.write(eocBytes);
         WriteOrRaise(eocBytes, sizeof eocBytes, ZipMessages::EndOfCentralDirWriteFailed);
-        if (!InHandle.skip(EndOfCentralDir::kSize))
+        if (!m_listing.InHandle.skip(EndOfCentralDir::kSize))
             throw EZipArchiver::CreateById(ZipMessages::ArchiveCommentWriteFailed, true);
         CopyAcrossVolumes(eoc.commentLength, ZipMessages::ArchiveCommentWriteFailed);
 
@@ -401,7 +401,7 @@ int TZipArchiver::ReadSpan(const QString &source, QString &target)
             // setting (a name with wildcards would take others along: such a
             // file is only replaced); when the trash refuses it, it stays.
             const bool wildcards = joined.contains('*') || joined.contains('?');
-            if (HowToDelete == htdAllowUndo && !wildcards && QFileInfo::exists(joined)
+            if (m_settings.HowToDelete == htdAllowUndo && !wildcards && QFileInfo::exists(joined)
                 && EraseFile(joined, htdAllowUndo) > 0)
                 throw EZipArchiver::CreateById(ZipMessages::OutputCreateFailed, true);
             if (!pending->commit(false))
@@ -418,9 +418,9 @@ int TZipArchiver::ReadSpan(const QString &source, QString &target)
         result = -9;
     }
 
-    if (OnProgress)
-        OnProgress(this, ptEndOfBatch, QString(), 0);
-    InHandle.close();
+    if (m_events.OnProgress)
+        m_events.OnProgress(this, ptEndOfBatch, QString(), 0);
+    m_listing.InHandle.close();
     OutHandle.close();
     if (result == 0) {
         target = joined;
@@ -430,7 +430,7 @@ int TZipArchiver::ReadSpan(const QString &source, QString &target)
         pending.reset(); // its temporary file goes with it
         target.clear();
     }
-    UnzipBusy = false;
+    m_run.UnzipBusy = false;
     m_host->setBusy(false);
     return result;
 }

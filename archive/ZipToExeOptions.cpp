@@ -23,37 +23,32 @@ QString ZipToExeOptions::headerMessage(const QString &message, bool okCancel, bo
 
 void ZipToExeOptions::applyTo(TZipArchiver &za) const
 {
-    za.SFXOptions = SFXOpts();
-    za.SFXCaption = caption;
+    SFXOpts options;
     if (!extractAllFiles)
-        za.SFXOptions.insert(SFXAskFiles);
+        options.insert(SFXAskFiles);
     if (autoRun)
-        za.SFXOptions.insert(SFXAutoRun);
-    za.setSFXIcon(icon.isEmpty() ? QByteArray() : IconLibrary::groupFromIconFile(icon, za.DLLDirectory()));
-    za.SFXMessage.clear();
+        options.insert(SFXAutoRun);
     if (!successMessage)
-        za.SFXOptions.insert(SFXNoSuccessMsg);
-    if (showMessage)
-        za.SFXMessage = headerMessage(message, okCancel, yesNo);
-    za.SFXDefaultDir = defaultDir;
-    if (runFile) {
-        za.SFXCommandLine = command;
-        if (askCommand)
-            za.SFXOptions.insert(SFXAskCmdLine);
-    } else {
-        za.SFXCommandLine.clear();
-    }
-    za.SFXOverWriteMode = forceOverwrite ? OvrAlways : overwriteMode;
+        options.insert(SFXNoSuccessMsg);
+    if (runFile && askCommand)
+        options.insert(SFXAskCmdLine);
     if (forceOverwrite || hideOverwriteQuestion)
-        za.SFXOptions.insert(SFXHideOverWriteBox);
+        options.insert(SFXHideOverWriteBox);
     if (checkFreeSpace)
-        za.SFXOptions.insert(SFXCheckSize);
+        options.insert(SFXCheckSize);
+    za.setSFXOptions(options);
+    za.setSFXCaption(caption);
+    za.setSFXIcon(icon.isEmpty() ? QByteArray() : IconLibrary::groupFromIconFile(icon, za.DLLDirectory()));
+    za.setSFXMessage(showMessage ? headerMessage(message, okCancel, yesNo) : QString());
+    za.setSFXDefaultDir(defaultDir);
+    za.setSFXCommandLine(runFile ? command : QString());
+    za.setSFXOverWriteMode(forceOverwrite ? OvrAlways : overwriteMode);
     VersionResource details = version;
     if (!details.isEmpty() && details.fileDescription.isEmpty())
         details.fileDescription = caption;
     za.setSFXVersion(details);
     za.setSFXLicence(licence);
-    za.SFXSigning = signing;
+    za.setSFXSigning(signing);
 }
 
 std::optional<QByteArray> ZipToExeOptions::readRegularFile(const QString &path, qint64 limit, QString *why)

@@ -28,15 +28,15 @@ struct Outcome {
 void watch(TZipArchiver &za, TerminalHost &host, Outcome &outcome)
 {
     host.watch(&za);
-    za.OnProgress = [&](TZipArchiver *, ProgressType type, const QString &, int64_t size) {
+    za.setOnProgress([&](TZipArchiver *, ProgressType type, const QString &, int64_t size) {
         if (type == ptTotalSize)
             outcome.total = size;
         if (type == ptUpdate) {
             outcome.done += size;
             host.copyProgress(outcome.done, outcome.total);
         }
-    };
-    za.OnMessage = [&](TZipArchiver *, int code, const QString &text) {
+    });
+    za.setOnMessage([&](TZipArchiver *, int code, const QString &text) {
         if (code != 0) {
             ++outcome.errors;
             host.endProgress();
@@ -44,7 +44,7 @@ void watch(TZipArchiver &za, TerminalHost &host, Outcome &outcome)
             // part of a name or of an escaped control character.
             std::fprintf(stderr, "%s\n", text.toUtf8().constData());
         }
-    };
+    });
 }
 
 // The password of --password, else of --password-file (the file's first
@@ -134,16 +134,16 @@ int run(const QStringList &args, bool test)
             std::fprintf(stderr, "mantole-cli %s: cannot create %s\n", command, qPrintable(folder));
             return 1;
         }
-        za.ExtrBaseDir = QFileInfo(folder).absoluteFilePath();
+        za.setExtrBaseDir(QFileInfo(folder).absoluteFilePath());
     } else if (!test) {
-        za.ExtrBaseDir = QDir::currentPath();
+        za.setExtrBaseDir(QDir::currentPath());
     }
     if (!test)
-        PendingFile::removeStaleTemporaries(za.ExtrBaseDir);
-    za.Password = *password;
-    za.ExtrOptions = test ? ExtrOpts{ExtrTest} : ExtrOpts{ExtrDirNames};
+        PendingFile::removeStaleTemporaries(za.ExtrBaseDir());
+    za.setPassword(*password);
+    za.setExtrOptions(test ? ExtrOpts{ExtrTest} : ExtrOpts{ExtrDirNames});
     if (overwrite)
-        za.ExtrOptions.insert(ExtrOverWrite);
+        za.setExtrOptions(za.ExtrOptions().with(ExtrOverWrite));
     za.setFSpecArgs(names.isEmpty() ? QStringList{QStringLiteral("*.*")} : names);
     Outcome outcome;
     watch(za, host, outcome);
@@ -152,11 +152,11 @@ int run(const QStringList &args, bool test)
     if (Interruption::requested())
         return stopped(command);
     if (test) {
-        std::printf("%d of %d entries sound\n", za.ProcessedCount, entries);
-        return outcome.errors == 0 && za.ProcessedCount == entries ? 0 : 1;
+        std::printf("%d of %d entries sound\n", za.ProcessedCount(), entries);
+        return outcome.errors == 0 && za.ProcessedCount() == entries ? 0 : 1;
     }
-    std::printf("%d entries extracted\n", za.ProcessedCount);
-    return outcome.errors == 0 && za.ProcessedCount > 0 ? 0 : 1;
+    std::printf("%d entries extracted\n", za.ProcessedCount());
+    return outcome.errors == 0 && za.ProcessedCount() > 0 ? 0 : 1;
 }
 
 } // namespace
@@ -241,9 +241,9 @@ int ExtractCommand::runAdd(const QStringList &args)
     za.setZipFileName(*path);
     if (za.ZipFileName().isEmpty())
         return 1; // exists but cannot be read: already reported
-    za.AddOptions = options;
-    za.AddCompLevel = level;
-    za.Password = *password;
+    za.setAddOptions(options);
+    za.setAddCompLevel(level);
+    za.setPassword(*password);
     za.setFSpecArgs(files);
     Outcome outcome;
     watch(za, host, outcome);
@@ -251,10 +251,10 @@ int ExtractCommand::runAdd(const QStringList &args)
     host.endProgress();
     // A new archive appears only holding what was added; files that could
     // not be added make the exit status 1, the others stay added.
-    const bool added = outcome.errors == 0 && za.ProcessedCount > 0 && !Interruption::requested();
+    const bool added = outcome.errors == 0 && za.ProcessedCount() > 0 && !Interruption::requested();
     if (Interruption::requested())
         return stopped("add");
-    std::printf("%d files added\n", za.ProcessedCount);
+    std::printf("%d files added\n", za.ProcessedCount());
     return added ? 0 : 1;
 }
 
@@ -279,6 +279,6 @@ int ExtractCommand::runDelete(const QStringList &args)
     za.DeleteEntries();
     if (Interruption::requested())
         return stopped("delete");
-    std::printf("%d entries deleted\n", za.ProcessedCount);
-    return outcome.errors == 0 && za.ProcessedCount > 0 ? 0 : 1;
+    std::printf("%d entries deleted\n", za.ProcessedCount());
+    return outcome.errors == 0 && za.ProcessedCount() > 0 ? 0 : 1;
 }

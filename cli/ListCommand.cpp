@@ -108,13 +108,13 @@ bool printText(TZipArchiver &za, const QString &path)
     out << "Archive: " << escapeControls(path) << '\n';
     std::snprintf(line, sizeof line,
                   "Start %lld, end %lld, file size %lld, directory at %lld%s%s\n",
-                  static_cast<long long>(za.ArchiveStart), static_cast<long long>(za.ArchiveEnd),
-                  static_cast<long long>(za.PhysicalSize), static_cast<long long>(za.CentralDirOffset),
-                  za.OffsetsMismatch ? ", offsets not shifted" : "",
-                  za.Spanned ? ", spans several volumes" : "");
+                  static_cast<long long>(za.ArchiveStart()), static_cast<long long>(za.ArchiveEnd()),
+                  static_cast<long long>(za.PhysicalSize()), static_cast<long long>(za.CentralDirOffset()),
+                  za.OffsetsMismatch() ? ", offsets not shifted" : "",
+                  za.Spanned() ? ", spans several volumes" : "");
     out << line;
-    if (!za.ArchiveComment.isEmpty())
-        out << "Comment: " << escapeControls(za.ArchiveComment) << '\n';
+    if (!za.ArchiveComment().isEmpty())
+        out << "Comment: " << escapeControls(za.ArchiveComment()) << '\n';
     out << "      Length   Compressed  Method   CRC-32    Date       Time      Name\n";
     out << "------------ ------------ ------- -------- ------------------- ----\n";
     uint64_t totalLength = 0;
@@ -147,14 +147,14 @@ bool printJson(TZipArchiver &za, const QList<ReportedMessage> &messages)
 {
     Output out;
     out << "{\n  \"archive\": {"
-        << "\n    \"ArchiveStart\": " << static_cast<long long>(za.ArchiveStart)
-        << ",\n    \"ArchiveEnd\": " << static_cast<long long>(za.ArchiveEnd)
-        << ",\n    \"PhysicalSize\": " << static_cast<long long>(za.PhysicalSize)
-        << ",\n    \"CentralDirOffset\": " << static_cast<long long>(za.CentralDirOffset)
-        << ",\n    \"OffsetsMismatch\": " << jsonBool(za.OffsetsMismatch)
-        << ",\n    \"ArchiveComment\": " << jsonString(za.ArchiveComment)
-        << ",\n    \"Spanned\": " << jsonBool(za.Spanned)
-        << ",\n    \"LastDisk\": " << static_cast<long long>(za.LastDisk)
+        << "\n    \"ArchiveStart\": " << static_cast<long long>(za.ArchiveStart())
+        << ",\n    \"ArchiveEnd\": " << static_cast<long long>(za.ArchiveEnd())
+        << ",\n    \"PhysicalSize\": " << static_cast<long long>(za.PhysicalSize())
+        << ",\n    \"CentralDirOffset\": " << static_cast<long long>(za.CentralDirOffset())
+        << ",\n    \"OffsetsMismatch\": " << jsonBool(za.OffsetsMismatch())
+        << ",\n    \"ArchiveComment\": " << jsonString(za.ArchiveComment())
+        << ",\n    \"Spanned\": " << jsonBool(za.Spanned())
+        << ",\n    \"LastDisk\": " << static_cast<long long>(za.LastDisk())
         << ",\n    \"Count\": " << static_cast<long long>(za.Count()) << "\n  },\n  \"entries\": [";
     const char *separator = "\n";
     bool read = true;
@@ -216,11 +216,11 @@ int ListCommand::run(const QStringList &args)
     TZipArchiver za(&host);
     // Printed as the directory is read again: memory does not grow with
     // the archive.
-    za.KeepEntries = false;
+    za.setKeepEntries(false);
     QList<ReportedMessage> messages;
-    za.OnMessage = [&messages](TZipArchiver *sender, int, const QString &text) {
-        messages.append({sender->ErrCode, text});
-    };
+    za.setOnMessage([&messages](TZipArchiver *sender, int, const QString &text) {
+        messages.append({sender->ErrCode(), text});
+    });
     const std::optional<QString> file = CliFiles::readableFile("list", path);
     if (!file) {
         za.ReportMessage(ZipMessages::InputMissing, QStringLiteral(": ") + path);

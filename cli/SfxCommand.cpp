@@ -273,15 +273,15 @@ void printOptions(const TZipArchiver &za, bool json, const ResourceDetails &deta
     QString out;
     if (json) {
         QStringList names;
-        for (const QString &n : optionNames(za.SFXOptions))
+        for (const QString &n : optionNames(za.SFXOptions()))
             names.append(jsonText(n));
         out = QStringLiteral("{\n  \"SFXCaption\": %1,\n  \"SFXDefaultDir\": %2,\n  \"SFXCommandLine\": %3,\n"
                              "  \"SFXMessage\": %4,\n  \"SFXOptions\": [%5],\n  \"SFXOverWriteMode\": %6%7%8\n}\n")
-                  .arg(jsonText(za.SFXCaption), jsonText(za.SFXDefaultDir), jsonText(za.SFXCommandLine),
-                       jsonText(za.SFXMessage), names.join(QStringLiteral(", ")),
-                       jsonText(overwriteName(za.SFXOverWriteMode)), detailsJson(details), signatureJson(signature));
+                  .arg(jsonText(za.SFXCaption()), jsonText(za.SFXDefaultDir()), jsonText(za.SFXCommandLine()),
+                       jsonText(za.SFXMessage()), names.join(QStringLiteral(", ")),
+                       jsonText(overwriteName(za.SFXOverWriteMode())), detailsJson(details), signatureJson(signature));
     } else {
-        QString message = za.SFXMessage;
+        QString message = za.SFXMessage();
         QString buttons;
         if (message.startsWith(QChar(1)) || message.startsWith(QChar(2))) {
             buttons = message.startsWith(QChar(1)) ? QStringLiteral(" (OK/Cancel)") : QStringLiteral(" (Yes/No)");
@@ -289,8 +289,8 @@ void printOptions(const TZipArchiver &za, bool json, const ResourceDetails &deta
         }
         out = QStringLiteral("Title:          %1\nFolder:         %2\nCommand:        %3\nMessage:        %4%5\n"
                              "Options:        %6\nOverwrite mode: %7\n")
-                  .arg(za.SFXCaption, za.SFXDefaultDir, za.SFXCommandLine, message, buttons,
-                       optionNames(za.SFXOptions).join(QStringLiteral(" ")), overwriteName(za.SFXOverWriteMode))
+                  .arg(za.SFXCaption(), za.SFXDefaultDir(), za.SFXCommandLine(), message, buttons,
+                       optionNames(za.SFXOptions()).join(QStringLiteral(" ")), overwriteName(za.SFXOverWriteMode()))
             + detailsText(details) + signatureText(signature);
     }
     std::fputs(out.toUtf8().constData(), stdout);
@@ -349,8 +349,8 @@ bool readDetails(const CommandArguments &a, ZipToExeOptions &o, QString *error)
 std::optional<ZipToExeOptions> toExeOptions(const TZipArchiver &za, const CommandArguments &a, QString *error)
 {
     ZipToExeOptions o;
-    o.caption = a.has(QStringLiteral("--title")) ? a.value(QStringLiteral("--title")) : za.SFXCaption;
-    o.defaultDir = a.has(QStringLiteral("--folder")) ? a.value(QStringLiteral("--folder")) : za.SFXDefaultDir;
+    o.caption = a.has(QStringLiteral("--title")) ? a.value(QStringLiteral("--title")) : za.SFXCaption();
+    o.defaultDir = a.has(QStringLiteral("--folder")) ? a.value(QStringLiteral("--folder")) : za.SFXDefaultDir();
     if (a.has(QStringLiteral("--temp-folder")))
         o.defaultDir = QStringLiteral("><");
     o.showMessage = true; // an empty message shows nothing
@@ -478,7 +478,7 @@ int SfxCommand::runToExe(const QStringList &args)
         const std::optional<QString> stub = CliFiles::readableFile("to-exe --stub", a.value(QStringLiteral("--stub")));
         if (!stub)
             return 1;
-        za.SFXPath = QFileInfo(*stub).absoluteFilePath();
+        za.setSFXPath(QFileInfo(*stub).absoluteFilePath());
     }
     if (a.has(QStringLiteral("--icon"))) {
         const std::optional<QByteArray> icon = loadIcon(a.value(QStringLiteral("--icon")), &error);

@@ -49,7 +49,7 @@ void TerminalHost::processEvents()
     if (m_pauseMs > 0 && !Interruption::requested())
         QThread::msleep(static_cast<unsigned long>(m_pauseMs));
     if (m_archiver && Interruption::requested())
-        m_archiver->CancelRequested = true;
+        m_archiver->setCancelRequested(true);
 }
 
 void TerminalHost::showMessage(const QString &text)

@@ -20,10 +20,10 @@ LibraryProgress::LibraryProgress(QWidget *parent, TZipArchiver &za, bool cancell
     if (!cancellable)
         m_dialog.setCancelButton(nullptr);
     QObject::connect(&m_dialog, &QProgressDialog::canceled, [this, &za] {
-        za.CancelRequested = true;
+        za.setCancelRequested(true);
         m_cancelled = true;
     });
-    za.OnProgress = [this](TZipArchiver *, ProgressType type, const QString &name, int64_t size) {
+    za.setOnProgress([this](TZipArchiver *, ProgressType type, const QString &name, int64_t size) {
         if (type == ptTotalSize) {
             m_total = size;
             m_done = 0;
@@ -37,7 +37,7 @@ LibraryProgress::LibraryProgress(QWidget *parent, TZipArchiver &za, bool cancell
         }
         if (!m_sinceRefresh.isValid() || m_sinceRefresh.hasExpired(kRefreshMs))
             refresh();
-    };
+    });
 }
 
 void LibraryProgress::refresh()
@@ -53,6 +53,6 @@ void LibraryProgress::refresh()
 
 LibraryProgress::~LibraryProgress()
 {
-    m_za.OnProgress = nullptr;
+    m_za.setOnProgress(nullptr);
     m_dialog.reset();
 }

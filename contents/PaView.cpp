@@ -88,17 +88,17 @@ void PaView::collectListings()
     // to (this page, an add, a conversion): the engine itself need not hold
     // the entries, which for 100,000 of them is most of the memory and time
     // of opening the archive. Those it must look at again it reads again.
-    m_za.KeepEntries = false;
-    m_za.OnNewName = [this](TZipArchiver *za, int seqNo, const ZipDirEntry &entry) {
+    m_za.setKeepEntries(false);
+    m_za.setOnNewName([this](TZipArchiver *za, int seqNo, const ZipDirEntry &entry) {
         if (seqNo == 1) {
             m_listing = std::make_shared<ContentsListing>();
-            m_listing->reserveFor(static_cast<uint64_t>(std::max<int64_t>(0, za->ArchiveEnd - za->CentralDirOffset)));
+            m_listing->reserveFor(static_cast<uint64_t>(std::max<int64_t>(0, za->ArchiveEnd() - za->CentralDirOffset())));
         }
         m_listing->add(entry);
-    };
+    });
     // Done once the engine says so; currentListing judges whether it is
     // whole.
-    m_za.OnDirUpdate = [this](TZipArchiver *) { m_listed = std::move(m_listing); };
+    m_za.setOnDirUpdate([this](TZipArchiver *) { m_listed = std::move(m_listing); });
 }
 
 QString PaView::languageMessage(const char *key) const
@@ -200,12 +200,12 @@ void PaView::ZipAdd(const QString &fileSpec)
     if (!m_host.confirm(languageMessage("Msg_AddThisFile") + QStringLiteral("[ ") + fileSpec + QStringLiteral(" ]")))
         return;
     QApplication::setOverrideCursor(Qt::WaitCursor);
-    m_za.AddCompLevel = m_host.compressionLevel();
-    m_za.AddOptions = AddOpts{AddHiddenFiles};
+    m_za.setAddCompLevel(m_host.compressionLevel());
+    m_za.setAddOptions(AddOpts{AddHiddenFiles});
     if (m_host.addsFolderNames())
-        m_za.AddOptions.insert(AddDirNames);
+        m_za.setAddOptions(m_za.AddOptions().with(AddDirNames));
     if (QFileInfo::exists(m_za.ZipFileName()))
-        m_za.AddOptions.insert(AddUpdate);
+        m_za.setAddOptions(m_za.AddOptions().with(AddUpdate));
     m_za.setFSpecArgs({fileSpec});
     {
         LibraryProgress progress(window(), m_za, true);
@@ -246,7 +246,7 @@ void PaView::Delete()
         m_za.DeleteEntries();
     }
     const auto elapsed = static_cast<uint32_t>(clock.elapsed());
-    m_host.information(QString::number(m_za.ProcessedCount) + languageMessage("Msg_FilesDeletedAndTIme")
+    m_host.information(QString::number(m_za.ProcessedCount()) + languageMessage("Msg_FilesDeletedAndTIme")
                        + ElapsedText(0, elapsed));
     FillContentsGrid();
 }

@@ -22,7 +22,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         file.write(reinterpret_cast<const char *>(data), static_cast<qint64>(size));
     }
     TZipArchiver za;
-    za.Unattended = true;
+    za.setUnattended(true);
     za.setZipFileName(path);
     // Touch every entry so that a bad one shows under the sanitizers.
     size_t total = 0;

@@ -118,7 +118,7 @@ bool ShellHandler::zipToExe(const QString &archive)
         m_user.error(m_texts.text("Messages/Msg_StubCannotExtract") + TZipArchiver::StubRefusalLines(refused));
         return false;
     }
-    za.SFXPath = m_settings.programFolder + QStringLiteral("SfxStub.bin");
+    za.setSFXPath(m_settings.programFolder + QStringLiteral("SfxStub.bin"));
     const ZipToExeOptions options = ZipToExeOptions::fromSettings(
         PrivateProfile(m_settings.iniFileName), m_settings.programFolder,
         LanguageCode(QFileInfo(m_settings.languageFile).completeBaseName()));

@@ -25,8 +25,8 @@ struct Setup {
     Setup()
     {
         za.setDLLDirectory(QStringLiteral(MANTOLE_BIN_DIR));
-        za.SFXPath = QStringLiteral(MANTOLE_BIN_DIR "/SfxStub.bin");
-        za.HowToDelete = htdFinal;
+        za.setSFXPath(QStringLiteral(MANTOLE_BIN_DIR "/SfxStub.bin"));
+        za.setHowToDelete(htdFinal);
     }
     ScriptedHost host;
     TZipArchiver za{&host};
@@ -174,11 +174,11 @@ void TestAddDelete::addToNewArchive()
     Setup s;
     const QString zip = m_dir->filePath(QStringLiteral("new.zip"));
     s.za.setZipFileName(zip);
-    s.za.AddCompLevel = level;
-    s.za.AddOptions = AddOpts::fromBits(options);
+    s.za.setAddCompLevel(level);
+    s.za.setAddOptions(AddOpts::fromBits(options));
     s.za.setFSpecArgs({QStringLiteral(".")});
     s.za.AddFiles();
-    QCOMPARE(s.za.ProcessedCount, expected.size());
+    QCOMPARE(s.za.ProcessedCount(), expected.size());
     QVERIFY(s.za.FSpecArgs().isEmpty());
     QCOMPARE(names(s.za), expected); // re-listed after the add
     Referees::verifyArchive(zip);
@@ -192,11 +192,11 @@ void TestAddDelete::storedSuffixesAndEncryption()
     Setup s;
     const QString zip = m_dir->filePath(QStringLiteral("secret.zip"));
     s.za.setZipFileName(zip);
-    s.za.AddOptions = AddOpts{AddDirNames, AddEncrypt};
+    s.za.setAddOptions(AddOpts{AddDirNames, AddEncrypt});
     s.host.passwords = {QStringLiteral("pass"), QStringLiteral("pass")}; // asked twice, the same
     s.za.setFSpecArgs({QStringLiteral("readme.txt"), QStringLiteral("docs/photo.png")});
     s.za.AddFiles();
-    QCOMPARE(s.za.ProcessedCount, 2);
+    QCOMPARE(s.za.ProcessedCount(), 2);
     QCOMPARE(s.host.passwordPrompts.size(), 2);
     for (const ZipDirEntry &e : s.za.Entries())
         QVERIFY(e.Encrypted);
@@ -217,22 +217,22 @@ void TestAddDelete::addAndDeleteKeepTheStub()
     s.za.setZipFileName(zip);
     QCOMPARE(s.za.WriteSFX(), 0);
     const QString exe = s.za.ZipFileName();
-    const qint64 start = s.za.ArchiveStart;
+    const qint64 start = s.za.ArchiveStart();
     const QByteArray prefix = Fixtures::readFile(exe).left(start);
 
-    s.za.AddOptions = AddOpts{AddDirNames};
+    s.za.setAddOptions(AddOpts{AddDirNames});
     s.za.setFSpecArgs({QStringLiteral("été.txt")});
     s.za.AddFiles();
-    QCOMPARE(s.za.ProcessedCount, 1);
+    QCOMPARE(s.za.ProcessedCount(), 1);
     QCOMPARE(s.za.Count(), 7);
     s.za.setFSpecArgs({QStringLiteral("data.bin")});
     s.za.DeleteEntries();
-    QCOMPARE(s.za.ProcessedCount, 1);
+    QCOMPARE(s.za.ProcessedCount(), 1);
     QCOMPARE(s.za.Count(), 6);
 
     QCOMPARE(Fixtures::readFile(exe).left(start), prefix);
-    QCOMPARE(s.za.ArchiveStart, start);
-    QVERIFY(!s.za.OffsetsMismatch);
+    QCOMPARE(s.za.ArchiveStart(), start);
+    QVERIFY(!s.za.OffsetsMismatch());
     Referees::verifyArchive(exe);
 }
 
@@ -241,12 +241,12 @@ void TestAddDelete::addIntoNewExecutable()
     Setup s;
     const QString exe = m_dir->filePath(QStringLiteral("fresh.exe"));
     s.za.setZipFileName(exe);
-    s.za.AddOptions = AddOpts{AddDirNames, AddRecurseDirs};
+    s.za.setAddOptions(AddOpts{AddDirNames, AddRecurseDirs});
     s.za.setFSpecArgs({QStringLiteral("docs")});
     s.za.AddFiles();
-    QCOMPARE(s.za.ProcessedCount, 3);
-    QVERIFY(s.za.ArchiveStart > 0);
-    QVERIFY(!s.za.OffsetsMismatch);
+    QCOMPARE(s.za.ProcessedCount(), 3);
+    QVERIFY(s.za.ArchiveStart() > 0);
+    QVERIFY(!s.za.OffsetsMismatch());
     Referees::verifyArchive(exe);
 }
 
@@ -269,7 +269,7 @@ void TestAddDelete::updateAndFreshen()
     Setup s;
     const QString zip = m_dir->filePath(QStringLiteral("u.zip"));
     s.za.setZipFileName(zip);
-    s.za.AddOptions = AddOpts{AddDirNames};
+    s.za.setAddOptions(AddOpts{AddDirNames});
     s.za.setFSpecArgs({QStringLiteral("readme.txt"), QStringLiteral("docs/notes.txt")});
     s.za.AddFiles();
     QCOMPARE(s.za.Count(), 2);
@@ -278,10 +278,10 @@ void TestAddDelete::updateAndFreshen()
         QVERIFY(readme.open(QIODevice::ReadWrite));
         QVERIFY(readme.setFileTime(QDateTime::currentDateTime().addSecs(3600), QFileDevice::FileModificationTime));
     }
-    s.za.AddOptions = AddOpts::fromBits(options);
+    s.za.setAddOptions(AddOpts::fromBits(options));
     s.za.setFSpecArgs({QStringLiteral("readme.txt"), QStringLiteral("docs/notes.txt"), QStringLiteral("été.txt")});
     s.za.AddFiles();
-    QCOMPARE(s.za.ProcessedCount, processed);
+    QCOMPARE(s.za.ProcessedCount(), processed);
     QCOMPARE(s.za.Count(), count);
     Referees::verifyArchive(zip);
 }
@@ -324,10 +324,10 @@ void TestAddDelete::datesOutsideTheDosRange()
     QCOMPARE(found, stored);
 
     const QByteArray before = Fixtures::readFile(zip);
-    s.za.AddOptions = AddOpts{AddUpdate};
+    s.za.setAddOptions(AddOpts{AddUpdate});
     s.za.setFSpecArgs({QStringLiteral("readme.txt")});
     s.za.AddFiles();
-    QCOMPARE(s.za.ProcessedCount, 0);
+    QCOMPARE(s.za.ProcessedCount(), 0);
     QCOMPARE(Fixtures::readFile(zip), before);
 }
 
@@ -340,14 +340,14 @@ void TestAddDelete::deleteByName()
     // Names as the engine lists them, with "\", and a wildcard.
     s.za.setFSpecArgs({QStringLiteral("docs\\deep\\empty.txt"), QStringLiteral("*.bin")});
     s.za.DeleteEntries();
-    QCOMPARE(s.za.ProcessedCount, 2);
+    QCOMPARE(s.za.ProcessedCount(), 2);
     QCOMPARE(names(s.za), (QStringList{"docs\\", "docs\\deep\\", "docs\\notes.txt", "readme.txt"}));
     Referees::verifyArchive(zip);
 
     const QByteArray before = Fixtures::readFile(zip);
     s.za.setFSpecArgs({QStringLiteral("no-such-entry")});
     s.za.DeleteEntries();
-    QCOMPARE(s.za.ProcessedCount, 0);
+    QCOMPARE(s.za.ProcessedCount(), 0);
     QCOMPARE(Fixtures::readFile(zip), before);
 }
 
@@ -379,7 +379,7 @@ void TestAddDelete::addOptions()
     Setup s;
     const QString zip = m_dir->filePath(QStringLiteral("o.zip"));
     s.za.setZipFileName(zip);
-    s.za.AddOptions = AddOpts::fromBits(options);
+    s.za.setAddOptions(AddOpts::fromBits(options));
     s.za.setFSpecArgs({QStringLiteral(".")});
     s.za.setFSpecArgsExcl(exclusions);
     s.za.AddFiles();
@@ -399,7 +399,7 @@ void TestAddDelete::zip64CountsAfterDelete()
     s.za.setZipFileName(zip);
     s.za.setFSpecArgs({QStringLiteral("f00042")});
     s.za.DeleteEntries();
-    QCOMPARE(s.za.ProcessedCount, 1);
+    QCOMPARE(s.za.ProcessedCount(), 1);
     QCOMPARE(s.za.Count(), 69999);
     QProcess python;
     python.start(QStringLiteral("python3"), {QStringLiteral("-c"),
@@ -447,14 +447,14 @@ void TestAddDelete::cancelLeavesArchive()
     const QString zip = m_dir->filePath(QStringLiteral("c.zip"));
     QVERIFY(QFile::copy(Fixtures::path(QStringLiteral("plain.zip")), zip));
     s.za.setZipFileName(zip);
-    s.za.OnProgress = [](TZipArchiver *sender, ProgressType type, const QString &, int64_t) {
+    s.za.setOnProgress([](TZipArchiver *sender, ProgressType type, const QString &, int64_t) {
         if (type == ptNewFile)
-            sender->CancelRequested = true;
-    };
-    s.za.AddOptions = AddOpts{AddDirNames, AddRecurseDirs};
+            sender->setCancelRequested(true);
+    });
+    s.za.setAddOptions(AddOpts{AddDirNames, AddRecurseDirs});
     s.za.setFSpecArgs({QStringLiteral(".")});
     s.za.AddFiles();
-    QCOMPARE(s.za.ProcessedCount, 0);
+    QCOMPARE(s.za.ProcessedCount(), 0);
     QCOMPARE(Fixtures::readFile(zip), Fixtures::read(QStringLiteral("plain.zip")));
     QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("c.zip")});
 }
@@ -464,16 +464,16 @@ void TestAddDelete::refusals()
     Setup s;
     s.za.setZipFileName(m_dir->filePath(QStringLiteral("r.zip")));
     s.za.AddFiles();
-    QCOMPARE(s.za.ErrCode, int(ZipMessages::NothingToAdd));
+    QCOMPARE(s.za.ErrCode(), int(ZipMessages::NothingToAdd));
     s.za.DeleteEntries();
-    QCOMPARE(s.za.ErrCode, int(ZipMessages::NothingToDelete));
+    QCOMPARE(s.za.ErrCode(), int(ZipMessages::NothingToDelete));
     s.za.setFSpecArgs({QStringLiteral("x")});
     s.za.DeleteEntries();
-    QCOMPARE(s.za.ErrCode, int(ZipMessages::NoArchiveName));
+    QCOMPARE(s.za.ErrCode(), int(ZipMessages::NoArchiveName));
     s.za.setFSpecArgs({QStringLiteral("readme.txt")});
-    s.za.AddOptions = AddOpts{AddDiskSpan, AddUpdate};
+    s.za.setAddOptions(AddOpts{AddDiskSpan, AddUpdate});
     s.za.AddFiles();
-    QCOMPARE(s.za.ErrCode, int(ZipMessages::FreshenOnSpannedArchive));
+    QCOMPARE(s.za.ErrCode(), int(ZipMessages::FreshenOnSpannedArchive));
     QCOMPARE(s.za.FSpecArgs(), QStringList{QStringLiteral("readme.txt")});
 }
 
@@ -500,11 +500,11 @@ void TestAddDelete::damagedEntryLeavesArchive()
     s.za.setZipFileName(zip);
     const int count = s.za.Count();
     QVERIFY(count > 1);
-    s.za.AddOptions = AddOpts{AddDirNames};
+    s.za.setAddOptions(AddOpts{AddDirNames});
     s.za.setFSpecArgs({name});
     forDelete ? s.za.DeleteEntries() : s.za.AddFiles();
-    QCOMPARE(s.za.ProcessedCount, processed);
-    QVERIFY2(s.za.Message.contains(QLatin1String("damaged entry")), qPrintable(s.za.Message));
+    QCOMPARE(s.za.ProcessedCount(), processed);
+    QVERIFY2(s.za.Message().contains(QLatin1String("damaged entry")), qPrintable(s.za.Message()));
     QCOMPARE(Fixtures::readFile(zip), bytes);
     QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("damaged.zip")});
 }
@@ -529,10 +529,10 @@ void TestAddDelete::wrongDirectoryOffset()
     QVERIFY(Fixtures::write(zip, bytes));
     s.za.setZipFileName(zip);
     const int count = s.za.Count();
-    s.za.AddOptions = AddOpts{AddDirNames};
+    s.za.setAddOptions(AddOpts{AddDirNames});
     s.za.setFSpecArgs({QStringLiteral("été.txt")});
     s.za.AddFiles();
-    QCOMPARE(s.za.ProcessedCount, 1);
+    QCOMPARE(s.za.ProcessedCount(), 1);
     QCOMPARE(s.za.Count(), count + 1);
     Referees::verifyArchive(zip);
 }
@@ -548,24 +548,24 @@ void TestAddDelete::failedReplacementKeepsOldEntry()
     const QStringList before = names(s.za);
     const auto old = recordsOf(Fixtures::readFile(zip)).value("readme.txt");
     QVERIFY(!old.central.isEmpty());
-    s.za.AddOptions = AddOpts{AddDirNames, AddEncrypt};
+    s.za.setAddOptions(AddOpts{AddDirNames, AddEncrypt});
     s.host.passwords = {QString()}; // the dialog is cancelled
     s.za.setFSpecArgs({QStringLiteral("readme.txt"), QStringLiteral("été.txt")});
     s.za.AddFiles();
-    QCOMPARE(s.za.ProcessedCount, 0);
+    QCOMPARE(s.za.ProcessedCount(), 0);
     QCOMPARE(names(s.za), before);
     QCOMPARE(Fixtures::readFile(zip), Fixtures::read(QStringLiteral("plain.zip")));
 
     // A second file that does go in: the old readme.txt is kept beside it.
-    s.za.AddOptions = AddOpts{AddDirNames};
+    s.za.setAddOptions(AddOpts{AddDirNames});
     QFile::setPermissions(QStringLiteral("readme.txt"), QFileDevice::Permissions());
     s.za.setFSpecArgs({QStringLiteral("readme.txt"), QStringLiteral("été.txt")});
     s.za.AddFiles();
     QFile::setPermissions(QStringLiteral("readme.txt"), QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     if (::geteuid() == 0)
-        QCOMPARE(s.za.ProcessedCount, 2); // root reads it anyway
+        QCOMPARE(s.za.ProcessedCount(), 2); // root reads it anyway
     else
-        QCOMPARE(s.za.ProcessedCount, 1);
+        QCOMPARE(s.za.ProcessedCount(), 1);
     if (::geteuid() != 0)
         QCOMPARE(recordsOf(Fixtures::readFile(zip)).value("readme.txt").local, old.local);
     QCOMPARE(s.za.Count(), before.size() + 1);
@@ -584,11 +584,11 @@ void TestAddDelete::failedAddLeavesNoNewFile()
     QFETCH(QString, name);
     Setup s;
     s.za.setZipFileName(m_dir->filePath(name));
-    s.za.AddOptions = AddOpts{AddDirNames, AddEncrypt};
+    s.za.setAddOptions(AddOpts{AddDirNames, AddEncrypt});
     s.host.passwords = {QString()};
     s.za.setFSpecArgs({QStringLiteral("readme.txt")});
     s.za.AddFiles();
-    QCOMPARE(s.za.ProcessedCount, 0);
+    QCOMPARE(s.za.ProcessedCount(), 0);
     QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files | QDir::Hidden), QStringList());
 }
 
@@ -605,11 +605,11 @@ void TestAddDelete::keptRecordsStayByteForByte()
     s.za.setZipFileName(zip);
     s.za.setFSpecArgs({QStringLiteral("readme.txt")});
     s.za.DeleteEntries();
-    QCOMPARE(s.za.ProcessedCount, 1);
-    s.za.AddOptions = AddOpts{AddDirNames};
+    QCOMPARE(s.za.ProcessedCount(), 1);
+    s.za.setAddOptions(AddOpts{AddDirNames});
     s.za.setFSpecArgs({QStringLiteral("été.txt")});
     s.za.AddFiles();
-    QCOMPARE(s.za.ProcessedCount, 1);
+    QCOMPARE(s.za.ProcessedCount(), 1);
     const auto after = recordsOf(Fixtures::readFile(zip));
     QCOMPARE(after.size(), before.size());
     for (auto it = before.begin(); it != before.end(); ++it) {
@@ -618,7 +618,7 @@ void TestAddDelete::keptRecordsStayByteForByte()
         QVERIFY2(after.value(it.key()).central == it->central, it.key().constData());
         QVERIFY2(after.value(it.key()).local == it->local, it.key().constData());
     }
-    QCOMPARE(s.za.ArchiveComment, QStringLiteral("archive comment kept"));
+    QCOMPARE(s.za.ArchiveComment(), QStringLiteral("archive comment kept"));
     Referees::verifyArchive(zip);
 }
 
@@ -654,10 +654,10 @@ void TestAddDelete::exactNamesBeforePatterns()
     QDir().mkpath(out);
     s.za.setZipFileName(m_dir->filePath(QStringLiteral("again.zip")));
     const int all = s.za.Count();
-    s.za.ExtrBaseDir = out;
+    s.za.setExtrBaseDir(out);
     s.za.setFSpecArgs({selection});
     s.za.ExtractEntries();
-    QCOMPARE(s.za.ProcessedCount, all - int(left.size()));
+    QCOMPARE(s.za.ProcessedCount(), all - int(left.size()));
     QCOMPARE(int(QDir(out).entryList(QDir::Files).size()), all - int(left.size()));
 }
 
@@ -713,26 +713,26 @@ void TestAddDelete::longPasswordsAreWhole()
     Setup s;
     const QString zip = m_dir->filePath(QStringLiteral("long.zip"));
     s.za.setZipFileName(zip);
-    s.za.AddOptions = AddOpts{AddDirNames, AddEncrypt};
-    s.za.Password = password;
+    s.za.setAddOptions(AddOpts{AddDirNames, AddEncrypt});
+    s.za.setPassword(password);
     s.za.setFSpecArgs({QStringLiteral("readme.txt")});
     s.za.AddFiles();
-    QCOMPARE(s.za.ProcessedCount, 1);
+    QCOMPARE(s.za.ProcessedCount(), 1);
     QProcess unzip;
     unzip.start(QStringLiteral("unzip"), {QStringLiteral("-P"), password, QStringLiteral("-p"), zip});
     QVERIFY(unzip.waitForFinished());
     QCOMPARE(unzip.readAllStandardOutput(), QByteArray("read me\n").repeated(500));
 
-    s.za.ExtrOptions = ExtrOpts{ExtrTest};
-    s.za.Unattended = true;
+    s.za.setExtrOptions(ExtrOpts{ExtrTest});
+    s.za.setUnattended(true);
     s.za.setFSpecArgs({QStringLiteral("*.*")});
-    s.za.Password = near;
+    s.za.setPassword(near);
     s.za.ExtractEntries();
-    QCOMPARE(s.za.ProcessedCount, 0);
+    QCOMPARE(s.za.ProcessedCount(), 0);
     s.za.setFSpecArgs({QStringLiteral("*.*")});
-    s.za.Password = password;
+    s.za.setPassword(password);
     s.za.ExtractEntries();
-    QCOMPARE(s.za.ProcessedCount, 1);
+    QCOMPARE(s.za.ProcessedCount(), 1);
 }
 
 void TestAddDelete::nonRegularFilesAreRefused()
@@ -742,16 +742,16 @@ void TestAddDelete::nonRegularFilesAreRefused()
     Setup s;
     const QString zip = m_dir->filePath(QStringLiteral("fifo.zip"));
     s.za.setZipFileName(zip);
-    s.za.AddOptions = AddOpts{AddDirNames};
+    s.za.setAddOptions(AddOpts{AddDirNames});
     s.za.setFSpecArgs({QStringLiteral("pipe"), QStringLiteral("readme.txt")});
     s.za.AddFiles();
-    QCOMPARE(s.za.ProcessedCount, 1);
+    QCOMPARE(s.za.ProcessedCount(), 1);
     QCOMPARE(names(s.za), QStringList{QStringLiteral("readme.txt")});
     // A FIFO as the archive itself.
     s.za.setZipFileName(QStringLiteral("pipe"));
     s.za.setFSpecArgs({QStringLiteral("readme.txt")});
     s.za.AddFiles();
-    QCOMPARE(s.za.ProcessedCount, 0);
+    QCOMPARE(s.za.ProcessedCount(), 0);
 }
 
 QTEST_GUILESS_MAIN(TestAddDelete)

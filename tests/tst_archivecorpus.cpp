@@ -146,10 +146,10 @@ void TestArchiveCorpus::oneVerdict()
         ScriptedHost host;
         TZipArchiver za(&host);
         QList<int> reported;
-        za.OnMessage = [&](TZipArchiver *sender, int, const QString &) { reported.append(sender->ErrCode); };
+        za.setOnMessage([&](TZipArchiver *sender, int, const QString &) { reported.append(sender->ErrCode()); });
         za.setZipFileName(archive);
         QCOMPARE(za.Count(), entries);
-        QCOMPARE(za.CountDisagrees, countIsWrong);
+        QCOMPARE(za.CountDisagrees(), countIsWrong);
         QCOMPARE(reported.contains(ZipMessages::EntryCountWrong), countIsWrong);
     }
     // The extraction library, through test.

@@ -121,16 +121,16 @@ private slots:
 void TestArchiver::defaults()
 {
     TZipArchiver za;
-    QCOMPARE(za.SFXOptions, SFXOpts{SFXCheckSize});
-    QCOMPARE(za.SFXPath, QStringLiteral("SfxStub.bin"));
-    QCOMPARE(za.SFXCaption, QStringLiteral("Self-extracting Archive"));
-    QCOMPARE(za.SFXOverWriteMode, OvrConfirm);
-    QCOMPARE(za.AddCompLevel, 9);
-    QCOMPARE(za.CodePage, cpAuto);
-    QCOMPARE(za.HowToDelete, htdAllowUndo);
+    QCOMPARE(za.SFXOptions(), SFXOpts{SFXCheckSize});
+    QCOMPARE(za.SFXPath(), QStringLiteral("SfxStub.bin"));
+    QCOMPARE(za.SFXCaption(), QStringLiteral("Self-extracting Archive"));
+    QCOMPARE(za.SFXOverWriteMode(), OvrConfirm);
+    QCOMPARE(za.AddCompLevel(), 9);
+    QCOMPARE(za.CodePage(), cpAuto);
+    QCOMPARE(za.HowToDelete(), htdAllowUndo);
     QCOMPARE(za.PasswordReqCount(), 1u);
-    QVERIFY(!za.AddStoreSuffixes.contains(assEXE));
-    QCOMPARE(za.AddStoreSuffixes.bits(), 0x7FFu); // every suffix from GIF to LHA
+    QVERIFY(!za.AddStoreSuffixes().contains(assEXE));
+    QCOMPARE(za.AddStoreSuffixes().bits(), 0x7FFu); // every suffix from GIF to LHA
     QCOMPARE(za.Count(), 0);
 }
 
@@ -219,13 +219,13 @@ void TestArchiver::reportMessage()
     QFETCH(bool, unattended);
     ScriptedHost host;
     TZipArchiver za(&host);
-    za.Unattended = unattended;
+    za.setUnattended(unattended);
     QStringList events;
-    za.OnMessage = [&](TZipArchiver *sender, int code, const QString &text) {
+    za.setOnMessage([&](TZipArchiver *sender, int code, const QString &text) {
         QCOMPARE(sender, &za);
         QCOMPARE(code, 0);
         events.append(text);
-    };
+    });
 
     // An id without a text: the fallback names the id.
     constexpr int kNoText = 10399;
@@ -233,14 +233,14 @@ void TestArchiver::reportMessage()
     za.ReportMessage(kNoText, QStringLiteral(" (extra)"));
     const QString expected = QStringLiteral("The message table is probably not linked to the executable\n"
                                             "Missing String ID is: 10399 (extra)");
-    QCOMPARE(za.ErrCode, kNoText);
-    QCOMPARE(za.Message, expected);
+    QCOMPARE(za.ErrCode(), kNoText);
+    QCOMPARE(za.Message(), expected);
     QCOMPARE(events, QStringList{expected});
     QCOMPARE(host.shown, unattended ? QStringList{} : QStringList{expected});
 
     za.ReportMessage(ZipMessages::InputMissing, QString());
-    QCOMPARE(za.Message, QStringLiteral("Le fichier spécifié en entrée n'existe pas"));
-    QCOMPARE(za.ErrCode, int(ZipMessages::InputMissing));
+    QCOMPARE(za.Message(), QStringLiteral("Le fichier spécifié en entrée n'existe pas"));
+    QCOMPARE(za.ErrCode(), int(ZipMessages::InputMissing));
 }
 
 void TestArchiver::exceptions_data()
@@ -272,8 +272,8 @@ void TestArchiver::exceptions()
     ScriptedHost host;
     TZipArchiver za(&host);
     za.ReportException(e);
-    QCOMPARE(za.ErrCode, id);
-    QCOMPARE(za.Message, message);
+    QCOMPARE(za.ErrCode(), id);
+    QCOMPARE(za.Message(), message);
     QCOMPARE(host.shown, QStringList{message});
 }
 
@@ -282,11 +282,11 @@ void TestArchiver::hiddenExceptionIsStoredButNotShown()
     ScriptedHost host;
     TZipArchiver za(&host);
     int fired = 0;
-    za.OnMessage = [&](TZipArchiver *, int, const QString &) { ++fired; };
+    za.setOnMessage([&](TZipArchiver *, int, const QString &) { ++fired; });
     za.ReportException(EZipArchiver::CreateById(ZipMessages::Cancelled, false));
     QVERIFY(host.shown.isEmpty());
-    QCOMPARE(za.ErrCode, int(ZipMessages::Cancelled));
-    QCOMPARE(za.Message, QStringLiteral("Opération annulée par l'utilisateur"));
+    QCOMPARE(za.ErrCode(), int(ZipMessages::Cancelled));
+    QCOMPARE(za.Message(), QStringLiteral("Opération annulée par l'utilisateur"));
     QCOMPARE(fired, 1);
 }
 
@@ -345,7 +345,7 @@ void TestArchiver::zipFileNameWithoutFile()
     ScriptedHost host;
     TZipArchiver za(&host);
     int updates = 0;
-    za.OnDirUpdate = [&](TZipArchiver *) { ++updates; };
+    za.setOnDirUpdate([&](TZipArchiver *) { ++updates; });
     za.setZipFileName(QStringLiteral("/nonexistent/folder/archive.zip"));
     QCOMPARE(za.Count(), 0);
     QCOMPARE(updates, 1);

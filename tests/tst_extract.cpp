@@ -80,7 +80,7 @@ struct Setup {
     Setup()
     {
         za.setDLLDirectory(QStringLiteral(MANTOLE_BIN_DIR));
-        za.HowToDelete = htdFinal;
+        za.setHowToDelete(htdFinal);
     }
     ScriptedHost host;
     TZipArchiver za{&host};
@@ -155,13 +155,13 @@ void TestExtract::extractsLikeUnzip()
     QVERIFY(unzip({QStringLiteral("-qq"), Fixtures::path(fixture), QStringLiteral("-d"), theirs}) <= 1);
     Setup s;
     s.za.setZipFileName(Fixtures::path(fixture));
-    s.za.ExtrBaseDir = ours;
-    s.za.ExtrOptions = ExtrOpts{ExtrDirNames};
+    s.za.setExtrBaseDir(ours);
+    s.za.setExtrOptions(ExtrOpts{ExtrDirNames});
     s.za.setFSpecArgs({QStringLiteral("*.*")});
     s.za.ExtractEntries();
-    QCOMPARE(s.za.ProcessedCount, s.za.Count());
+    QCOMPARE(s.za.ProcessedCount(), s.za.Count());
     QVERIFY(s.za.FSpecArgs().isEmpty());
-    QVERIFY(!s.za.UnzipBusy);
+    QVERIFY(!s.za.UnzipBusy());
     compareTrees(theirs, ours);
 }
 
@@ -184,12 +184,12 @@ void TestExtract::testCountsSoundEntries()
     QVERIFY(Fixtures::write(path, bytes));
     Setup s;
     QList<int> codes;
-    s.za.OnMessage = [&](TZipArchiver *, int code, const QString &) { codes << code; };
+    s.za.setOnMessage([&](TZipArchiver *, int code, const QString &) { codes << code; });
     s.za.setZipFileName(path);
-    s.za.ExtrOptions = ExtrOpts{ExtrTest};
+    s.za.setExtrOptions(ExtrOpts{ExtrTest});
     s.za.setFSpecArgs({QStringLiteral("*.*")});
     s.za.ExtractEntries();
-    QCOMPARE(s.za.ProcessedCount, s.za.Count() - (damaged ? 1 : 0));
+    QCOMPARE(s.za.ProcessedCount(), s.za.Count() - (damaged ? 1 : 0));
     QCOMPARE(codes.isEmpty(), !damaged);
     QCOMPARE(QDir(m_dir->path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList{QStringLiteral("t.zip")});
 }
@@ -220,14 +220,14 @@ void TestExtract::existingFiles()
     Setup s;
     QStringList asked;
     if (answer >= 0) {
-        s.za.OnExtractOverwrite = [&](TZipArchiver *, const QString &file, bool, bool &overwrite) {
+        s.za.setOnExtractOverwrite([&](TZipArchiver *, const QString &file, bool, bool &overwrite) {
             asked << file;
             overwrite = answer == 1;
-        };
+        });
     }
     s.za.setZipFileName(Fixtures::path(QStringLiteral("plain.zip")));
-    s.za.ExtrBaseDir = out;
-    s.za.ExtrOptions = ExtrOpts::fromBits(options);
+    s.za.setExtrBaseDir(out);
+    s.za.setExtrOptions(ExtrOpts::fromBits(options));
     s.za.setFSpecArgs({QStringLiteral("*.*")});
     s.za.ExtractEntries();
     QCOMPARE(asked, answer >= 0 ? QStringList{QStringLiteral("docs\\notes.txt")} : QStringList{});
@@ -244,14 +244,14 @@ void TestExtract::encryptedEntries()
         QDir().mkpath(out);
         Setup s;
         s.za.setZipFileName(Fixtures::path(QStringLiteral("encrypted.zip")));
-        s.za.Password = QString::fromLatin1(password);
-        s.za.ExtrBaseDir = out;
-        s.za.ExtrOptions = ExtrOpts{ExtrDirNames};
+        s.za.setPassword(QString::fromLatin1(password));
+        s.za.setExtrBaseDir(out);
+        s.za.setExtrOptions(ExtrOpts{ExtrDirNames});
         s.za.setFSpecArgs({QStringLiteral("*.*")});
         s.za.setPasswordReqCount(0);
         s.za.ExtractEntries();
         const bool right = qstrcmp(password, "secret") == 0;
-        QCOMPARE(s.za.ProcessedCount, right ? 2 : 0);
+        QCOMPARE(s.za.ProcessedCount(), right ? 2 : 0);
         QCOMPARE(QDir(out).entryList(QDir::Files | QDir::Hidden).size(), right ? 2 : 0);
         if (right) {
             const QString theirs = m_dir->filePath(QStringLiteral("theirs"));
@@ -295,13 +295,13 @@ void TestExtract::winZipAes()
         QDir().mkpath(ours);
         Setup s;
         s.za.setZipFileName(Fixtures::path(fixture));
-        s.za.Password = password;
-        s.za.ExtrBaseDir = ours;
-        s.za.ExtrOptions = test ? ExtrOpts{ExtrTest} : ExtrOpts{ExtrDirNames};
+        s.za.setPassword(password);
+        s.za.setExtrBaseDir(ours);
+        s.za.setExtrOptions(test ? ExtrOpts{ExtrTest} : ExtrOpts{ExtrDirNames});
         s.za.setFSpecArgs({QStringLiteral("*.*")});
         s.za.setPasswordReqCount(0);
         s.za.ExtractEntries();
-        QCOMPARE(s.za.ProcessedCount, s.za.Count() - failed.size());
+        QCOMPARE(s.za.ProcessedCount(), s.za.Count() - failed.size());
         if (test)
             QVERIFY(QDir(ours).isEmpty());
         else
@@ -316,14 +316,14 @@ void TestExtract::passwordAskedWhenMissing()
     Setup s;
     s.host.passwords = {QStringLiteral("nope"), QStringLiteral("secret")};
     s.za.setZipFileName(Fixtures::path(QStringLiteral("encrypted.zip")));
-    s.za.ExtrBaseDir = out;
+    s.za.setExtrBaseDir(out);
     s.za.setFSpecArgs({QStringLiteral("readme.txt")});
     s.za.setPasswordReqCount(3);
     s.za.ExtractEntries();
-    QCOMPARE(s.za.ProcessedCount, 1);
+    QCOMPARE(s.za.ProcessedCount(), 1);
     QCOMPARE(s.host.passwordPrompts.size(), 2);
     QCOMPARE(Fixtures::readFile(out + QStringLiteral("/readme.txt")), QByteArray("Mantole test file\n").repeated(40));
-    QCOMPARE(s.za.Password, QString());
+    QCOMPARE(s.za.Password(), QString());
 }
 
 void TestExtract::passwordInOtherCodePages_data()
@@ -368,13 +368,13 @@ void TestExtract::passwordInOtherCodePages()
     if (asked)
         s.host.passwords = {typed};
     else
-        s.za.Password = typed;
-    s.za.ExtrBaseDir = out;
-    s.za.ExtrOptions = ExtrOpts{ExtrDirNames};
+        s.za.setPassword(typed);
+    s.za.setExtrBaseDir(out);
+    s.za.setExtrOptions(ExtrOpts{ExtrDirNames});
     s.za.setFSpecArgs({QStringLiteral("*.*")});
     s.za.setPasswordReqCount(asked ? 1 : 0);
     s.za.ExtractEntries();
-    QCOMPARE(s.za.ProcessedCount, opens ? entries : 0);
+    QCOMPARE(s.za.ProcessedCount(), opens ? entries : 0);
     if (opens)
         compareTrees(source, out);
     else
@@ -408,13 +408,13 @@ void TestExtract::overlongNamesMakeNoFolders()
     QDir().mkpath(out);
     Setup s;
     QStringList messages;
-    s.za.OnMessage = [&](TZipArchiver *, int, const QString &text) { messages << text; };
+    s.za.setOnMessage([&](TZipArchiver *, int, const QString &text) { messages << text; });
     s.za.setZipFileName(archive);
-    s.za.ExtrBaseDir = out;
-    s.za.ExtrOptions = ExtrOpts{ExtrDirNames};
+    s.za.setExtrBaseDir(out);
+    s.za.setExtrOptions(ExtrOpts{ExtrDirNames});
     s.za.setFSpecArgs({QStringLiteral("*.*")});
     s.za.ExtractEntries();
-    QCOMPARE(s.za.ProcessedCount, 1);
+    QCOMPARE(s.za.ProcessedCount(), 1);
     QCOMPARE(everythingIn(out), QStringList{QStringLiteral("ok.txt")});
     QVERIFY2(messages.join('\n').contains(QStringLiteral("refused, ") + why), qPrintable(messages.join('\n').left(300)));
 }
@@ -438,13 +438,13 @@ void TestExtract::foldersOfAFailedEntryGo()
     QVERIFY(QDir().mkpath(out + QStringLiteral("/kept")));
     Setup s;
     s.za.setZipFileName(archive);
-    s.za.Password = QStringLiteral("wrong");
-    s.za.ExtrBaseDir = out;
-    s.za.ExtrOptions = ExtrOpts{ExtrDirNames};
+    s.za.setPassword(QStringLiteral("wrong"));
+    s.za.setExtrBaseDir(out);
+    s.za.setExtrOptions(ExtrOpts{ExtrDirNames});
     s.za.setFSpecArgs({QStringLiteral("*.*")});
     s.za.setPasswordReqCount(0);
     s.za.ExtractEntries();
-    QCOMPARE(s.za.ProcessedCount, 1);
+    QCOMPARE(s.za.ProcessedCount(), 1);
     QCOMPARE(everythingIn(out), (QStringList{QStringLiteral("kept"), QStringLiteral("plain"), QStringLiteral("plain/open.txt")}));
 }
 
@@ -463,13 +463,13 @@ void TestExtract::hostileNamesStayInside()
     QDir().mkpath(out);
     Setup s;
     QStringList skipped;
-    s.za.OnExtractSkipped = [&](TZipArchiver *, const QString &name, UnZipSkipTypes, int) { skipped << name; };
+    s.za.setOnExtractSkipped([&](TZipArchiver *, const QString &name, UnZipSkipTypes, int) { skipped << name; });
     s.za.setZipFileName(hostile);
-    s.za.ExtrBaseDir = out;
-    s.za.ExtrOptions = ExtrOpts{ExtrDirNames};
+    s.za.setExtrBaseDir(out);
+    s.za.setExtrOptions(ExtrOpts{ExtrDirNames});
     s.za.setFSpecArgs({QStringLiteral("*.*")});
     s.za.ExtractEntries();
-    QCOMPARE(s.za.ProcessedCount, 1);
+    QCOMPARE(s.za.ProcessedCount(), 1);
     QCOMPARE(skipped.size(), 4);
     QCOMPARE(treeOf(m_dir->filePath(QStringLiteral("deep"))), QStringList{QStringLiteral("out/ok.txt")});
     QVERIFY(!QFile::exists(QStringLiteral("/abs-mantole.txt")));
@@ -483,15 +483,15 @@ void TestExtract::spannedSetIsJoinedFirst()
     QCOMPARE(unzip({QStringLiteral("-qq"), Fixtures::path(QStringLiteral("set-joined-reference.zip")),
                     QStringLiteral("-d"), theirs}), 0);
     Setup s;
-    s.za.TempDir = m_dir->filePath(QStringLiteral("temp"));
-    QDir().mkpath(s.za.TempDir);
+    s.za.setTempDir(m_dir->filePath(QStringLiteral("temp")));
+    QDir().mkpath(s.za.TempDir());
     s.za.setZipFileName(Fixtures::path(QStringLiteral("set003.zip")));
-    s.za.ExtrBaseDir = out;
+    s.za.setExtrBaseDir(out);
     s.za.setFSpecArgs({QStringLiteral("*.*")});
     s.za.ExtractEntries();
-    QCOMPARE(s.za.ProcessedCount, 2);
+    QCOMPARE(s.za.ProcessedCount(), 2);
     compareTrees(theirs, out);
-    QVERIFY(QDir(s.za.TempDir).isEmpty()); // the joined copy is gone
+    QVERIFY(QDir(s.za.TempDir()).isEmpty()); // the joined copy is gone
 }
 
 void TestExtract::missingArchive()
@@ -499,8 +499,8 @@ void TestExtract::missingArchive()
     Setup s;
     s.za.setZipFileName(m_dir->filePath(QStringLiteral("none.zip")));
     s.za.ExtractEntries();
-    QCOMPARE(s.za.ErrCode, int(ZipMessages::NoArchiveName));
-    QCOMPARE(s.za.ProcessedCount, 0);
+    QCOMPARE(s.za.ErrCode(), int(ZipMessages::NoArchiveName));
+    QCOMPARE(s.za.ProcessedCount(), 0);
 }
 
 void TestExtract::plantedLinksAreNotFollowed_data()
@@ -540,9 +540,9 @@ void TestExtract::plantedLinksAreNotFollowed()
     QVERIFY(python.waitForFinished());
     Setup s;
     s.za.setZipFileName(zip);
-    s.za.ExtrBaseDir = target;
-    s.za.ExtrOptions = ExtrOpts::fromBits(options);
-    s.za.OnExtractOverwrite = [](TZipArchiver *, const QString &, bool, bool &overwrite) { overwrite = true; };
+    s.za.setExtrBaseDir(target);
+    s.za.setExtrOptions(ExtrOpts::fromBits(options));
+    s.za.setOnExtractOverwrite([](TZipArchiver *, const QString &, bool, bool &overwrite) { overwrite = true; });
     s.za.setFSpecArgs({QStringLiteral("*.*")});
     s.za.ExtractEntries();
     QCOMPARE(Fixtures::readFile(outside + QStringLiteral("/victim.txt")), QByteArray("precious"));
@@ -550,11 +550,11 @@ void TestExtract::plantedLinksAreNotFollowed()
     QVERIFY(QFileInfo(target + '/' + linkName).isSymLink()); // never replaced by a file
     if (linkName != entry && !toFolder) {
         // A link of the old temporary name is simply not used any more.
-        QCOMPARE(s.za.ProcessedCount, 1);
+        QCOMPARE(s.za.ProcessedCount(), 1);
         QCOMPARE(Fixtures::readFile(target + '/' + entry), QByteArray("overwritten"));
     } else {
-        QCOMPARE(s.za.ProcessedCount, 0);
-        QVERIFY2(s.za.Message.contains(QLatin1String("symbolic link")), qPrintable(s.za.Message));
+        QCOMPARE(s.za.ProcessedCount(), 0);
+        QVERIFY2(s.za.Message().contains(QLatin1String("symbolic link")), qPrintable(s.za.Message()));
     }
 }
 
@@ -564,10 +564,10 @@ void TestExtract::temporaryNamesNeverClash()
     QDir().mkpath(out);
     Setup s;
     s.za.setZipFileName(Fixtures::path(QStringLiteral("partial-names.zip")));
-    s.za.ExtrBaseDir = out;
+    s.za.setExtrBaseDir(out);
     s.za.setFSpecArgs({QStringLiteral("*.*")});
     s.za.ExtractEntries();
-    QCOMPARE(s.za.ProcessedCount, 2);
+    QCOMPARE(s.za.ProcessedCount(), 2);
     QCOMPARE(treeOf(out), (QStringList{QStringLiteral("v.txt"), QStringLiteral("v.txt.unzlib-partial")}));
     QCOMPARE(Fixtures::readFile(out + QStringLiteral("/v.txt")), QByteArray("the real one"));
     QCOMPARE(Fixtures::readFile(out + QStringLiteral("/v.txt.unzlib-partial")), QByteArray("the partial one"));
@@ -630,15 +630,15 @@ void TestExtract::localHeadersMatchTheDirectory()
     const QString path = m_dir->filePath(QStringLiteral("t.zip"));
     QVERIFY(Fixtures::write(path, bytes));
     Setup s;
-    s.za.Password = QStringLiteral("secret");
+    s.za.setPassword(QStringLiteral("secret"));
     QStringList said;
-    s.za.OnMessage = [&](TZipArchiver *, int, const QString &text) { said << text; };
+    s.za.setOnMessage([&](TZipArchiver *, int, const QString &text) { said << text; });
     s.za.setZipFileName(path);
     QVERIFY(s.za.Count() > 0);
-    s.za.ExtrOptions = ExtrOpts{ExtrTest};
+    s.za.setExtrOptions(ExtrOpts{ExtrTest});
     s.za.setFSpecArgs({QStringLiteral("*.*")});
     s.za.ExtractEntries();
-    QCOMPARE(s.za.ProcessedCount, s.za.Count() - damaged.size());
+    QCOMPARE(s.za.ProcessedCount(), s.za.Count() - damaged.size());
     QStringList reported;
     for (const QString &text : std::as_const(said))
         if (text.contains(QLatin1String("local header does not match")))
@@ -662,20 +662,20 @@ void TestExtract::hostileRecords()
     Setup s;
     s.za.setZipFileName(Fixtures::path(fixture));
     QVERIFY(s.za.Count() > 0);
-    QCOMPARE(s.za.ErrCode == ZipMessages::DamagedStructure, listWarns);
-    s.za.ExtrOptions = ExtrOpts{ExtrTest};
+    QCOMPARE(s.za.ErrCode() == ZipMessages::DamagedStructure, listWarns);
+    s.za.setExtrOptions(ExtrOpts{ExtrTest});
     s.za.setFSpecArgs({QStringLiteral("*.*")});
     s.za.ExtractEntries();
-    QCOMPARE(s.za.ProcessedCount, 0);
-    QVERIFY(!s.za.Message.isEmpty());
+    QCOMPARE(s.za.ProcessedCount(), 0);
+    QVERIFY(!s.za.Message().isEmpty());
 
     const QString out = m_dir->filePath(QStringLiteral("out"));
     QDir().mkpath(out);
-    s.za.ExtrOptions = ExtrOpts{};
-    s.za.ExtrBaseDir = out;
+    s.za.setExtrOptions(ExtrOpts{});
+    s.za.setExtrBaseDir(out);
     s.za.setFSpecArgs({QStringLiteral("*.*")});
     s.za.ExtractEntries();
-    QCOMPARE(s.za.ProcessedCount, 0);
+    QCOMPARE(s.za.ProcessedCount(), 0);
     QVERIFY(QDir(out).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot).isEmpty());
 }
 
@@ -687,11 +687,11 @@ void TestExtract::currentFolderStays()
     const QString before = QDir::currentPath();
     Setup s;
     s.za.setZipFileName(Fixtures::path(QStringLiteral("plain.zip")));
-    s.za.ExtrBaseDir = out;
-    s.za.ExtrOptions = ExtrOpts{ExtrDirNames};
+    s.za.setExtrBaseDir(out);
+    s.za.setExtrOptions(ExtrOpts{ExtrDirNames});
     s.za.setFSpecArgs({QStringLiteral("*.*")});
     s.za.ExtractEntries();
-    QCOMPARE(s.za.ProcessedCount, s.za.Count());
+    QCOMPARE(s.za.ProcessedCount(), s.za.Count());
     QCOMPARE(QDir::currentPath(), before);
     QVERIFY(QFile::exists(out + QStringLiteral("/docs/notes.txt")));
 }
@@ -702,10 +702,10 @@ void TestExtract::commentCutShort()
     Setup s;
     s.za.setZipFileName(Fixtures::path(QStringLiteral("comment-cut.zip")));
     QCOMPARE(s.za.Count(), 6);
-    s.za.ExtrOptions = ExtrOpts{ExtrTest};
+    s.za.setExtrOptions(ExtrOpts{ExtrTest});
     s.za.setFSpecArgs({QStringLiteral("*.*")});
     s.za.ExtractEntries();
-    QCOMPARE(s.za.ProcessedCount, 6);
+    QCOMPARE(s.za.ProcessedCount(), 6);
 }
 
 QTEST_GUILESS_MAIN(TestExtract)

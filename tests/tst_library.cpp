@@ -192,9 +192,9 @@ void TestLibrary::zipRequest()
     QFETCH(quint32, options);
     QFETCH(QList<Expected>, fields);
     TZipArchiver za;
-    za.Trace = true;
-    za.AddCompLevel = 6;
-    za.AddOptions = AddOpts::fromBits(options);
+    za.setTrace(true);
+    za.setAddCompLevel(6);
+    za.setAddOptions(AddOpts::fromBits(options));
     za.setFSpecArgs({QStringLiteral("a.txt"), QStringLiteral("docs/*.doc")});
     za.setFSpecArgsExcl({QStringLiteral("*.bak")});
     const std::optional<LibraryRequest> r = za.buildZipRequest(version, QStringLiteral("/tmp/x.zip"));
@@ -222,9 +222,9 @@ void TestLibrary::zipRequest()
 void TestLibrary::zipRequestTexts()
 {
     TZipArchiver za;
-    za.Password = QString(90, 'p');
-    za.TempDir = QStringLiteral("/var/tmp");
-    za.AddOptions = AddOpts{AddSeparateDirs};
+    za.setPassword(QString(90, 'p'));
+    za.setTempDir(QStringLiteral("/var/tmp"));
+    za.setAddOptions(AddOpts{AddSeparateDirs});
     za.setFSpecArgsExcl({QStringLiteral("*.bak"), QStringLiteral("*.tmp")});
     const std::optional<LibraryRequest> r = za.buildZipRequest(160, QStringLiteral("a.zip"));
     QVERIFY(r);
@@ -239,7 +239,7 @@ void TestLibrary::zipRequestTexts()
     QCOMPARE(LibraryRequest::textAt(block, at(r->bytes(), exclusions + 4)), QByteArray("*.tmp"));
     QVERIFY(LibraryRequest::pointerAt(block, at(r->bytes(), ZipRequest::CallbackAt)) != nullptr);
 
-    za.AddStoreSuffixes = AddStoreSuffixSet();
+    za.setAddStoreSuffixes(AddStoreSuffixSet());
     QCOMPARE(at(za.buildZipRequest(160, QStringLiteral("a.zip"))->bytes(), ZipRequest::StoreSuffixes), 0u);
 }
 
@@ -270,7 +270,7 @@ void TestLibrary::requestTextsKeepSystemBytes()
     if (QString::fromUtf8(bytes).toUtf8() == bytes)
         QCOMPARE(text, QString::fromUtf8(bytes)); // valid UTF-8 reads as Qt reads it
     TZipArchiver za;
-    za.Password = text;
+    za.setPassword(text);
     za.setFSpecArgs({text});
     const std::optional<LibraryRequest> r = za.buildZipRequest(160, text + QStringLiteral(".zip"));
     QVERIFY(r);
@@ -304,9 +304,9 @@ void TestLibrary::unzipRequest()
     QFETCH(int, size);
     QFETCH(QList<Expected>, fields);
     TZipArchiver za;
-    za.ExtrOptions = ExtrOpts{ExtrTest, ExtrUpdate, ExtrFreshen, ExtrDirNames};
+    za.setExtrOptions(ExtrOpts{ExtrTest, ExtrUpdate, ExtrFreshen, ExtrDirNames});
     za.setPasswordReqCount(3);
-    za.ExtrBaseDir = QDir::tempPath();
+    za.setExtrBaseDir(QDir::tempPath());
     za.setFSpecArgs({QStringLiteral("*.*")});
     const std::optional<LibraryRequest> r = za.buildUnzipRequest(version, QStringLiteral("in.zip"), "secret");
     QVERIFY(r);
@@ -331,7 +331,7 @@ void TestLibrary::loadingReportsWhatIsMissing()
 {
     ScriptedHost host;
     TZipArchiver za(&host);
-    za.Trace = true;
+    za.setTrace(true);
     za.setDLLDirectory(QStringLiteral(MANTOLE_FAKE_LIB_DIR));
     QVERIFY(za.LoadZipLibrary());
     QCOMPARE(host.shown, QStringList{QStringLiteral("ZIPLIB chargée")});
@@ -344,7 +344,7 @@ void TestLibrary::loadingReportsWhatIsMissing()
     // A folder without the library: the program's folder, then the system
     // search, and a clear message when neither has it.
     host.shown.clear();
-    za.Trace = false;
+    za.setTrace(false);
     za.setDLLDirectory(QStringLiteral("/nonexistent"));
     QVERIFY(!za.LoadZipLibrary());
     QCOMPARE(host.shown, QStringList{QStringLiteral("ZIPLIB.DLL : librairie introuvable!")});
@@ -377,17 +377,17 @@ void TestLibrary::callbackActions()
     ScriptedHost host;
     TZipArchiver za(&host);
     QStringList events;
-    za.OnProgress = [&](TZipArchiver *, ProgressType type, const QString &name, int64_t size) {
+    za.setOnProgress([&](TZipArchiver *, ProgressType type, const QString &name, int64_t size) {
         events << QStringLiteral("progress %1 %2 %3").arg(int(type)).arg(name).arg(size);
-    };
-    za.OnMessage = [&](TZipArchiver *, int code, const QString &text) {
+    });
+    za.setOnMessage([&](TZipArchiver *, int code, const QString &text) {
         events << QStringLiteral("message %1 %2").arg(code).arg(text);
-    };
-    za.OnSetNewName = [&](TZipArchiver *, QString &name, bool &changed) {
+    });
+    za.setOnSetNewName([&](TZipArchiver *, QString &name, bool &changed) {
         events << QStringLiteral("rename %1").arg(name);
         name = QStringLiteral("renamed.txt");
         changed = true;
-    };
+    });
     const QList<FakeStep> answers =
         runScript(za, {step(Action::TotalFiles, 0, 2), step(Action::NewFile, 0, 1234, "dir/a.txt  "),
                        step(Action::Progress, 0, 600), step(Action::Message, 0x1203, 0, "trouble"),
@@ -397,9 +397,9 @@ void TestLibrary::callbackActions()
     QCOMPARE(events, (QStringList{QStringLiteral("progress 3  2"), QStringLiteral("progress 0 dir\\a.txt 1234"),
                                   QStringLiteral("progress 1  600"), QStringLiteral("message 4611 trouble"),
                                   QStringLiteral("rename old/name.txt "), QStringLiteral("progress 2  0")}));
-    QCOMPARE(za.Message, QStringLiteral("trouble"));
-    QCOMPARE(za.ErrCode, 0x03);
-    QCOMPARE(za.FullErrCode, 0x1203);
+    QCOMPARE(za.Message(), QStringLiteral("trouble"));
+    QCOMPARE(za.ErrCode(), 0x03);
+    QCOMPARE(za.FullErrCode(), 0x1203);
     QCOMPARE(QByteArray(answers[4].text), QByteArray("renamed.txt"));
     QCOMPARE(answers[4].action, int32_t(kNameChanged));
     QCOMPARE(answers[5].code, kCrcNotHandled); // no CRC event assigned
@@ -426,10 +426,10 @@ void TestLibrary::passwordAnswers()
     ScriptedHost host;
     TZipArchiver za(&host);
     if (how == 0) {
-        za.OnPasswordError = [](TZipArchiver *, QString &password, const QString &, quint32 &repeat) {
+        za.setOnPasswordError([](TZipArchiver *, QString &password, const QString &, quint32 &repeat) {
             password = QStringLiteral("from event");
             repeat = 20;
-        };
+        });
     }
     host.passwords = {how == 1 ? std::optional<QString>(QStringLiteral("typed")) : std::nullopt};
     const QList<FakeStep> answers = runScript(za, {step(Action::PasswordRequest, 0, 4, "entry.txt")}); // not for an add
@@ -437,14 +437,14 @@ void TestLibrary::passwordAnswers()
     QCOMPARE(answers[0].code, code);
     QCOMPARE(answers[0].value, value);
     QCOMPARE(QByteArray(answers[0].text), text);
-    QCOMPARE(za.Password, QString()); // only the library gets it
+    QCOMPARE(za.Password(), QString()); // only the library gets it
 }
 
 void TestLibrary::cancelStopsTheLibrary()
 {
     ScriptedHost host;
     TZipArchiver za(&host);
-    za.OnProgress = [](TZipArchiver *sender, ProgressType, const QString &, int64_t) { sender->CancelRequested = true; };
+    za.setOnProgress([](TZipArchiver *sender, ProgressType, const QString &, int64_t) { sender->setCancelRequested(true); });
     const QList<FakeStep> answers = runScript(za, {step(Action::NewFile, 0, 1, "a"), step(Action::NewFile, 0, 1, "b"), step(Action::NewFile, 0, 1, "c")});
     QCOMPARE(answers.size(), 1);
 }
@@ -455,12 +455,12 @@ void TestLibrary::addPasswordNeedsTwoEqualEntries()
     TZipArchiver za(&host);
     host.passwords = {QStringLiteral("one"), QStringLiteral("two")};
     QCOMPARE(za.AskAddPassword(), QString());
-    QCOMPARE(za.ErrCode, int(ZipMessages::PasswordsDiffer));
+    QCOMPARE(za.ErrCode(), int(ZipMessages::PasswordsDiffer));
     host.passwords = {QStringLiteral("same"), QStringLiteral("same")};
     QCOMPARE(za.AskAddPassword(), QStringLiteral("same"));
-    za.Unattended = true;
+    za.setUnattended(true);
     QCOMPARE(za.AskExtractPassword(), QString());
-    QCOMPARE(za.ErrCode, int(ZipMessages::NoPasswordToExtract));
+    QCOMPARE(za.ErrCode(), int(ZipMessages::NoPasswordToExtract));
 }
 
 QTEST_GUILESS_MAIN(TestLibrary)

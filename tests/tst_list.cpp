@@ -72,20 +72,20 @@ void TestList::layout()
     ScriptedHost host;
     TZipArchiver za(&host);
     QList<int> reported;
-    za.OnMessage = [&](TZipArchiver *sender, int, const QString &) { reported.append(sender->ErrCode); };
+    za.setOnMessage([&](TZipArchiver *sender, int, const QString &) { reported.append(sender->ErrCode()); });
     za.setZipFileName(Fixtures::path(fixture));
 
     QCOMPARE(reported, messages);
     QCOMPARE(host.shown.size(), messages.size());
     QCOMPARE(za.ZipFileName(), Fixtures::path(fixture));
     QCOMPARE(za.Count(), count);
-    QCOMPARE(za.ArchiveStart, archiveStart);
+    QCOMPARE(za.ArchiveStart(), archiveStart);
     const qint64 fileLength = QFileInfo(Fixtures::path(fixture)).size();
-    QCOMPARE(za.PhysicalSize, fileLength);
-    QCOMPARE(za.ArchiveEnd, archiveEnd < 0 ? fileLength : archiveEnd);
-    QCOMPARE(za.OffsetsMismatch, offsetsMismatch);
-    QCOMPARE(za.ArchiveComment, comment);
-    QVERIFY(!za.InHandle.isOpen());
+    QCOMPARE(za.PhysicalSize(), fileLength);
+    QCOMPARE(za.ArchiveEnd(), archiveEnd < 0 ? fileLength : archiveEnd);
+    QCOMPARE(za.OffsetsMismatch(), offsetsMismatch);
+    QCOMPARE(za.ArchiveComment(), comment);
+    QVERIFY(!za.inputOpen());
 }
 
 void TestList::names_data()
@@ -107,7 +107,7 @@ void TestList::names()
     QFETCH(int, codePage);
     QFETCH(QStringList, names);
     TZipArchiver za;
-    za.CodePage = static_cast<CodePageOpts>(codePage);
+    za.setCodePage(static_cast<CodePageOpts>(codePage));
     za.setZipFileName(Fixtures::path(fixture));
     QStringList listed;
     for (const ZipDirEntry &e : za.Entries())
@@ -127,7 +127,7 @@ void TestList::entryFields()
     QCOMPARE(readme.Method, 8);
     QCOMPARE(readme.NameLength, 10);
     QCOMPARE(readme.LocalHeaderOffset, 0u);
-    QCOMPARE(za.LastHostSystem, 3); // Info-ZIP on Unix
+    QCOMPARE(za.LastHostSystem(), 3); // Info-ZIP on Unix
 
     za.setZipFileName(Fixtures::path(QStringLiteral("entry-comments.zip")));
     QCOMPARE(za.Count(), 1);
@@ -145,7 +145,7 @@ void TestList::zip64OffsetPastFourGiB()
     QCOMPARE(za.Count(), 2);
     QCOMPARE(za.Entries()[1].FileName(), QStringLiteral("far.txt"));
     QCOMPARE(za.Entries()[1].LocalHeaderOffset, (quint64(1) << 32) + 4096);
-    QVERIFY(za.CentralDirOffset > (qint64(1) << 32));
+    QVERIFY(za.CentralDirOffset() > (qint64(1) << 32));
 }
 
 void TestList::eventsAndCursor()
@@ -155,14 +155,14 @@ void TestList::eventsAndCursor()
     QList<int> sequence;
     QStringList names;
     int updates = 0;
-    za.OnNewName = [&](TZipArchiver *, int seqNo, const ZipDirEntry &entry) {
+    za.setOnNewName([&](TZipArchiver *, int seqNo, const ZipDirEntry &entry) {
         sequence.append(seqNo);
         names.append(entry.FileName());
-    };
-    za.OnDirUpdate = [&](TZipArchiver *sender) {
+    });
+    za.setOnDirUpdate([&](TZipArchiver *sender) {
         ++updates;
         QCOMPARE(sender->Count(), sequence.size());
-    };
+    });
     za.setZipFileName(Fixtures::path(QStringLiteral("plain.zip")));
     QCOMPARE(sequence, (QList<int>{1, 2, 3, 4, 5, 6}));
     QCOMPARE(updates, 1);
@@ -205,14 +205,14 @@ void TestList::withoutKeepingEntries()
     const auto list = [&fixture](bool keep) {
         Listing l;
         TZipArchiver za;
-        za.KeepEntries = keep;
-        za.OnMessage = [&l](TZipArchiver *, int, const QString &text) { l.messages.append(text); };
-        za.OnNewName = [&l](TZipArchiver *, int seqNo, const ZipDirEntry &e) {
+        za.setKeepEntries(keep);
+        za.setOnMessage([&l](TZipArchiver *, int, const QString &text) { l.messages.append(text); });
+        za.setOnNewName([&l](TZipArchiver *, int seqNo, const ZipDirEntry &e) {
             l.named.append(QString::number(seqNo) + e.FileName());
-        };
+        });
         za.setZipFileName(Fixtures::path(fixture));
         l.count = za.Count();
-        l.archiveStart = za.ArchiveStart;
+        l.archiveStart = za.ArchiveStart();
         l.held = za.Entries().size();
         l.read = za.ForEachEntry([&l](const ZipDirEntry &e) {
             l.entries.append(QStringLiteral("%1 %2 %3 %4 %5 %6")
@@ -222,7 +222,7 @@ void TestList::withoutKeepingEntries()
                                  .arg(e.UncompressedSize)
                                  .arg(e.CRC32));
         });
-        l.closed = !za.InHandle.isOpen();
+        l.closed = !za.inputOpen();
         return l;
     };
     const Listing kept = list(true);
@@ -258,24 +258,24 @@ void TestList::entriesReadAgainFromAChangedFile()
     QVERIFY(QFile::copy(Fixtures::path(QStringLiteral("plain.zip")), path));
     ScriptedHost host;
     TZipArchiver za(&host);
-    za.KeepEntries = false;
+    za.setKeepEntries(false);
     za.setZipFileName(path);
     QCOMPARE(za.Count(), 6);
     QFile file(path);
     QVERIFY(file.open(QIODevice::ReadWrite));
     if (cut) {
-        QVERIFY(file.resize(za.CentralDirOffset + 50));
+        QVERIFY(file.resize(za.CentralDirOffset() + 50));
     } else {
-        QVERIFY(file.seek(za.CentralDirOffset + 16));
+        QVERIFY(file.seek(za.CentralDirOffset() + 16));
         QCOMPARE(file.write("\x01\x02\x03\x04", 4), 4);
     }
     file.close();
     int visited = 0;
     QVERIFY(!za.ForEachEntry([&visited](const ZipDirEntry &) { ++visited; }));
     QCOMPARE(visited, 0);
-    QCOMPARE(za.ErrCode, int(ZipMessages::ArchiveChanged));
+    QCOMPARE(za.ErrCode(), int(ZipMessages::ArchiveChanged));
     QCOMPARE(host.shown.size(), 1);
-    QVERIFY(!za.InHandle.isOpen());
+    QVERIFY(!za.inputOpen());
 }
 
 QTEST_GUILESS_MAIN(TestList)

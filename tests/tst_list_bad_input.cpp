@@ -166,18 +166,18 @@ void TestListBadInput::defects()
     TZipArchiver za(&host);
     QList<int> reported;
     int updates = 0;
-    za.OnMessage = [&](TZipArchiver *sender, int, const QString &) { reported.append(sender->ErrCode); };
-    za.OnDirUpdate = [&](TZipArchiver *) { ++updates; };
+    za.setOnMessage([&](TZipArchiver *sender, int, const QString &) { reported.append(sender->ErrCode()); });
+    za.setOnDirUpdate([&](TZipArchiver *) { ++updates; });
     za.setZipFileName(path);
 
     QCOMPARE(reported, messages);
     QCOMPARE(host.shown.size(), messages.size());
     QCOMPARE(za.Count(), 0);
     QVERIFY(za.ZipFileName().isEmpty());
-    QCOMPARE(za.ArchiveStart, 0);
+    QCOMPARE(za.ArchiveStart(), 0);
     QCOMPARE(updates, 1);
     QCOMPARE(host.busyDepth, 0);
-    QVERIFY(!za.InHandle.isOpen());
+    QVERIFY(!za.inputOpen());
     QCOMPARE(QFileInfo(path).size(), bytes.size()); // the file is left as it was
 }
 
@@ -195,10 +195,10 @@ void TestListBadInput::commentLengthPastTheEnd()
     ScriptedHost host;
     TZipArchiver za(&host);
     za.setZipFileName(path);
-    QCOMPARE(za.ErrCode, int(ZipMessages::CommentCut));
+    QCOMPARE(za.ErrCode(), int(ZipMessages::CommentCut));
     QCOMPARE(za.Count(), 6);
-    QCOMPARE(za.ArchiveComment, QStringLiteral("An archive comment"));
-    QCOMPARE(za.CentralDirOffset, Fixtures::getU32(bytes, eoc + 16));
+    QCOMPARE(za.ArchiveComment(), QStringLiteral("An archive comment"));
+    QCOMPARE(za.CentralDirOffset(), Fixtures::getU32(bytes, eoc + 16));
 }
 
 void TestListBadInput::drives_data()
@@ -244,14 +244,14 @@ void TestListBadInput::drives()
     TZipArchiver za(&host);
     za.setVolumeProbe(&drive);
     QList<int> reported;
-    za.OnMessage = [&](TZipArchiver *sender, int, const QString &) { reported.append(sender->ErrCode); };
+    za.setOnMessage([&](TZipArchiver *sender, int, const QString &) { reported.append(sender->ErrCode()); });
     za.setZipFileName(Fixtures::path(QStringLiteral("plain.zip")));
 
     QCOMPARE(reported, messages);
     if (messages.isEmpty()) {
         QCOMPARE(za.Count(), entriesOfPlainArchive());
-        QCOMPARE(za.VolumeLabel, QStringLiteral("DATA"));
-        QCOMPARE(za.DiskTotalSize, totalBytes);
+        QCOMPARE(za.VolumeLabel(), QStringLiteral("DATA"));
+        QCOMPARE(za.DiskTotalSize(), totalBytes);
     } else {
         QCOMPARE(za.Count(), 0);
         QVERIFY(za.ZipFileName().isEmpty());
@@ -279,9 +279,9 @@ void TestListBadInput::mountThatTellsNoSize()
     za.setZipFileName(path);
     QVERIFY2(host.shown.isEmpty(), qPrintable(host.shown.join('\n')));
     QCOMPARE(za.Count(), entriesOfPlainArchive());
-    QCOMPARE(za.DriveRoot, folder + '/');
-    QCOMPARE(za.DiskTotalSize, qint64(-1));
-    QCOMPARE(za.DiskFreeSpace, qint64(-1));
+    QCOMPARE(za.DriveRoot(), folder + '/');
+    QCOMPARE(za.DiskTotalSize(), qint64(-1));
+    QCOMPARE(za.DiskFreeSpace(), qint64(-1));
 }
 
 QTEST_GUILESS_MAIN(TestListBadInput)

@@ -313,10 +313,10 @@ void TestPageChecks::headerTexts()
     TZipArchiver written;
     written.setZipFileName(m_form->State.DestExeFile);
     QVERIFY(written.ReadSFXOptions());
-    const QString stored = field == QLatin1String("EdTitre")        ? written.SFXCaption
-                         : field == QLatin1String("EdMsgSfx")       ? written.SFXMessage.mid(1)
-                         : field == QLatin1String("ComboDefDirExtr") ? written.SFXDefaultDir
-                                                                     : written.SFXCommandLine;
+    const QString stored = field == QLatin1String("EdTitre")        ? written.SFXCaption()
+                         : field == QLatin1String("EdMsgSfx")       ? written.SFXMessage().mid(1)
+                         : field == QLatin1String("ComboDefDirExtr") ? written.SFXDefaultDir()
+                                                                     : written.SFXCommandLine();
     QCOMPARE(stored, text);
 }
 
@@ -406,7 +406,7 @@ void TestPageChecks::placesList()
     TZipArchiver written;
     written.setZipFileName(m_form->State.DestExeFile);
     QVERIFY(written.ReadSFXOptions());
-    QCOMPARE(written.SFXDefaultDir, QStringLiteral("><"));
+    QCOMPARE(written.SFXDefaultDir(), QStringLiteral("><"));
 }
 
 void TestPageChecks::historyKeepsWindowsFolders()

@@ -325,8 +325,8 @@ void TestReadSpan::numberedSetListsAcrossVolumes()
     QVERIFY2(host.shown.isEmpty(), qPrintable(host.shown.join('\n')));
     QVERIFY(host.diskQuestions.empty()); // numbered files need no prompt
     QCOMPARE(za.Count(), count);
-    QVERIFY(za.Spanned);
-    QCOMPARE(za.LastDisk, volumes - 1);
+    QVERIFY(za.Spanned());
+    QCOMPARE(za.LastDisk(), volumes - 1);
 }
 
 void TestReadSpan::joinsNumberedSet_data()
@@ -354,15 +354,15 @@ void TestReadSpan::joinsNumberedSet()
     const QStringList spannedNames = names(za);
     QList<std::pair<int, qint64>> progress;
     QStringList copying;
-    za.OnProgress = [&](TZipArchiver *, ProgressType type, const QString &, int64_t size) {
+    za.setOnProgress([&](TZipArchiver *, ProgressType type, const QString &, int64_t size) {
         progress.append({int(type), size});
-    };
-    za.OnMessage = [&](TZipArchiver *, int, const QString &text) { copying.append(text); };
+    });
+    za.setOnMessage([&](TZipArchiver *, int, const QString &text) { copying.append(text); });
 
     QString target = dir.path() + '/';
     QCOMPARE(za.ReadSpan(last, target), 0);
     QVERIFY2(host.shown.isEmpty(), qPrintable(host.shown.join('\n')));
-    QVERIFY(!za.UnzipBusy);
+    QVERIFY(!za.UnzipBusy());
     QVERIFY(target.startsWith(dir.path() + QStringLiteral("/zip")));
     QVERIFY(target.endsWith(QStringLiteral(".zip")));
     QCOMPARE(QFileInfo(target).lastModified(), QFileInfo(last).lastModified());
@@ -375,9 +375,9 @@ void TestReadSpan::joinsNumberedSet()
     TZipArchiver joined(&host);
     joined.setZipFileName(target);
     QCOMPARE(names(joined), spannedNames);
-    QVERIFY(!joined.Spanned);
-    QCOMPARE(joined.ArchiveComment, comment);
-    QVERIFY(!joined.OffsetsMismatch);
+    QVERIFY(!joined.Spanned());
+    QCOMPARE(joined.ArchiveComment(), comment);
+    QVERIFY(!joined.OffsetsMismatch());
 }
 
 // A conversion would wrap the last volume alone: refused, every file kept.
@@ -387,11 +387,11 @@ void TestReadSpan::volumeIsNotConverted()
     copySet(QStringLiteral("set"), 3, dir.path());
     ScriptedHost host;
     TZipArchiver za(&host);
-    za.SFXPath = Fixtures::path(QStringLiteral("stub64.bin"));
+    za.setSFXPath(Fixtures::path(QStringLiteral("stub64.bin")));
     za.setZipFileName(dir.filePath(QStringLiteral("set003.zip")));
-    QVERIFY(za.Spanned);
+    QVERIFY(za.Spanned());
     QCOMPARE(za.WriteSFX(), int(SfxResult::CheckFailed));
-    QCOMPARE(za.ErrCode, int(ZipMessages::SpannedNotConverted));
+    QCOMPARE(za.ErrCode(), int(ZipMessages::SpannedNotConverted));
     QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden),
              (QStringList{QStringLiteral("set001.zip"), QStringLiteral("set002.zip"), QStringLiteral("set003.zip")}));
 }
@@ -428,7 +428,7 @@ void TestReadSpan::joinsIntoNamedFile()
 
     ScriptedHost host;
     TZipArchiver za(&host);
-    za.HowToDelete = DeleteOpts(howToDelete);
+    za.setHowToDelete(DeleteOpts(howToDelete));
     QString target = named;
     QCOMPARE(za.ReadSpan(dir.filePath(QStringLiteral("set003.zip")), target), 0);
     QVERIFY2(host.shown.isEmpty(), qPrintable(host.shown.join('\n')));
@@ -479,10 +479,10 @@ void TestReadSpan::failedJoinKeepsNamedFile()
 
     ScriptedHost host;
     TZipArchiver za(&host);
-    za.HowToDelete = DeleteOpts(howToDelete);
+    za.setHowToDelete(DeleteOpts(howToDelete));
     QString target = named;
     QCOMPARE(za.ReadSpan(dir.filePath(QStringLiteral("set003.zip")), target), -7);
-    QCOMPARE(za.ErrCode, error);
+    QCOMPARE(za.ErrCode(), error);
     QVERIFY(target.isEmpty());
     QCOMPARE(Fixtures::readFile(named), QByteArray("previous file"));
     QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), before);
@@ -507,7 +507,7 @@ void TestReadSpan::missingVolumeFile()
     TZipArchiver za(&host);
     QString target = dir.path() + '/';
     QCOMPARE(za.ReadSpan(dir.filePath(QStringLiteral("set003.zip")), target), -7);
-    QCOMPARE(za.ErrCode, int(ZipMessages::InputMissing));
+    QCOMPARE(za.ErrCode(), int(ZipMessages::InputMissing));
     QCOMPARE(host.shown, QStringList{QStringLiteral("Le fichier spécifié en entrée n'existe pas: ") + dir.filePath(missing)});
     QVERIFY(target.isEmpty());
     QCOMPARE(QDir(dir.path()).entryList(QDir::Files).size(), 2); // no joined file left behind
@@ -521,12 +521,12 @@ void TestReadSpan::firstVolumePickedInsteadOfLast()
     TZipArchiver za(&host);
     QString target = dir.path() + '/';
     QCOMPARE(za.ReadSpan(dir.filePath(QStringLiteral("set001.zip")), target), -7);
-    QCOMPARE(za.ErrCode, int(ZipMessages::FirstDiskInsertLast));
+    QCOMPARE(za.ErrCode(), int(ZipMessages::FirstDiskInsertLast));
     QVERIFY(target.isEmpty());
 
     target = dir.path() + '/';
     QCOMPARE(za.ReadSpan(dir.filePath(QStringLiteral("set002.zip")), target), -7);
-    QCOMPARE(za.Message, QStringLiteral("Ceci est le 2ème disque d'une sauvegarde,\ninsérer le dernier disque"));
+    QCOMPARE(za.Message(), QStringLiteral("Ceci est le 2ème disque d'une sauvegarde,\ninsérer le dernier disque"));
     QCOMPARE(QDir(dir.path()).entryList(QDir::Files).size(), 3);
 }
 
@@ -559,7 +559,7 @@ void TestReadSpan::cancelledPromptShowsNothing()
     RemovableSet set(QStringLiteral("set"), 3); // no answers: the first question is cancelled
     QString target = set.outputFolder();
     QCOMPARE(set.za.ReadSpan(set.probe.archivePath(), target), -7);
-    QCOMPARE(set.za.ErrCode, int(ZipMessages::Cancelled));
+    QCOMPARE(set.za.ErrCode(), int(ZipMessages::Cancelled));
     QVERIFY(set.host.shown.isEmpty());
     QVERIFY(target.isEmpty());
     QVERIFY(QDir(set.out.path()).isEmpty());
@@ -569,10 +569,10 @@ void TestReadSpan::cancelledPromptShowsNothing()
 void TestReadSpan::unattendedCannotAskForDisks()
 {
     RemovableSet set(QStringLiteral("set"), 3);
-    set.za.Unattended = true;
+    set.za.setUnattended(true);
     QString target = set.outputFolder();
     QCOMPARE(set.za.ReadSpan(set.probe.archivePath(), target), -7);
-    QCOMPARE(set.za.ErrCode, int(ZipMessages::UnattendedSpanning));
+    QCOMPARE(set.za.ErrCode(), int(ZipMessages::UnattendedSpanning));
     QVERIFY(set.host.diskQuestions.empty());
     QVERIFY(set.host.shown.isEmpty());
 }
@@ -596,7 +596,7 @@ void TestReadSpan::removableListFollowsDirectory()
     set.za.setZipFileName(set.probe.archivePath());
     QCOMPARE(set.za.Count(), 0);
     QVERIFY(cancelling.shown.isEmpty());
-    QCOMPARE(set.za.ErrCode, int(ZipMessages::Cancelled));
+    QCOMPARE(set.za.ErrCode(), int(ZipMessages::Cancelled));
 }
 
 void TestReadSpan::earlierDiskPickedInsteadOfLast_data()
@@ -749,7 +749,7 @@ void TestReadSpan::disksOnLoopDevices()
     QCOMPARE(za.ReadSpan(lastRoot + QStringLiteral("backup/disk.zip"), target), 0);
     QVERIFY2(host.shown.isEmpty() && driveError.isEmpty(), qPrintable(host.shown.join('\n') + driveError));
     QCOMPARE(disksAskedFor(host), (QList<int>{1, 2, 3}));
-    QCOMPARE(za.DriveRoot, lastRoot);
+    QCOMPARE(za.DriveRoot(), lastRoot);
     Referees::verifyArchive(target);
     TZipArchiver joined;
     joined.setZipFileName(target);

@@ -88,8 +88,8 @@ void TestSfxConversion::init()
 
 void TestSfxConversion::prepare(TZipArchiver &za) const
 {
-    za.HowToDelete = htdFinal;
-    za.SFXPath = Fixtures::path(QStringLiteral("stub64.bin"));
+    za.setHowToDelete(htdFinal);
+    za.setSFXPath(Fixtures::path(QStringLiteral("stub64.bin")));
 }
 
 QString TestSfxConversion::placeSource(Direction direction)
@@ -171,7 +171,7 @@ void TestSfxConversion::failureLeavesEveryFile_data()
     QTest::addColumn<int>("engineResult");
 
     const Spoiler captionTooLong = [](SfxConversion::Request &, TZipArchiver &za) {
-        za.SFXCaption = QString(256, QLatin1Char('x')); // a header text holds 255 bytes at most
+        za.setSFXCaption(QString(256, QLatin1Char('x'))); // a header text holds 255 bytes at most
     };
     const Spoiler notSelfExtracting = [](SfxConversion::Request &request, TZipArchiver &) {
         QFile::remove(request.source);
@@ -360,12 +360,12 @@ void TestSfxConversion::workingCopiesNeverGoToTheTrash()
     ScriptedHost host;
     TZipArchiver za(&host);
     prepare(za);
-    za.HowToDelete = htdAllowUndo;
+    za.setHowToDelete(htdAllowUndo);
     const SfxConversion::Result result = SfxConversion(za).run(requestFor(direction, source, output, true));
     qputenv("XDG_DATA_HOME", oldData);
 
     QCOMPARE(result.outcome, Outcome::Done);
-    QCOMPARE(za.HowToDelete, htdAllowUndo); // the caller's choice stays for its own files
+    QCOMPARE(za.HowToDelete(), htdAllowUndo); // the caller's choice stays for its own files
     QCOMPARE(QDir(data + QStringLiteral("/Trash/files")).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
              QStringList());
     QCOMPARE(QDir(m_dir->path()).entryList({QStringLiteral(".Trash*")}, QDir::AllEntries | QDir::Hidden), QStringList());

@@ -41,9 +41,9 @@ void TestStripSfx::unshiftedArchiveIsCopiedAsItIs()
     QVERIFY(QFile::copy(Fixtures::path(QStringLiteral("appended.exe")), exe));
     ScriptedHost host;
     TZipArchiver za(&host);
-    za.HowToDelete = htdFinal;
+    za.setHowToDelete(htdFinal);
     za.setZipFileName(exe);
-    QVERIFY(za.OffsetsMismatch);
+    QVERIFY(za.OffsetsMismatch());
     QCOMPARE(za.StripSFX(), 0);
     const QString zip = m_dir->filePath(QStringLiteral("app.zip"));
     QCOMPARE(Fixtures::readFile(zip), Fixtures::read(QStringLiteral("plain.zip")));
@@ -78,9 +78,9 @@ void TestStripSfx::refusals()
     ScriptedHost host;
     TZipArchiver za(&host);
     za.setZipFileName(path);
-    za.ErrCode = 0;
+    za.clearMessage();
     QCOMPARE(za.StripSFX(), result);
-    QCOMPARE(za.ErrCode, message);
+    QCOMPARE(za.ErrCode(), message);
     QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files).size(), fixture.isEmpty() ? 0 : 1);
 }
 
@@ -88,15 +88,15 @@ void TestStripSfx::emptyArchiveComesBack()
 {
     const QString exe = m_dir->filePath(QStringLiteral("new.exe"));
     TZipArchiver za;
-    za.SFXPath = Fixtures::path(QStringLiteral("stub64.bin"));
+    za.setSFXPath(Fixtures::path(QStringLiteral("stub64.bin")));
     za.setZipFileName(exe);
-    za.CreatingEmptySFX = true;
+    za.setCreatingEmptySFX(true);
     QCOMPARE(za.WriteSFX(), 0);
-    za.CreatingEmptySFX = false;
+    za.setCreatingEmptySFX(false);
     za.setZipFileName(exe);
     // It starts after the stub and its header, as any archive inside one.
-    QVERIFY(za.ArchiveStart > 0);
-    QCOMPARE(za.ArchiveStart, za.ArchiveEnd - 22);
+    QVERIFY(za.ArchiveStart() > 0);
+    QCOMPARE(za.ArchiveStart(), za.ArchiveEnd() - 22);
     QCOMPARE(za.StripSFX(), 0);
     QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files), QStringList{QStringLiteral("new.zip")});
     QByteArray empty(22, '\0');
@@ -114,7 +114,7 @@ void TestStripSfx::bytesBetweenProgramAndArchiveKeepTheExecutable()
                                      + Fixtures::read(QStringLiteral("plain.zip"))));
     ScriptedHost host;
     TZipArchiver za(&host);
-    za.HowToDelete = htdFinal;
+    za.setHowToDelete(htdFinal);
     za.setZipFileName(exe);
     QCOMPARE(za.StripSFX(), 0);
     QVERIFY(!za.StripGaveBackExactly());
@@ -132,15 +132,15 @@ void TestStripSfx::olderHeaderKeepsMessage()
     QVERIFY(Fixtures::write(path, exe));
 
     TZipArchiver za;
-    za.HowToDelete = htdFinal;
-    za.SFXMessage = QStringLiteral("kept");
+    za.setHowToDelete(htdFinal);
+    za.setSFXMessage(QStringLiteral("kept"));
     za.setZipFileName(path);
     QCOMPARE(za.StripSFX(), 0);
-    QCOMPARE(za.SFXCaption, QStringLiteral("Titre"));
-    QCOMPARE(za.SFXDefaultDir, QStringLiteral("C:"));
-    QCOMPARE(za.SFXCommandLine, QString());
-    QCOMPARE(za.SFXMessage, QStringLiteral("kept"));
-    QCOMPARE(za.SFXOptions, (SFXOpts{SFXAskCmdLine, SFXAutoRun, SFXCheckSize})); // bit 7 means nothing here
+    QCOMPARE(za.SFXCaption(), QStringLiteral("Titre"));
+    QCOMPARE(za.SFXDefaultDir(), QStringLiteral("C:"));
+    QCOMPARE(za.SFXCommandLine(), QString());
+    QCOMPARE(za.SFXMessage(), QStringLiteral("kept"));
+    QCOMPARE(za.SFXOptions(), (SFXOpts{SFXAskCmdLine, SFXAutoRun, SFXCheckSize})); // bit 7 means nothing here
     QCOMPARE(Fixtures::readFile(m_dir->filePath(QStringLiteral("old.zip"))), Fixtures::read(QStringLiteral("plain.zip")));
 }
 
@@ -169,7 +169,7 @@ void TestStripSfx::headerTextsInWindows1252()
     TZipArchiver za;
     za.setZipFileName(path);
     QVERIFY(za.ReadSFXOptions());
-    QCOMPARE(za.SFXCaption, caption);
+    QCOMPARE(za.SFXCaption(), caption);
 }
 
 void TestStripSfx::programWithoutIconKeepsIcon()
@@ -177,8 +177,8 @@ void TestStripSfx::programWithoutIconKeepsIcon()
     const QString zip = m_dir->filePath(QStringLiteral("a.zip"));
     QVERIFY(QFile::copy(Fixtures::path(QStringLiteral("plain.zip")), zip));
     TZipArchiver za;
-    za.HowToDelete = htdFinal;
-    za.SFXPath = Fixtures::path(QStringLiteral("stub64-noicon.bin"));
+    za.setHowToDelete(htdFinal);
+    za.setSFXPath(Fixtures::path(QStringLiteral("stub64-noicon.bin")));
     za.setZipFileName(zip);
     QCOMPARE(za.WriteSFX(), 0);
     const QByteArray icon = Fixtures::read(QStringLiteral("icon16.ico"));
@@ -202,7 +202,7 @@ void TestStripSfx::copyZipFile()
 
     ScriptedHost host;
     TZipArchiver za(&host);
-    za.HowToDelete = htdFinal;
+    za.setHowToDelete(htdFinal);
     QCOMPARE(za.CopyZipFile(source, destination), 0);
     QCOMPARE(Fixtures::readFile(destination), Fixtures::readFile(source));
     QCOMPARE(QFileInfo(destination).lastModified(), date);

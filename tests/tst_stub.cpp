@@ -149,8 +149,8 @@ QString TestStub::makeExe(const QString &zipPath, const std::function<void(TZipA
 {
     ScriptedHost host;
     TZipArchiver za(&host);
-    za.HowToDelete = htdFinal;
-    za.SFXPath = stubUnderTest();
+    za.setHowToDelete(htdFinal);
+    za.setSFXPath(stubUnderTest());
     if (options)
         options(za);
     const QString work = m_dir->filePath(QStringLiteral("work.zip"));
@@ -193,7 +193,7 @@ void TestStub::overwriteModes()
     QFETCH(int, mode);
     QFETCH(bool, overwriteSwitch);
     QFETCH(bool, replaced);
-    const QString exe = makeExe(m_zip, [mode](TZipArchiver &za) { za.SFXOverWriteMode = static_cast<OvrOpts>(mode); });
+    const QString exe = makeExe(m_zip, [mode](TZipArchiver &za) { za.setSFXOverWriteMode(static_cast<OvrOpts>(mode)); });
     const QString out = m_dir->filePath(QStringLiteral("out"));
     writeFile(out + QStringLiteral("/docs/deep/notes.txt"), "the user's own version");
     writeFile(out + QStringLiteral("/empty.txt"), "not empty any more");
@@ -225,7 +225,7 @@ void TestStub::failedReplacementKeepsTheFile()
 {
     QFETCH(bool, damaged);
     QFETCH(bool, readOnly);
-    const QString exe = makeExe(m_zip, [](TZipArchiver &za) { za.SFXOverWriteMode = OvrAlways; });
+    const QString exe = makeExe(m_zip, [](TZipArchiver &za) { za.setSFXOverWriteMode(OvrAlways); });
     QVERIFY(!exe.isEmpty());
     if (damaged) {
         QByteArray bytes = Fixtures::readFile(exe);
@@ -440,7 +440,7 @@ void TestStub::findsArchiveBeforeCodeSignature()
 
 void TestStub::silentModeReturnsCommandExitCode()
 {
-    const QString exe = makeExe(m_zip, [](TZipArchiver &za) { za.SFXCommandLine = QStringLiteral("cmd.exe /c exit 7"); });
+    const QString exe = makeExe(m_zip, [](TZipArchiver &za) { za.setSFXCommandLine(QStringLiteral("cmd.exe /c exit 7")); });
     const QString out = m_dir->filePath(QStringLiteral("out"));
     const Run r = runStub(exe, {QStringLiteral("-s"), QStringLiteral("-d"), windowsPath(out), QStringLiteral("-p"),
                                 QStringLiteral("pass word")});
@@ -451,7 +451,7 @@ void TestStub::commandRunsInExtractionFolder()
 {
     // "><" stands for the extraction folder.
     const QString exe = makeExe(m_zip, [](TZipArchiver &za) {
-        za.SFXCommandLine = QStringLiteral("cmd.exe /c copy ><empty.txt ><copied.txt");
+        za.setSFXCommandLine(QStringLiteral("cmd.exe /c copy ><empty.txt ><copied.txt"));
     });
     const QString out = m_dir->filePath(QStringLiteral("out"));
     const Run r = runStub(exe, {QStringLiteral("-s"), QStringLiteral("-d"), windowsPath(out), QStringLiteral("-p"),
@@ -522,7 +522,7 @@ void TestStub::commandWorksInFolderWithBlanks()
     writeFile(tree + QStringLiteral("/setup.bat"), "@echo off\r\nif \"%1\"==\"/q\" echo ran> \"%~dp0ran.txt\"\r\n");
     const QString archive = m_dir->filePath(QStringLiteral("setup.zip"));
     zip(tree, {QStringLiteral("-qr"), archive, QStringLiteral(".")});
-    const QString exe = makeExe(archive, [&command](TZipArchiver &za) { za.SFXCommandLine = command; });
+    const QString exe = makeExe(archive, [&command](TZipArchiver &za) { za.setSFXCommandLine(command); });
     QVERIFY(!exe.isEmpty());
     const QString out = m_dir->filePath(folder);
     const Run r = runStub(exe, {QStringLiteral("-s"), QStringLiteral("-d"), windowsPath(out)});
@@ -547,7 +547,7 @@ void TestStub::relativeFolderMadeWithParents()
     QFETCH(QString, folder);
     QFETCH(QString, made);
     const QString exe = makeExe(m_zip, [](TZipArchiver &za) {
-        za.SFXCommandLine = QStringLiteral("cmd.exe /c copy ><empty.txt ><copied.txt");
+        za.setSFXCommandLine(QStringLiteral("cmd.exe /c copy ><empty.txt ><copied.txt"));
     });
     QVERIFY(!exe.isEmpty());
     const QString work = m_dir->filePath(QStringLiteral("cwd"));
@@ -568,8 +568,8 @@ void TestStub::temporaryFolderRemovedAfterCommand()
     const QString seen = m_dir->filePath(QStringLiteral("seen.txt"));
     const QString where = m_dir->filePath(QStringLiteral("where.txt"));
     const QString exe = makeExe(m_zip, [&](TZipArchiver &za) {
-        za.SFXDefaultDir = QStringLiteral("><");
-        za.SFXCommandLine = QStringLiteral("cmd.exe /c copy ><text.txt %1 && cd > %2").arg(windowsPath(seen), windowsPath(where));
+        za.setSFXDefaultDir(QStringLiteral("><"));
+        za.setSFXCommandLine(QStringLiteral("cmd.exe /c copy ><text.txt %1 && cd > %2").arg(windowsPath(seen), windowsPath(where)));
     });
     QVERIFY(!exe.isEmpty());
     QStringList folders;
@@ -604,8 +604,8 @@ void TestStub::temporaryFolderLeavesNothing()
     };
     const QStringList before = ours();
     const QString exe = makeExe(m_zip, [](TZipArchiver &za) {
-        za.SFXDefaultDir = QStringLiteral("><");
-        za.SFXCommandLine = QStringLiteral("cmd.exe /c exit 4");
+        za.setSFXDefaultDir(QStringLiteral("><"));
+        za.setSFXCommandLine(QStringLiteral("cmd.exe /c exit 4"));
     });
     QVERIFY(!exe.isEmpty());
     const Run r = runStub(exe, {QStringLiteral("-s"), QStringLiteral("-p"), QStringLiteral("pass word")});
@@ -633,8 +633,8 @@ void TestStub::proposedFolderExpandsVariables()
     const QString where = m_dir->filePath(QStringLiteral("where.txt"));
     QFile::remove(where);
     const QString exe = makeExe(m_zip, [&](TZipArchiver &za) {
-        za.SFXDefaultDir = proposed;
-        za.SFXCommandLine = QStringLiteral("cmd.exe /c cd > %1").arg(windowsPath(where));
+        za.setSFXDefaultDir(proposed);
+        za.setSFXCommandLine(QStringLiteral("cmd.exe /c cd > %1").arg(windowsPath(where)));
     });
     QVERIFY(!exe.isEmpty());
     const QString work = m_dir->filePath(QStringLiteral("cwd"));
@@ -674,7 +674,7 @@ void TestStub::shippedStubTakesIcons()
         QCOMPARE(library->iconFile(i).size(), 766);
     const QByteArray icon = library->iconFile(5);
     const QString exe = makeExe(m_zip, [&icon](TZipArchiver &za) {
-        za.SFXPath = kStub32;
+        za.setSFXPath(kStub32);
         za.setSFXIcon(icon);
     });
     QVERIFY(!exe.isEmpty());

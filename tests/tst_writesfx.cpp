@@ -135,33 +135,33 @@ void TestWriteSfx::header()
     QFETCH(QByteArray, expected);
 
     TZipArchiver za;
-    za.HowToDelete = htdFinal;
-    za.SFXPath = Fixtures::path(QStringLiteral("stub64.bin"));
-    za.SFXCaption = caption;
-    za.SFXDefaultDir = folder;
-    za.SFXCommandLine = command;
-    za.SFXMessage = message;
-    za.SFXOptions = SFXOpts::fromBits(options);
-    za.SFXOverWriteMode = static_cast<OvrOpts>(overwrite);
+    za.setHowToDelete(htdFinal);
+    za.setSFXPath(Fixtures::path(QStringLiteral("stub64.bin")));
+    za.setSFXCaption(caption);
+    za.setSFXDefaultDir(folder);
+    za.setSFXCommandLine(command);
+    za.setSFXMessage(message);
+    za.setSFXOptions(SFXOpts::fromBits(options));
+    za.setSFXOverWriteMode(static_cast<OvrOpts>(overwrite));
     za.setZipFileName(place(QStringLiteral("plain.zip"), QStringLiteral("photos.zip")));
     QCOMPARE(za.WriteSFX(), 0);
 
     const QByteArray exe = Fixtures::readFile(m_dir->filePath(QStringLiteral("photos.exe")));
     const qsizetype stubLength = Fixtures::read(QStringLiteral("stub64.bin")).size();
     QCOMPARE(exe.mid(stubLength, expected.size()), expected);
-    QCOMPARE(za.ArchiveStart, stubLength + expected.size());
+    QCOMPARE(za.ArchiveStart(), stubLength + expected.size());
 }
 
 void TestWriteSfx::textOver255BytesIsRefused()
 {
     ScriptedHost host;
     TZipArchiver za(&host);
-    za.SFXPath = Fixtures::path(QStringLiteral("stub64.bin"));
+    za.setSFXPath(Fixtures::path(QStringLiteral("stub64.bin")));
     const QString zip = place(QStringLiteral("plain.zip"), QStringLiteral("a.zip"));
     za.setZipFileName(zip);
-    za.SFXCaption = QString(128, QChar(0xE9)); // 128 characters, 256 bytes
+    za.setSFXCaption(QString(128, QChar(0xE9))); // 128 characters, 256 bytes
     QCOMPARE(za.WriteSFX(), -9);
-    QCOMPARE(za.ErrCode, int(ZipMessages::SfxTextsTooLong));
+    QCOMPARE(za.ErrCode(), int(ZipMessages::SfxTextsTooLong));
     // The message names the text too long and its length.
     QCOMPARE(host.shown, QStringList{QStringLiteral("Erreur - le titre, le dossier d'extraction, la commande et le "
                                                     "message ne peuvent contenir que 255 octets chacun ; trop long : "
@@ -194,17 +194,17 @@ void TestWriteSfx::roundTrip()
 
     ScriptedHost host;
     TZipArchiver za(&host);
-    za.HowToDelete = htdFinal;
-    za.SFXPath = Fixtures::path(stub);
-    za.SFXCaption = QStringLiteral("Installation de Mantole");
-    za.SFXDefaultDir = QStringLiteral("><");
-    za.SFXCommandLine = QStringLiteral("><setup.exe /q");
-    za.SFXMessage = QStringLiteral("\002Installer maintenant ?");
-    za.SFXOptions = SFXOpts{SFXAskFiles, SFXAutoRun};
-    za.SFXOverWriteMode = OvrNever;
+    za.setHowToDelete(htdFinal);
+    za.setSFXPath(Fixtures::path(stub));
+    za.setSFXCaption(QStringLiteral("Installation de Mantole"));
+    za.setSFXDefaultDir(QStringLiteral("><"));
+    za.setSFXCommandLine(QStringLiteral("><setup.exe /q"));
+    za.setSFXMessage(QStringLiteral("\002Installer maintenant ?"));
+    za.setSFXOptions(SFXOpts{SFXAskFiles, SFXAutoRun});
+    za.setSFXOverWriteMode(OvrNever);
     const QString zip = place(fixture, QStringLiteral("archive.zip"));
     za.setZipFileName(zip);
-    const QByteArray original = Fixtures::readFile(zip).left(za.ArchiveEnd); // trailing garbage is not carried
+    const QByteArray original = Fixtures::readFile(zip).left(za.ArchiveEnd()); // trailing garbage is not carried
     host.shown.clear(); // the listing's warnings, said once
 
     QCOMPARE(za.WriteSFX(), 0);
@@ -213,31 +213,31 @@ void TestWriteSfx::roundTrip()
     QCOMPARE(za.ZipFileName(), exe);
     QCOMPARE(host.shown, QStringList());
     const qint64 stubLength = Fixtures::read(stub).size();
-    QVERIFY(!za.OffsetsMismatch);
-    QCOMPARE(za.ArchiveStart, stubLength + 76); // 12 + 62 text bytes, padded
-    QCOMPARE(QFileInfo(exe).size(), za.ArchiveStart + original.size());
+    QVERIFY(!za.OffsetsMismatch());
+    QCOMPARE(za.ArchiveStart(), stubLength + 76); // 12 + 62 text bytes, padded
+    QCOMPARE(QFileInfo(exe).size(), za.ArchiveStart() + original.size());
     if (referees) {
         Referees::verifyArchive(exe);
         if (QTest::currentTestFailed())
             return;
     }
 
-    za.SFXCaption.clear();
-    za.SFXDefaultDir.clear();
-    za.SFXCommandLine.clear();
-    za.SFXMessage.clear();
-    za.SFXOptions = SFXOpts();
-    za.SFXOverWriteMode = OvrConfirm;
+    za.setSFXCaption(QString());
+    za.setSFXDefaultDir(QString());
+    za.setSFXCommandLine(QString());
+    za.setSFXMessage(QString());
+    za.setSFXOptions(SFXOpts());
+    za.setSFXOverWriteMode(OvrConfirm);
     QCOMPARE(za.StripSFX(), 0);
     QVERIFY(!QFile::exists(exe));
     QCOMPARE(za.ZipFileName(), zip);
     QCOMPARE(Fixtures::readFile(zip), original);
-    QCOMPARE(za.SFXCaption, QStringLiteral("Installation de Mantole"));
-    QCOMPARE(za.SFXDefaultDir, QStringLiteral("><"));
-    QCOMPARE(za.SFXCommandLine, QStringLiteral("><setup.exe /q"));
-    QCOMPARE(za.SFXMessage, QStringLiteral("\002Installer maintenant ?"));
-    QCOMPARE(za.SFXOptions, (SFXOpts{SFXAskFiles, SFXAutoRun}));
-    QCOMPARE(za.SFXOverWriteMode, OvrNever);
+    QCOMPARE(za.SFXCaption(), QStringLiteral("Installation de Mantole"));
+    QCOMPARE(za.SFXDefaultDir(), QStringLiteral("><"));
+    QCOMPARE(za.SFXCommandLine(), QStringLiteral("><setup.exe /q"));
+    QCOMPARE(za.SFXMessage(), QStringLiteral("\002Installer maintenant ?"));
+    QCOMPARE(za.SFXOptions(), (SFXOpts{SFXAskFiles, SFXAutoRun}));
+    QCOMPARE(za.SFXOverWriteMode(), OvrNever);
 }
 
 void TestWriteSfx::resourcesAreWritten_data()
@@ -255,8 +255,8 @@ void TestWriteSfx::resourcesAreWritten()
     QFETCH(QString, icon);
     const QByteArray iconFile = Fixtures::read(icon);
     TZipArchiver za;
-    za.HowToDelete = htdFinal;
-    za.SFXPath = Fixtures::path(stub);
+    za.setHowToDelete(htdFinal);
+    za.setSFXPath(Fixtures::path(stub));
     za.setSFXIcon(iconFile);
     VersionResource version;
     version.productName = QStringLiteral("Produit é");
@@ -326,8 +326,8 @@ void TestWriteSfx::failuresLeaveFilesAsTheyWere()
 
     ScriptedHost host;
     TZipArchiver za(&host);
-    za.HowToDelete = htdFinal;
-    za.SFXPath = brokenFixture(stub);
+    za.setHowToDelete(htdFinal);
+    za.setSFXPath(brokenFixture(stub));
     if (!icon.isEmpty())
         za.setSFXIcon(Fixtures::readFile(brokenFixture(icon)));
     const QString zip = place(QStringLiteral("plain.zip"), name);
@@ -336,7 +336,7 @@ void TestWriteSfx::failuresLeaveFilesAsTheyWere()
     za.setZipFileName(zip);
 
     QCOMPARE(za.WriteSFX(), result);
-    QCOMPARE(za.ErrCode, message);
+    QCOMPARE(za.ErrCode(), message);
     QCOMPARE(Fixtures::readFile(zip), Fixtures::read(QStringLiteral("plain.zip")));
     QCOMPARE(Fixtures::readFile(exe), QByteArray("an executable the user already had"));
     QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files | QDir::Hidden).size(), 2);
@@ -347,8 +347,8 @@ void TestWriteSfx::stubSearch()
 {
     ScriptedHost host;
     TZipArchiver za(&host);
-    za.HowToDelete = htdFinal;
-    za.SFXPath = m_dir->filePath(QStringLiteral("missing.bin"));
+    za.setHowToDelete(htdFinal);
+    za.setSFXPath(m_dir->filePath(QStringLiteral("missing.bin")));
     za.setZipFileName(place(QStringLiteral("plain.zip"), QStringLiteral("a.zip")));
     QCOMPARE(za.WriteSFX(), -9);
     QCOMPARE(host.shown, QStringList{QStringLiteral("Erreur - SFXSTUB.BIN : exécutable introuvable!")});
@@ -359,7 +359,7 @@ void TestWriteSfx::stubSearch()
     QVERIFY(QFile::copy(Fixtures::path(QStringLiteral("stub64.bin")), downloads + QStringLiteral("/sfxstub.BIN")));
     const QString previous = QDir::currentPath();
     QVERIFY(QDir::setCurrent(downloads));
-    za.SFXPath = QStringLiteral("SfxStub.bin");
+    za.setSFXPath(QStringLiteral("SfxStub.bin"));
     const int withStubHere = za.WriteSFX();
     QVERIFY(QDir::setCurrent(previous));
     QCOMPARE(withStubHere, -9);
@@ -370,16 +370,16 @@ void TestWriteSfx::stubSearch()
     QVERIFY(QFile::copy(Fixtures::path(QStringLiteral("stub64.bin")), libraries + QStringLiteral("/SfxStub.bin")));
     za.setDLLDirectory(libraries + '/');
     QCOMPARE(za.WriteSFX(), 0);
-    QCOMPARE(za.SFXPath, libraries + QStringLiteral("/SfxStub.bin"));
+    QCOMPARE(za.SFXPath(), libraries + QStringLiteral("/SfxStub.bin"));
 }
 
 void TestWriteSfx::emptyArchiveExecutable()
 {
     TZipArchiver za;
-    za.SFXPath = Fixtures::path(QStringLiteral("stub64.bin"));
+    za.setSFXPath(Fixtures::path(QStringLiteral("stub64.bin")));
     const QString exe = m_dir->filePath(QStringLiteral("new.exe"));
     za.setZipFileName(exe);
-    za.CreatingEmptySFX = true;
+    za.setCreatingEmptySFX(true);
     QCOMPARE(za.WriteSFX(), 0);
     const QByteArray stub = Fixtures::read(QStringLiteral("stub64.bin"));
     const QByteArray bytes = Fixtures::readFile(exe);
@@ -414,13 +414,13 @@ void TestWriteSfx::refusesOffsetsPastFourGiB()
     QVERIFY(QFile::link(Fixtures::path(fixture), zip));
     ScriptedHost host;
     TZipArchiver za(&host);
-    za.HowToDelete = htdFinal;
-    za.SFXPath = Fixtures::path(QStringLiteral("stub64.bin"));
-    za.KeepEntries = keepEntries;
+    za.setHowToDelete(htdFinal);
+    za.setSFXPath(Fixtures::path(QStringLiteral("stub64.bin")));
+    za.setKeepEntries(keepEntries);
     za.setZipFileName(zip);
     QCOMPARE(za.Count(), 2);
     QCOMPARE(za.WriteSFX(), -9);
-    QCOMPARE(za.ErrCode, int(ZipMessages::OffsetsNeedZip64));
+    QCOMPARE(za.ErrCode(), int(ZipMessages::OffsetsNeedZip64));
     QVERIFY(host.shown.last().contains(QStringLiteral("4 Go")));
     QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files | QDir::Hidden | QDir::System),
              QStringList{QStringLiteral("big.zip")});

@@ -278,8 +278,8 @@ void TestWzdForm::makeExecutable(const QString &exe)
     const QString zip = withExtension(exe, QStringLiteral(".zip"));
     QVERIFY(QFile::copy(Fixtures::path(QStringLiteral("plain.zip")), zip));
     TZipArchiver za;
-    za.HowToDelete = htdFinal; // the archive it erases must not fill the Trash
-    za.SFXPath = QStringLiteral(MANTOLE_BIN_DIR "/SfxStub.bin");
+    za.setHowToDelete(htdFinal); // the archive it erases must not fill the Trash
+    za.setSFXPath(QStringLiteral(MANTOLE_BIN_DIR "/SfxStub.bin"));
     za.setZipFileName(zip);
     QCOMPARE(za.WriteSFX(), 0);
     QVERIFY(QFileInfo::exists(exe));
@@ -679,7 +679,7 @@ void TestWzdForm::temporaryFolderAcrossLanguages()
     TZipArchiver written;
     written.setZipFileName(m_form->State.DestExeFile);
     QVERIFY(written.ReadSFXOptions());
-    QCOMPARE(written.SFXDefaultDir, QStringLiteral("><"));
+    QCOMPARE(written.SFXDefaultDir(), QStringLiteral("><"));
     m_form->close();
     const PrivateProfile ini(m_program + QStringLiteral("MANTOLE.INI"));
     QCOMPARE(ini.readString(QStringLiteral("wzd"), QStringLiteral("spath"), QString()), QStringLiteral("><"));
@@ -818,12 +818,12 @@ void TestWzdForm::optionsInWrittenExecutable()
     TZipArchiver written;
     written.setZipFileName(exe);
     QVERIFY(written.ReadSFXOptions());
-    QCOMPARE(written.SFXOptions.bits(), options.bits());
-    QCOMPARE(int(written.SFXOverWriteMode), mode);
-    QCOMPARE(written.SFXCaption, title);
-    QCOMPARE(written.SFXMessage, sfxMessage);
-    QCOMPARE(written.SFXDefaultDir, sfxFolder);
-    QCOMPARE(written.SFXCommandLine, sfxCommand);
+    QCOMPARE(written.SFXOptions().bits(), options.bits());
+    QCOMPARE(int(written.SFXOverWriteMode()), mode);
+    QCOMPARE(written.SFXCaption(), title);
+    QCOMPARE(written.SFXMessage(), sfxMessage);
+    QCOMPARE(written.SFXDefaultDir(), sfxFolder);
+    QCOMPARE(written.SFXCommandLine(), sfxCommand);
     QCOMPARE(written.Count(), [] {
         TZipArchiver original;
         original.setZipFileName(Fixtures::path(QStringLiteral("plain.zip")));
@@ -842,8 +842,8 @@ void TestWzdForm::secondFinishWithoutCommand()
         TZipArchiver first;
         first.setZipFileName(exe);
         QVERIFY(first.ReadSFXOptions());
-        QCOMPARE(first.SFXCommandLine, QStringLiteral("setup.exe"));
-        QVERIFY(first.SFXOptions.contains(SFXAskCmdLine));
+        QCOMPARE(first.SFXCommandLine(), QStringLiteral("setup.exe"));
+        QVERIFY(first.SFXOptions().contains(SFXAskCmdLine));
     }
     pressBack();
     QCOMPARE(page(), TWzdForm::paRunFile);
@@ -857,8 +857,8 @@ void TestWzdForm::secondFinishWithoutCommand()
     TZipArchiver second;
     second.setZipFileName(exe);
     QVERIFY(second.ReadSFXOptions());
-    QCOMPARE(second.SFXCommandLine, QString());
-    QVERIFY(!second.SFXOptions.contains(SFXAskCmdLine));
+    QCOMPARE(second.SFXCommandLine(), QString());
+    QVERIFY(!second.SFXOptions().contains(SFXAskCmdLine));
 }
 
 void TestWzdForm::existingExecutable_data()
@@ -1538,7 +1538,7 @@ void TestWzdForm::executableToArchive()
         expected << QStringLiteral("information: ") + english(QStringLiteral("Msg_ExeToZIp")) + QLatin1Char('\n') + zip
                         + QStringLiteral("\n\n") + english(trash ? QStringLiteral("Msg_ExeTrashed") : QStringLiteral("Msg_ExeKept"));
     if (convert && !selfExtracting) // what failed and the engine's reason, in one box
-        expected << QStringLiteral("error: ") + exe + QStringLiteral(" holds no ZIP archive\n") + m_form->ZA().Message;
+        expected << QStringLiteral("error: ") + exe + QStringLiteral(" holds no ZIP archive\n") + m_form->ZA().Message();
     QCOMPARE(m_dialogs->said, expected);
     QCOMPARE(m_dialogs->host.shown.isEmpty(), selfExtracting); // a file that is no archive is said when picked
     if (convert && !selfExtracting) // in the language shown
@@ -1626,7 +1626,7 @@ void TestWzdForm::buttonSetFromSettings()
     TZipArchiver written;
     written.setZipFileName(m_form->State.DestExeFile);
     QVERIFY(written.ReadSFXOptions());
-    QCOMPARE(written.SFXMessage, QString(QChar(okCancel ? 1 : 2)) + QStringLiteral("Sure?"));
+    QCOMPARE(written.SFXMessage(), QString(QChar(okCancel ? 1 : 2)) + QStringLiteral("Sure?"));
 }
 
 void TestWzdForm::iconIndexWraps()
