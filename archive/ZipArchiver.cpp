@@ -18,7 +18,14 @@ SilentHost &silentHost()
 } // namespace
 
 TZipArchiver::TZipArchiver(ArchiverHost *host)
-    : m_callerHandle(registerCaller(this)), m_host(host ? host : &silentHost()), m_volumes(&VolumeProbe::system())
+    : m_callerHandle(registerCaller(this))
+    , m_host(host ? host : &silentHost())
+    , m_volumes(&VolumeProbe::system())
+    , m_copier([this](int64_t done, int64_t total) {
+        m_host->copyProgress(done, total);
+        m_host->processEvents();
+        return m_run.CancelRequested;
+    })
 {
 }
 

@@ -7,6 +7,7 @@
 // result codes.
 
 #include "ArchiverHost.h"
+#include "BlockCopier.h"
 #include "AuthenticodeSigner.h"
 #include "BufferedFile.h"
 #include "EZipArchiver.h"
@@ -417,13 +418,7 @@ private:
     bool erasingLosesData(const QString &source) const;
     bool shiftFitsInOffsets(const EOCRecord &record, int64_t shift);
     int writeShiftedArchive(QFileDevice &output, int64_t shift, int64_t &archiveLength);
-    // Copies in the kernel where it can: 1 when it cannot go on that way
-    // (input position and count then tell what is left), else CopyBlock's
-    // result.
-    int copyInKernel(BufferedFile &input, QFileDevice &output, int64_t &count);
     void copyShiftedZip64End(QIODevice &output, const EOCRecord &record, int64_t shift);
-    int64_t m_copyDone = 0;
-    int64_t m_copyTotal = -1;
 
     void CopyAcrossVolumes(int64_t count, int id);
     void copyDataDescriptor(bool zip64);
@@ -567,5 +562,6 @@ private:
     Listing m_listing;
     Disk m_disk;
     Events m_events;
+    BlockCopier m_copier;
     QFile OutHandle; // the joined archive that ReadSpan writes
 };

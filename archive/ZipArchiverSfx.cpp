@@ -41,8 +41,6 @@ bool isWholeImage(const QByteArray &stub)
     return true;
 }
 
-constexpr int64_t kCopyPiece = 256 * 1024; // large enough for speed, small enough to keep the UI served
-constexpr int64_t kKernelPiece = 16 * 1024 * 1024; // a few ms in the page cache, under 0.1 s on a slow disk
 
 // The name in the folder that equals `name` without regard to case, or empty.
 QString findIgnoringCase(const QString &folder, const QString &name)
@@ -55,18 +53,6 @@ QString findIgnoringCase(const QString &folder, const QString &name)
         if (candidate.compare(name, Qt::CaseInsensitive) == 0)
             return dir.filePath(candidate);
     return QString();
-}
-
-// Notes the system's reason for a failed write; the copy has failed.
-int writeFailed(const QIODevice &output)
-{
-    // A short write leaves Qt without a reason; the system's is in errno.
-    const int error = errno;
-    if (output.errorString() == QLatin1String("Unknown error") && error != 0)
-        SystemError::noteErrno(error);
-    else
-        SystemError::note(output.errorString());
-    return SfxResult::CopyFailed;
 }
 
 } // namespace
@@ -282,13 +268,12 @@ int TZipArchiver::WriteSFX()
         if (stubLength >= 0)
             stubLength = stub.size(); // the archive's offsets move by the rewritten stub
     }
-    m_copyDone = 0;
-    m_copyTotal = stub.size() + headerLength + (m_run.CreatingEmptySFX ? 22 : QFileInfo(m_zipFileName).size());
+    m_copier.start(stub.size() + headerLength + (m_run.CreatingEmptySFX ? 22 : QFileInfo(m_zipFileName).size()));
     if (result == 0 && output.write(stub) != stub.size())
-        result = writeFailed(output);
+        result = BlockCopier::writeFailed(output);
     if (result == 0
         && output.write(reinterpret_cast<const char *>(headerBytes.data()), headerLength) != headerLength)
-        result = writeFailed(output);
+        result = BlockCopier::writeFailed(output);
 
     const int64_t shift = stubLength + headerLength;
     if (result == 0 && m_run.CreatingEmptySFX) {
@@ -297,13 +282,13 @@ int TZipArchiver::WriteSFX()
         uint8_t bytes[EndOfCentralDir::kSize];
         empty.write(bytes);
         if (output.write(reinterpret_cast<const char *>(bytes), sizeof bytes) != sizeof bytes)
-            result = writeFailed(output);
+            result = BlockCopier::writeFailed(output);
     } else if (result == 0) {
         result = writeShiftedArchive(output, shift, archiveLength);
     }
 
     if (result == 0 && !output.flush())
-        result = writeFailed(output);
+        result = BlockCopier::writeFailed(output);
     const int64_t outputLength = output.size();
     if (result == 0 && !m_run.CreatingEmptySFX
         && (stubLength < 0 || archiveLength < 0 || outputLength != stubLength + archiveLength + headerLength))
@@ -394,73 +379,14 @@ int TZipArchiver::writeShiftedArchive(QFileDevice &output, int64_t shift, int64_
 
 int TZipArchiver::CopyBlock(BufferedFile &input, QIODevice &output, int64_t count)
 {
-    try {
-        if (auto *file = qobject_cast<QFileDevice *>(&output)) {
-            const int fast = copyInKernel(input, *file, count);
-            if (fast != 1)
-                return fast;
-        }
-        std::vector<char> piece(static_cast<size_t>(kCopyPiece));
-        for (;;) {
-            const int64_t wanted = count >= 0 && count < kCopyPiece ? count : kCopyPiece;
-            const size_t got = input.read(piece.data(), static_cast<size_t>(wanted));
-            if (output.write(piece.data(), static_cast<qint64>(got)) != static_cast<qint64>(got))
-                return writeFailed(output);
-            if (count > 0)
-                count -= static_cast<int64_t>(got);
-            m_copyDone += static_cast<int64_t>(got);
-            m_host->copyProgress(m_copyDone, m_copyTotal);
-            m_host->processEvents();
-            if (m_run.CancelRequested)
-                return SfxResult::CopyFailed;
-            if (count == 0 || static_cast<int64_t>(got) < wanted)
-                return 0;
-        }
-    } catch (...) {
-        return SfxResult::CopyFailed;
-    }
-}
-
-int TZipArchiver::copyInKernel(BufferedFile &input, QFileDevice &output, int64_t &count)
-{
-    if (output.handle() < 0 || !output.flush())
-        return 1;
-    for (;;) {
-        const int64_t wanted = count >= 0 && count < kKernelPiece ? count : kKernelPiece;
-        if (wanted == 0)
-            return 0;
-        const int64_t copied = input.copyTo(output.handle(), wanted);
-        if (copied < 0) {
-            const int error = errno;
-            if (error == ENOSPC || error == EDQUOT || error == EFBIG || error == EIO) {
-                SystemError::noteErrno(error); // the disk's fault, not the copy's way
-                return SfxResult::CopyFailed;
-            }
-            errno = 0; // the memory copy says its own reason
-            return 1; // not between these files: copy through memory instead
-        }
-        if (copied == 0)
-            return 0; // end of input
-        // Keep the device's idea of its position in step with the kernel's.
-        if (copied > 0 && !output.seek(output.pos() + copied))
-            return writeFailed(output);
-        if (count > 0)
-            count -= copied;
-        m_copyDone += copied;
-        m_host->copyProgress(m_copyDone, m_copyTotal);
-        m_host->processEvents();
-        if (m_run.CancelRequested)
-            return SfxResult::CopyFailed; // the user stopped it: the caller drops the partial output
-        // A short copy is not the end: a filling disk copies what fits,
-        // and the next call says why it stops.
-    }
+    return m_copier.copy(input, output, count);
 }
 
 int TZipArchiver::CopyShiftedDirectory(QIODevice &output, const EOCRecord &record, int64_t shift)
 {
     const auto writeOrRaise = [&output](const void *bytes, int64_t count, int id) {
         if (output.write(static_cast<const char *>(bytes), count) != count) {
-            writeFailed(output);
+            BlockCopier::writeFailed(output);
             throw EZipArchiver::CreateById(id, false);
         }
     };
@@ -541,7 +467,7 @@ void TZipArchiver::copyShiftedZip64End(QIODevice &output, const EOCRecord &recor
     zip64.centralDirOffset += static_cast<uint64_t>(shift);
     zip64.write(end);
     if (output.write(reinterpret_cast<const char *>(end), sizeof end) != sizeof end) {
-        writeFailed(output);
+        BlockCopier::writeFailed(output);
         throw EZipArchiver::CreateById(ZipMessages::EndOfCentralDirWriteFailed, false);
     }
 

@@ -94,8 +94,7 @@ int TZipArchiver::StripSFX()
         start = placement.archiveStart.value_or(m_listing.ArchiveStart);
         applyHeaderFound(placement);
         m_listing.InHandle.seek(start);
-        m_copyDone = 0;
-        m_copyTotal = m_listing.PhysicalSize - start;
+        m_copier.start(m_listing.PhysicalSize - start);
         if (m_listing.OffsetsMismatch) {
             result = CopyBlock(m_listing.InHandle, output, -1);
             archiveLength = m_listing.PhysicalSize;
@@ -197,8 +196,7 @@ int TZipArchiver::CopyZipFile(const QString &source, const QString &destination)
     if (!pending.open())
         return SfxResult::OutputNotCreated;
     QFileDevice &output = pending.device();
-    m_copyDone = 0;
-    m_copyTotal = input.size();
+    m_copier.start(input.size());
     int result = CopyBlock(input, output, -1);
     if (result == 0 && !output.flush()) {
         SystemError::note(output.errorString());
