@@ -250,7 +250,6 @@ public:
     void setOnExtractSkipped(ExtractSkippedEvent handler) { m_events.OnExtractSkipped = std::move(handler); }
 
     // ---- Messages ----
-    void ClearEntries();
     // The id's text from the message table, or the default when it has none.
     static QString ZipLoadStr(int id, const QString &defaultText);
     void ReportMessage(int id, const QString &extra);
@@ -263,19 +262,7 @@ public:
     // the number of files that could not be deleted.
     int EraseFile(const QString &name, DeleteOpts mode);
 
-    // ---- Directory reader ----
-    void List();
-    // Warnings on what follows the archive are said by the listing; a
-    // copy of the file listed reads it again quietly.
-    enum class WhatFollows { Said, Quiet };
-    bool FindEOC(EOCRecord &record, bool raiseOnFailure, WhatFollows whatFollows = WhatFollows::Said);
-    bool CheckDrive();
-    void QueryDiskSpace(DiskSpaceQuery which);
-
-    // ---- Multi-volume reading ----
-    DriveType PromptForDisk();
-    bool IsExpectedVolume(DriveType type);
-    void OpenDiskVolume(int n);
+    // ---- Multi-volume archives ----
     // Joins the volumes of source into one archive. target is a file name
     // (written as given, and replaced only once the join is complete) or a
     // folder ending in "/" (a unique name is made there); on return it
@@ -300,23 +287,12 @@ public:
     // The refused entries as lines for a message box, "\nname (reason)"
     // each: the first few, then how many more (the box must fit the screen).
     static QString StubRefusalLines(const std::vector<StubRefusal> &refused);
-    // Why the stub cannot extract this entry, or empty when it can.
-    static QString StubRefusalReason(const ZipDirEntry &entry);
     // Writes the archive inside the executable ZipFileName to a .zip beside
     // it and reads the options header back into the SFX properties. An
     // SfxResult::Code: Ok, or what failed. The executable is erased only
     // when the archive comes back byte for byte (StripGaveBackExactly).
     int StripSFX();
     bool StripGaveBackExactly() const { return m_stripExact; }
-    // Before anything is made from the listed archive: it is still the file
-    // List read, its end record agrees with its directory, and every entry
-    // lies whole before the directory, so a copy takes each as it is.
-    // False, with the reason reported, otherwise. An add or a delete may
-    // meet a file changed since the listing (another run's add, waited
-    // for): the library reads it afresh under its lock and makes the same
-    // checks, so only a listing of the file as it is now is judged here.
-    enum class ListingAge { MustBeCurrent, MayBeOlder };
-    bool listedArchiveCanBeCopied(ListingAge age = ListingAge::MustBeCurrent);
     // Reads the options header (and the program's icon) of the listed
     // executable ZipFileName into the SFX properties without converting it.
     // False when it holds no header.
@@ -324,19 +300,6 @@ public:
     // Copies a file with its date. SfxResult Ok, OutputNotCreated,
     // InputUnusable, DateNotSet or CheckFailed.
     int CopyZipFile(const QString &source, const QString &destination);
-    // Copies count bytes (-1: to the end of input); SfxResult Ok or CopyFailed.
-    int CopyBlock(BufferedFile &input, QIODevice &output, int64_t count);
-    // Copies the central directory from InHandle (standing at its start),
-    // the end records and the comment, every offset moved by shift.
-    // SfxResult Ok or CopyFailed.
-    int CopyShiftedDirectory(QIODevice &output, const EOCRecord &record, int64_t shift);
-    // Replaces the complete pending executable with a signed copy of it, as
-    // SFXSigning asks. SfxResult Ok, SigningFailed or CopyFailed.
-    int signPendingExecutable(PendingFile &pending);
-    // Gives the stub SFXIcon's images, SFXVersion and SFXLicence as its
-    // resources, reporting why when it cannot. SfxResult Ok, StubUnusable or
-    // IconUnusable.
-    int ReplaceStubResources(QByteArray &stub);
 
     // ---- The compression libraries ----
     // Load a library (DLLDirectory, then the program's folder, then the
@@ -372,6 +335,45 @@ public:
     QString AskExtractPassword();
 
 private:
+    void ClearEntries();
+    // ---- Directory reader ----
+    void List();
+    // Warnings on what follows the archive are said by the listing; a
+    // copy of the file listed reads it again quietly.
+    enum class WhatFollows { Said, Quiet };
+    bool FindEOC(EOCRecord &record, bool raiseOnFailure, WhatFollows whatFollows = WhatFollows::Said);
+    bool CheckDrive();
+    void QueryDiskSpace(DiskSpaceQuery which);
+
+    // ---- Multi-volume reading ----
+    DriveType PromptForDisk();
+    bool IsExpectedVolume(DriveType type);
+    void OpenDiskVolume(int n);
+    // Why the stub cannot extract this entry, or empty when it can.
+    static QString StubRefusalReason(const ZipDirEntry &entry);
+    // Before anything is made from the listed archive: it is still the file
+    // List read, its end record agrees with its directory, and every entry
+    // lies whole before the directory, so a copy takes each as it is.
+    // False, with the reason reported, otherwise. An add or a delete may
+    // meet a file changed since the listing (another run's add, waited
+    // for): the library reads it afresh under its lock and makes the same
+    // checks, so only a listing of the file as it is now is judged here.
+    enum class ListingAge { MustBeCurrent, MayBeOlder };
+    bool listedArchiveCanBeCopied(ListingAge age = ListingAge::MustBeCurrent);
+    // Copies count bytes (-1: to the end of input); SfxResult Ok or CopyFailed.
+    int CopyBlock(BufferedFile &input, QIODevice &output, int64_t count);
+    // Copies the central directory from InHandle (standing at its start),
+    // the end records and the comment, every offset moved by shift.
+    // SfxResult Ok or CopyFailed.
+    int CopyShiftedDirectory(QIODevice &output, const EOCRecord &record, int64_t shift);
+    // Replaces the complete pending executable with a signed copy of it, as
+    // SFXSigning asks. SfxResult Ok, SigningFailed or CopyFailed.
+    int signPendingExecutable(PendingFile &pending);
+    // Gives the stub SFXIcon's images, SFXVersion and SFXLicence as its
+    // resources, reporting why when it cannot. SfxResult Ok, StubUnusable or
+    // IconUnusable.
+    int ReplaceStubResources(QByteArray &stub);
+
     bool loadLibrary(LibraryRunner::Kind kind);
     int libraryVersion(LibraryRunner::Kind kind);
     void fillCommonFields(LibraryRequest &request) const;
