@@ -81,6 +81,16 @@ const MessageRow kMessages[] = {
     {ZipMessages::PeResourceFaultBase + 18, u"les ressources annoncent plus de données qu'aucun programme n'en contient"},
     {ZipMessages::PeResourceFaultBase + 19, u"l'icône n'est pas un fichier d'icône valide (une image se trouve hors du fichier)"},
     {ZipMessages::VersionBlockTooLong, u"les informations de version occupent %d octets, plus que les 65 535 que contient une ressource de version"},
+    // Ours: why the settings for an executable cannot be used.
+    {ZipMessages::ProblemLicenceUnreadable, u"impossible de lire la licence %s : %s"},
+    {ZipMessages::ProblemLicenceNotUtf8, u"la licence %s n'est pas un texte UTF-8"},
+    {ZipMessages::ProblemLicenceEmpty, u"la licence %s est vide"},
+    {ZipMessages::ProblemVersionNotNumbers, u"la version du produit « %s » n'est pas formée de quatre nombres au plus séparés par des points (1.2.3)"},
+    {ZipMessages::ProblemCertificateUnreadable, u"impossible de lire le certificat de signature %s"},
+    {ZipMessages::ProblemPasswordFileUnreadable, u"impossible de lire le fichier du mot de passe du certificat %s"},
+    {ZipMessages::FileMissing, u"fichier introuvable"},
+    {ZipMessages::FileNotRegular, u"ce n'est pas un fichier ordinaire"},
+    {ZipMessages::FileLargerThan, u"plus de %d Mo"},
     // Ours: the stub of a new executable could not be written, so nothing
     // was added to it.
     {ZipMessages::EmptySfxFailed, u"Erreur - le nouvel exécutable n'a pu être créé : rien n'a été ajouté (code %d)"},

@@ -79,6 +79,16 @@ public:
         // PeResourceFault's value.
         PeResourceFaultBase = 10830,
         VersionBlockTooLong = 10850,
+        // Why the settings for an executable cannot be used.
+        ProblemLicenceUnreadable = 10851,
+        ProblemLicenceNotUtf8 = 10852,
+        ProblemLicenceEmpty = 10853,
+        ProblemVersionNotNumbers = 10854,
+        ProblemCertificateUnreadable = 10855,
+        ProblemPasswordFileUnreadable = 10856,
+        FileMissing = 10857,
+        FileNotRegular = 10858,
+        FileLargerThan = 10859,
         NoExeGiven = 10901,
         InputNotExe = 10902,
         UnknownSfxType = 10903,

@@ -6,6 +6,7 @@
 #include "IconExtractor.h"
 #include "IconLibrary.h"
 #include "PrivateProfile.h"
+#include "ZipMessages.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -58,11 +59,11 @@ std::optional<QByteArray> ZipToExeOptions::readRegularFile(const QString &path, 
     // limit and one byte is read of it.
     const QFileInfo info(path);
     if (!info.exists()) {
-        *why = QStringLiteral("no such file");
+        *why = ZipMessages::filled(ZipMessages::FileMissing);
         return std::nullopt;
     }
     if (!info.isFile()) {
-        *why = QStringLiteral("not a regular file");
+        *why = ZipMessages::filled(ZipMessages::FileNotRegular);
         return std::nullopt;
     }
     QFile file(path);
@@ -72,7 +73,7 @@ std::optional<QByteArray> ZipToExeOptions::readRegularFile(const QString &path, 
     }
     QByteArray bytes = file.read(limit + 1);
     if (bytes.size() > limit) {
-        *why = QStringLiteral("too large");
+        *why = ZipMessages::filled(ZipMessages::FileLargerThan, {limit / (1024 * 1024)});
         return std::nullopt;
     }
     return bytes;
@@ -84,18 +85,17 @@ std::optional<QByteArray> ZipToExeOptions::readLicence(const QString &path, QStr
     QString error;
     const std::optional<QByteArray> text = readRegularFile(path, kLargestLicence, &error);
     if (!text) {
-        *why = error == QLatin1String("too large") ? QStringLiteral("the licence %1 is larger than 4 MB").arg(path)
-                                                   : QStringLiteral("cannot read the licence %1: %2").arg(path, error);
+        *why = ZipMessages::filled(ZipMessages::ProblemLicenceUnreadable, {path, error});
         return std::nullopt;
     }
     QStringDecoder utf8(QStringDecoder::Utf8);
     const QString decoded = utf8(*text);
     if (utf8.hasError()) {
-        *why = QStringLiteral("the licence %1 is not UTF-8 text").arg(path);
+        *why = ZipMessages::filled(ZipMessages::ProblemLicenceNotUtf8, {path});
         return std::nullopt;
     }
     if (decoded.trimmed().isEmpty()) {
-        *why = QStringLiteral("the licence %1 is empty").arg(path);
+        *why = ZipMessages::filled(ZipMessages::ProblemLicenceEmpty, {path});
         return std::nullopt;
     }
     return text;
@@ -112,20 +112,20 @@ void ZipToExeOptions::readDetails(const PrivateProfile &ini, const QString &prog
     version.fileDescription = text("description");
     version.language = VersionResource::languageId(languageCode);
     if (!version.productVersion.isEmpty() && !VersionResource::numbers(version.productVersion))
-        problem = QStringLiteral("the product version \"%1\" is not up to four numbers separated by dots (1.2.3)")
-                      .arg(version.productVersion);
+        problem = ZipMessages::filled(ZipMessages::ProblemVersionNotNumbers, {version.productVersion});
     // The signature: a certificate, its password file (relative names are
     // the program's, as the licence's) and a time-stamping service.
-    const auto file = [&](const char *key, const QString &what) {
+    const auto file = [&](const char *key, int unreadable) {
         QString path = text(key);
         if (!path.isEmpty() && !path.startsWith(QLatin1Char('/')))
             path = programFolder + path;
         if (!path.isEmpty() && !QFileInfo(path).isFile() && problem.isEmpty())
-            problem = QStringLiteral("cannot read the %1 %2").arg(what, path);
+            problem = ZipMessages::filled(unreadable, {path});
         return path;
     };
-    signing.certificate = file("sign", QStringLiteral("signing certificate"));
-    signing.passwordFile = signing.certificate.isEmpty() ? QString() : file("signpasswordfile", QStringLiteral("certificate's password file"));
+    signing.certificate = file("sign", ZipMessages::ProblemCertificateUnreadable);
+    signing.passwordFile =
+        signing.certificate.isEmpty() ? QString() : file("signpasswordfile", ZipMessages::ProblemPasswordFileUnreadable);
     signing.timestampUrl = signing.certificate.isEmpty() ? QString() : text("timestamp");
     QString licenceFile = text("licence");
     if (!licenceFile.isEmpty()) {

@@ -65,6 +65,6 @@ struct ZipToExeOptions {
     // readable UTF-8 text of at most a few megabytes.
     static std::optional<QByteArray> readLicence(const QString &path, QString *why);
     // The bytes of a regular file of at most limit bytes; otherwise nullopt
-    // and why ("too large" when it is larger).
+    // and why, in the user's language.
     static std::optional<QByteArray> readRegularFile(const QString &path, qint64 limit, QString *why);
 };

@@ -111,8 +111,7 @@ std::optional<QByteArray> loadIcon(const QString &argument, QString *error)
     QString why;
     const std::optional<QByteArray> read = ZipToExeOptions::readRegularFile(path, kLargestIconSource, &why);
     if (!read) {
-        *error = QStringLiteral("cannot read the icon file %1: %2")
-                     .arg(path, why == QLatin1String("too large") ? QStringLiteral("larger than 64 MB") : why);
+        *error = QStringLiteral("cannot read the icon file %1: %2").arg(path, why);
         return std::nullopt;
     }
     const QByteArray &bytes = *read;
