@@ -1,6 +1,7 @@
 #include "IconLibrary.h"
 
 #include "IconLibraryProtocol.h"
+#include "ZipMessages.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>
@@ -72,12 +73,12 @@ const Entries &loaded(const QString &folder)
     const auto hasPicture = reinterpret_cast<iconlib::TestEntry>(library->resolve("MantoleIconHasPicture"));
     // An icon library of another version passes its data another way.
     if (!version || version() != iconlib::kInterfaceVersion) {
-        e.why = QStringLiteral("%1 is of another version than this program").arg(library->fileName());
+        e.why = ZipMessages::filled(ZipMessages::IconLibraryOtherVersion, {library->fileName()});
         library->unload();
         return e;
     }
     if (!groupFromIconFile || !groupFromPicture || !hasPicture) {
-        e.why = QStringLiteral("%1 lacks an entry point").arg(library->fileName());
+        e.why = ZipMessages::filled(ZipMessages::IconLibraryNoEntry, {library->fileName()});
         library->unload();
         return e;
     }

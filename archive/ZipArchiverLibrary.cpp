@@ -310,7 +310,8 @@ void TZipArchiver::answerPasswordRequest(uint8_t *record, const QString &name)
     if (bytes.size() >= kTextSize) {
         // The record's text field cannot carry it, and a cut password would
         // be a different one.
-        ReportMessage(ZipMessages::PasswordsDiffer, QStringLiteral(" (%1 bytes at most)").arg(kTextSize - 1));
+        ReportMessage(ZipMessages::PasswordsDiffer,
+                      QStringLiteral(" (") + ZipMessages::filled(ZipMessages::PasswordTooLong, {kTextSize - 1}) + QLatin1Char(')'));
         password.clear();
     }
     if (!password.isEmpty()) {

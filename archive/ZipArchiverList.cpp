@@ -222,16 +222,19 @@ void TZipArchiver::List()
         if (!m_disk.Spanned) {
             if (overlapping > 0)
                 ReportMessage(ZipMessages::DamagedStructure,
-                              QStringLiteral("\n%1 entries share their data with another entry").arg(overlapping));
+                              QLatin1Char('\n') + ZipMessages::filled(ZipMessages::EntriesOverlap, {overlapping}));
         }
         if (!m_disk.Spanned && FileIdentity::of(m_listing.InHandle) != m_listing.listedIdentity)
             throw EZipArchiver::CreateById(ZipMessages::ArchiveChanged, true);
         m_listing.CountDisagrees = static_cast<uint64_t>(m_listing.listedCount) != record.totalEntries || m_damagedPastCount;
         if (m_listing.CountDisagrees)
             ReportMessage(ZipMessages::EntryCountWrong,
-                          m_damagedPastCount
-                              ? QStringLiteral(" (a damaged record follows the %1 counted)").arg(record.totalEntries)
-                              : QStringLiteral(" (%1 counted, %2 in the directory)").arg(record.totalEntries).arg(m_listing.listedCount));
+                          QStringLiteral(" (")
+                              + (m_damagedPastCount
+                                     ? ZipMessages::filled(ZipMessages::DamagedRecordPastCount, {qulonglong(record.totalEntries)})
+                                     : ZipMessages::filled(ZipMessages::CountsDiffer,
+                                                           {qulonglong(record.totalEntries), m_listing.listedCount}))
+                              + QLatin1Char(')'));
     } catch (const EZipArchiver &e) {
         // Gone between the look above and the open (another program renamed
         // or removed it): as if it had not been there, a name to create.

@@ -118,32 +118,20 @@ bool TZipArchiver::shiftFitsInOffsets(const EOCRecord &record, int64_t shift)
 
 namespace {
 
-// The compression methods the stub lacks, by name; empty for the two it has.
+// The compression methods the stub lacks, named; empty for the two it has.
 QString methodRefusal(int method)
 {
-    switch (method) {
-    case 0:
-    case 8: return QString();
-    case 1: return QStringLiteral("shrink compression");
-    case 2:
-    case 3:
-    case 4:
-    case 5: return QStringLiteral("reduce compression");
-    case 6: return QStringLiteral("implode compression");
-    case 9: return QStringLiteral("Deflate64 compression");
-    case 10: return QStringLiteral("PKWARE DCL implode compression");
-    case 12: return QStringLiteral("bzip2 compression");
-    case 14: return QStringLiteral("LZMA compression");
-    case 16: return QStringLiteral("IBM z/OS CMPSC compression");
-    case 18: return QStringLiteral("IBM TERSE compression");
-    case 19: return QStringLiteral("IBM LZ77 compression");
-    case 93: return QStringLiteral("Zstandard compression");
-    case 95: return QStringLiteral("XZ compression");
-    case 96: return QStringLiteral("JPEG compression");
-    case 97: return QStringLiteral("WavPack compression");
-    case 98: return QStringLiteral("PPMd compression");
-    default: return QStringLiteral("compression method %1").arg(method);
-    }
+    static const std::pair<int, const char *> kNames[] = {
+        {1, "shrink"}, {2, "reduce"}, {3, "reduce"}, {4, "reduce"}, {5, "reduce"}, {6, "implode"},
+        {9, "Deflate64"}, {10, "PKWARE DCL implode"}, {12, "bzip2"}, {14, "LZMA"}, {16, "IBM z/OS CMPSC"},
+        {18, "IBM TERSE"}, {19, "IBM LZ77"}, {93, "Zstandard"}, {95, "XZ"}, {96, "JPEG"}, {97, "WavPack"},
+        {98, "PPMd"}};
+    if (method == 0 || method == 8)
+        return QString();
+    for (const auto &[number, name] : kNames)
+        if (number == method)
+            return ZipMessages::filled(ZipMessages::StubLacksMethod, {QString::fromLatin1(name)});
+    return ZipMessages::filled(ZipMessages::StubLacksMethodNumber, {method});
 }
 
 } // namespace
@@ -153,14 +141,14 @@ QString TZipArchiver::StubRefusalReason(const ZipDirEntry &entry)
     // Neither the stub nor the extraction library writes a file name that
     // holds a control character (ControlCharacters.h).
     if (zipformat::holdsControlCharacter(entry.FileNameUtf8()))
-        return QStringLiteral("a control character in its name");
+        return ZipMessages::filled(ZipMessages::StubNameControlCharacter);
     // WinZip's AES puts 99 in the method field and the real method in its
     // 0x9901 extra field: the stub decrypts it when it can inflate what is
     // under it.
     switch (zipformat::unsupportedFeature(entry.Flags, entry.Method, entry.AesMethod)) {
     case zipformat::Unsupported::None: return QString();
-    case zipformat::Unsupported::StrongEncryption: return QStringLiteral("strong encryption");
-    case zipformat::Unsupported::UnknownAes: return QStringLiteral("AES encryption of an unknown kind");
+    case zipformat::Unsupported::StrongEncryption: return ZipMessages::filled(ZipMessages::StubStrongEncryption);
+    case zipformat::Unsupported::UnknownAes: return ZipMessages::filled(ZipMessages::StubUnknownAes);
     case zipformat::Unsupported::Method: break;
     }
     return methodRefusal(entry.Method == zipformat::kAesMethod ? entry.AesMethod : entry.Method);

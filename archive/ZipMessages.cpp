@@ -91,6 +91,19 @@ const MessageRow kMessages[] = {
     {ZipMessages::FileMissing, u"fichier introuvable"},
     {ZipMessages::FileNotRegular, u"ce n'est pas un fichier ordinaire"},
     {ZipMessages::FileLargerThan, u"plus de %d Mo"},
+    // Ours: what a message adds (why the stub cannot take an entry, what is
+    // damaged, a limit).
+    {ZipMessages::StubLacksMethod, u"compression %s"},
+    {ZipMessages::StubLacksMethodNumber, u"méthode de compression %d"},
+    {ZipMessages::StubNameControlCharacter, u"un caractère de contrôle dans son nom"},
+    {ZipMessages::StubStrongEncryption, u"chiffrement fort"},
+    {ZipMessages::StubUnknownAes, u"chiffrement AES de type inconnu"},
+    {ZipMessages::EntriesOverlap, u"%d entrées partagent leurs données avec une autre entrée"},
+    {ZipMessages::DamagedRecordPastCount, u"un enregistrement endommagé suit les %d comptés"},
+    {ZipMessages::CountsDiffer, u"%d comptées, %d dans le répertoire"},
+    {ZipMessages::PasswordTooLong, u"%d octets au plus"},
+    {ZipMessages::IconLibraryOtherVersion, u"%s est d'une autre version que ce programme"},
+    {ZipMessages::IconLibraryNoEntry, u"il manque un point d'entrée à %s"},
     // Ours: the stub of a new executable could not be written, so nothing
     // was added to it.
     {ZipMessages::EmptySfxFailed, u"Erreur - le nouvel exécutable n'a pu être créé : rien n'a été ajouté (code %d)"},

@@ -4,6 +4,7 @@
 #include "Fixtures.h"
 #include "ScriptedHost.h"
 #include "ZipArchiver.h"
+#include "ZipMessages.h"
 
 #include <QTemporaryDir>
 #include <QTest>
@@ -236,7 +237,7 @@ void TestList::withoutKeepingEntries()
     QCOMPARE(streamed.entries, kept.entries);
     QCOMPARE(streamed.named, kept.named);
     QCOMPARE(streamed.archiveStart, kept.archiveStart);
-    const QString shared = QStringLiteral("\n%1 entries share their data").arg(sharing);
+    const QString shared = QLatin1Char('\n') + ZipMessages::filled(ZipMessages::EntriesOverlap, {sharing});
     QCOMPARE(kept.messages.join(QString()).contains(shared), sharing > 0);
 }
 
