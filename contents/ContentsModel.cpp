@@ -89,9 +89,38 @@ void ContentsModel::sort(int column, Qt::SortOrder order)
     if (column != 0)
         return;
     emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
+    // The views keep their selection and current row as persistent
+    // indexes: each follows its entry to the entry's new row, so that what
+    // the user chose is what is acted on after the sort.
+    const QModelIndexList before = persistentIndexList();
+    std::vector<int> entryOf;
+    entryOf.reserve(static_cast<size_t>(before.size()));
+    for (const QModelIndex &index : before)
+        entryOf.push_back(index.isValid() && !isStatusRow(index.row()) ? m_rows[static_cast<size_t>(index.row())] : -1);
     m_order = order;
     sortRows();
+    std::vector<int> rowOfEntry(m_rows.size());
+    for (size_t row = 0; row < m_rows.size(); ++row)
+        rowOfEntry[static_cast<size_t>(m_rows[row])] = static_cast<int>(row);
+    QModelIndexList after;
+    after.reserve(before.size());
+    for (qsizetype i = 0; i < before.size(); ++i) {
+        const int entry = entryOf[static_cast<size_t>(i)];
+        after << (entry < 0 ? before[i] : index(rowOfEntry[static_cast<size_t>(entry)], before[i].column()));
+    }
+    changePersistentIndexList(before, after);
     emit layoutChanged({}, QAbstractItemModel::VerticalSortHint);
+}
+
+QList<int> ContentsModel::rowsNamed(const QSet<QString> &names) const
+{
+    QList<int> rows;
+    if (names.isEmpty())
+        return rows;
+    for (size_t row = 0; row < m_rows.size(); ++row)
+        if (names.contains(nameAt(static_cast<int>(row))))
+            rows << static_cast<int>(row);
+    return rows;
 }
 
 void ContentsModel::sortRows()

@@ -9,6 +9,8 @@
 #include "ContentsListing.h"
 
 #include <QAbstractTableModel>
+#include <QList>
+#include <QSet>
 #include <QString>
 
 #include <memory>
@@ -31,13 +33,16 @@ public:
     bool isStatusRow(int row) const;
     // The entry's name shown on a row; empty for the status row.
     QString nameAt(int row) const;
+    // The rows, in order, whose entries bear one of the names.
+    QList<int> rowsNamed(const QSet<QString> &names) const;
     Qt::SortOrder sortOrder() const { return m_order; }
 
     int rowCount(const QModelIndex &parent = QModelIndex()) const override;
     int columnCount(const QModelIndex &parent = QModelIndex()) const override;
     QVariant data(const QModelIndex &index, int role) const override;
     QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
-    // Sorts the entries' rows by name, letter case ignored.
+    // Sorts the entries' rows by name, letter case ignored; a selection
+    // follows its entries.
     void sort(int column, Qt::SortOrder order) override;
 
 private:

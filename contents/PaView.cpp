@@ -22,6 +22,7 @@
 #include <QItemSelectionModel>
 #include <QLabel>
 #include <QPushButton>
+#include <QSet>
 #include <QTableView>
 #include <QVBoxLayout>
 
@@ -136,11 +137,56 @@ void PaView::UpdateGrid(const QString &archive)
     // A new archive is shown in ascending order; later refills keep the order.
     GridModel->sort(0, Qt::AscendingOrder);
     StringGrid1->horizontalHeader()->setSortIndicator(0, Qt::AscendingOrder);
-    FillContentsGrid();
+    fillKeepingSelection(false);
+}
+
+QStringList PaView::selectedNames() const
+{
+    // In the order shown; the status row is never an entry.
+    QList<int> rows;
+    for (const QModelIndex &index : StringGrid1->selectionModel()->selectedRows())
+        rows << index.row();
+    std::sort(rows.begin(), rows.end());
+    QStringList names;
+    for (int row : rows)
+        if (!GridModel->isStatusRow(row))
+            names << GridModel->nameAt(row);
+    return names;
+}
+
+void PaView::selectNames(const QStringList &names)
+{
+    // Contiguous rows are one range: a selection of 100,000 rows stays fast.
+    QItemSelection selection;
+    int first = -1, last = -1;
+    const auto close = [&] {
+        if (first >= 0)
+            selection.select(GridModel->index(first, 0), GridModel->index(last, 0));
+    };
+    for (int row : GridModel->rowsNamed(QSet<QString>(names.begin(), names.end()))) {
+        if (row != last + 1) {
+            close();
+            first = row;
+        }
+        last = row;
+    }
+    close();
+    QItemSelectionModel *model = StringGrid1->selectionModel();
+    model->select(selection, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    const QModelIndex current = selection.isEmpty() ? GridModel->index(0, 0) : QModelIndex(selection.first().topLeft());
+    model->setCurrentIndex(current, QItemSelectionModel::NoUpdate);
 }
 
 void PaView::FillContentsGrid()
 {
+    fillKeepingSelection(true);
+}
+
+void PaView::fillKeepingSelection(bool keep)
+{
+    // After an add or a delete the entries the user chose stay chosen
+    // (those still there); a new archive starts on its first row.
+    const QStringList chosen = keep ? selectedNames() : QStringList();
     const std::shared_ptr<const ContentsListing> listing = currentListing();
     StatusText = listing->count() > 0
         ? StatusRowText(*listing,
@@ -149,7 +195,10 @@ void PaView::FillContentsGrid()
                         FileSizeOf(m_za.ZipFileName()))
         : QString();
     GridModel->reset(listing, m_heading, StatusText);
-    StringGrid1->setCurrentIndex(GridModel->index(0, 0));
+    if (keep)
+        selectNames(chosen);
+    else
+        StringGrid1->setCurrentIndex(GridModel->index(0, 0));
 }
 
 std::shared_ptr<const ContentsListing> PaView::currentListing()
@@ -221,21 +270,20 @@ void PaView::Delete()
         m_host.error(languageMessage("Msg_NoFilesToDelete"));
         return;
     }
-    // The selected rows in the order shown; the status row is never an entry.
-    QStringList names;
-    QList<int> rows;
-    for (const QModelIndex &index : StringGrid1->selectionModel()->selectedRows())
-        rows << index.row();
-    std::sort(rows.begin(), rows.end());
-    for (int row : rows)
-        if (!GridModel->isStatusRow(row))
-            names << GridModel->nameAt(row);
+    const QStringList names = selectedNames();
     if (names.isEmpty()) {
         m_host.error(languageMessage("Msg_NoFilesSelected"));
         return;
     }
-    // Asked only once there is something to delete, with how much.
-    if (!m_host.confirm(languageMessage("Msg_AskDelFiles") + QLatin1Char('\n')
+    // Asked only once there is something to delete, naming what (the first
+    // few; the box must fit the screen) and how many.
+    constexpr qsizetype kNamed = 10;
+    QString named;
+    for (qsizetype i = 0; i < names.size() && i < kNamed; ++i)
+        named += QLatin1Char('\n') + names[i];
+    if (names.size() > kNamed)
+        named += QStringLiteral("\n\u2026 (+%1)").arg(names.size() - kNamed);
+    if (!m_host.confirm(languageMessage("Msg_AskDelFiles") + named + QLatin1Char('\n')
                         + languageMessage("Msg_AskDelCount") + QString::number(names.size())))
         return;
     m_za.setFSpecArgs(names);

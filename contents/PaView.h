@@ -2,6 +2,7 @@
 // Page paView: the archive's entries in a sortable grid, as a viewer that
 // adds and deletes, or as a picker of the command run after extraction.
 
+#include <QStringList>
 #include <QWidget>
 
 #include <memory>
@@ -52,6 +53,12 @@ private:
     void AddClick();
     void Delete();
     QString languageMessage(const char *key) const;
+    // The names of the entries selected, in the order shown.
+    QStringList selectedNames() const;
+    // Selects the rows of the entries so named (none: nothing selected).
+    void selectNames(const QStringList &names);
+    // Fills the grid from the engine; keep: the entries selected stay so.
+    void fillKeepingSelection(bool keep);
 
     TZipArchiver &m_za;
     TLanguage &m_lg;

@@ -84,6 +84,8 @@ private slots:
     void statusRowInTheLanguageShown();
     void deleteSelection_data();
     void deleteSelection();
+    void selectionFollowsItsEntries_data();
+    void selectionFollowsItsEntries();
     void pickCommand();
     void testArchive_data();
     void testArchive();
@@ -288,13 +290,65 @@ void TestContentsPage::deleteSelection()
     const qsizetype chosen = names("a.txt b.txt c.txt").size() - left.size();
     const QString count = language == QLatin1String("custom") ? QStringLiteral("Files selected: ")
                                                                : english("Msg_AskDelCount");
+    const QStringList deleted = names("a.txt b.txt c.txt").mid(first, chosen);
     if (error.isEmpty())
         QCOMPARE(m_dialogs->said.first(), QStringLiteral("confirm: ") + english("Msg_AskDelFiles") + QLatin1Char('\n')
-                                              + count + QString::number(chosen));
+                                              + deleted.join(QLatin1Char('\n')) + QLatin1Char('\n') + count
+                                              + QString::number(chosen));
     else
         QCOMPARE(m_dialogs->said, QStringList{QStringLiteral("error: ") + error});
     QCOMPARE(zipinfoNames(archive), left);
     QCOMPARE(rows(), QStringList(left) << status(archive, static_cast<int>(left.size())));
+}
+
+void TestContentsPage::selectionFollowsItsEntries_data()
+{
+    QTest::addColumn<QString>("between"); // what happens between the choice and the delete
+    QTest::newRow("a sort") << "sort";
+    QTest::newRow("an add that takes the first row") << "add";
+}
+
+// The entry the user chose is the one deleted, wherever a sort or an add
+// has moved its row meanwhile, and the question names it.
+void TestContentsPage::selectionFollowsItsEntries()
+{
+    QFETCH(QString, between);
+    const QString archive = m_box->work + QStringLiteral("follow.zip");
+    QVERIFY(makeArchive(archive, names("b.txt A.txt c.txt")));
+    start(archive);
+    view();
+    QCOMPARE(rows().mid(0, 3), names("A.txt b.txt c.txt"));
+    selectRows(1, 1); // b.txt
+    if (between == QLatin1String("sort")) {
+        QHeaderView *heading = widget<QTableView>("StringGrid1")->horizontalHeader();
+        QTest::mouseClick(heading->viewport(), Qt::LeftButton, {},
+                          QPoint(heading->sectionViewportPosition(0) + 10, heading->height() / 2));
+        QCOMPARE(rows().mid(0, 3), names("c.txt b.txt A.txt"));
+        selectRows(0, 0); // c.txt, then the order reversed again
+        QTest::mouseClick(heading->viewport(), Qt::LeftButton, {},
+                          QPoint(heading->sectionViewportPosition(0) + 10, heading->height() / 2));
+        QCOMPARE(rows().mid(0, 3), names("A.txt b.txt c.txt"));
+    } else {
+        const QString added = m_box->work + QStringLiteral("0.txt");
+        QVERIFY(Fixtures::write(added, "first of all\n"));
+        m_dialogs->files = {added};
+        m_dialogs->answers = {true};
+        widget<QPushButton>("Btn3dADD")->click();
+        QCOMPARE(rows().mid(0, 4), names("0.txt A.txt b.txt c.txt"));
+    }
+    const QString chosen = between == QLatin1String("sort") ? QStringLiteral("c.txt") : QStringLiteral("b.txt");
+    m_dialogs->said.clear();
+    m_dialogs->answers = {true};
+    widget<QPushButton>("Btn3dDEL")->click();
+    QCOMPARE(m_dialogs->said.first(), QStringLiteral("confirm: ") + english("Msg_AskDelFiles") + QLatin1Char('\n') + chosen
+                                          + QLatin1Char('\n') + english("Msg_AskDelCount") + QStringLiteral("1"));
+    QStringList left = between == QLatin1String("sort") ? names("A.txt b.txt") : names("0.txt A.txt c.txt");
+    QCOMPARE(zipinfoNames(archive).size(), left.size());
+    QVERIFY(!zipinfoNames(archive).contains(chosen));
+    // Nothing is chosen any more: a second delete asks for a choice.
+    m_dialogs->said.clear();
+    widget<QPushButton>("Btn3dDEL")->click();
+    QCOMPARE(m_dialogs->said, QStringList{QStringLiteral("error: Select the files to delete first.")});
 }
 
 // ---- The picker role ----
