@@ -188,7 +188,13 @@ private:
         QString path;
         qint64 size = -1;
         QDateTime modified;
+        // A second name, in the wizard's working folder, of the executable
+        // this run replaced; empty when it replaced none.
+        QString replaced;
     } m_written;
+    // Turns back the executable this run wrote when the archive is kept:
+    // the one it replaced comes back, or it goes; the user is told which.
+    void undoWrittenExecutable();
 
     std::unique_ptr<Dialogs> m_ownDialogs;
     Dialogs *m_dialogs;

@@ -18,6 +18,7 @@
 #include "ZipMessages.h"
 #include "ZipToExeOptions.h"
 
+#include <QFile>
 #include <QFileInfo>
 
 PaEnd::Outcome TWzdForm::ZipToExe()
@@ -126,11 +127,23 @@ PaEnd::Outcome TWzdForm::GoForExe()
         State.ConvertResult = SfxResult::OutputNotCreated;
         return PaEnd::Outcome::Cancelled;
     }
+    // The executable replaced keeps a second name until Back or closing:
+    // Back (or an Escape that comes as Finish ends) brings it back.
+    QString replaced;
+    if (NamePage->keepsArchive() && QFileInfo(State.DestExeFile).isFile()) {
+        replaced = Paths.tmpDir + QStringLiteral("/replaced-") + QFileInfo(State.DestExeFile).fileName();
+        QFile::remove(replaced);
+        if (SfxConversion::linkOrCopy(*m_za, State.DestExeFile, replaced) != SfxResult::Ok)
+            replaced.clear();
+    }
     const PaEnd::Outcome outcome = ZipToExe();
-    if (outcome != PaEnd::Outcome::Done)
+    if (outcome != PaEnd::Outcome::Done) {
+        if (!replaced.isEmpty())
+            QFile::remove(replaced);
         return outcome;
+    }
     const QFileInfo file(State.DestExeFile);
-    m_written = {file.absoluteFilePath(), file.size(), file.lastModified()};
+    m_written = {file.absoluteFilePath(), file.size(), file.lastModified(), replaced};
     // The working folder holds a copy of what was made until Back or
     // closing clears it, as it always has.
     if (NamePage->keepsArchive()) {

@@ -7,8 +7,12 @@
 #include "TLanguage.h"
 #include "TNotebook.h"
 
+#include <QCoreApplication>
+#include <QFile>
 #include <QFileInfo>
 #include <QKeyEvent>
+
+#include <cstdio>
 
 void TWzdForm::WzdPageChange()
 {
@@ -56,7 +60,9 @@ void TWzdForm::undoFinish()
     const QFileInfo work(State.WorkZipFile);
     m_za->EraseFile(work.path() + QLatin1Char('/') + work.completeBaseName() + QStringLiteral(".*"), htdFinal);
     NamePage->UpdateTop();
-    if (!NamePage->keepsArchive()) {
+    if (NamePage->keepsArchive())
+        undoWrittenExecutable();
+    else {
         // Only the executable this run wrote, as it was written: one the
         // user changed or replaced since is left alone.
         const QFileInfo now(m_written.path);
@@ -68,7 +74,32 @@ void TWzdForm::undoFinish()
     }
     // Forgotten on every Back, so a later Back without a Finish in between
     // never turns back an earlier run's executable.
+    if (!m_written.replaced.isEmpty())
+        QFile::remove(m_written.replaced);
     m_written = WrittenFile();
+}
+
+void TWzdForm::undoWrittenExecutable()
+{
+    // Only the executable this run wrote, as it was written: one the user
+    // changed or replaced since is left alone, and said so.
+    if (m_written.path.isEmpty())
+        return;
+    const QFileInfo now(m_written.path);
+    const bool unchanged = now.exists() && now.size() == m_written.size && now.lastModified() == m_written.modified;
+    QString said;
+    if (!unchanged) {
+        said = languageMessage(QStringLiteral("Msg_UndoChangedKept"));
+    } else if (!m_written.replaced.isEmpty()) {
+        const bool back = ::rename(QFile::encodeName(m_written.replaced).constData(),
+                                   QFile::encodeName(m_written.path).constData()) == 0
+            || m_za->CopyZipFile(m_written.replaced, m_written.path) == SfxResult::Ok;
+        said = languageMessage(back ? QStringLiteral("Msg_UndoRestored") : QStringLiteral("Msg_UndoNotRestored"));
+    } else {
+        const bool gone = QFile::remove(m_written.path);
+        said = languageMessage(gone ? QStringLiteral("Msg_UndoRemoved") : QStringLiteral("Msg_UndoNotRemoved"));
+    }
+    m_dialogs->information(this, said + QLatin1Char('\n') + m_written.path);
 }
 
 bool TWzdForm::eventFilter(QObject *watched, QEvent *event)
@@ -126,7 +157,16 @@ void TWzdForm::DoWhenWzdFinished()
     PaEnd::Work work;
     work.readArchive = [this] { return sourceConvertible(); };
     work.convert = [this] { return GoForExe(); };
-    const PaEnd::Outcome outcome = EndPage->runSteps(work);
+    PaEnd::Outcome outcome = EndPage->runSteps(work);
+    // An Escape pressed while the last step ran (a long sync) is still in
+    // the queue: it cancels this Finish too, every file as it was.
+    QCoreApplication::processEvents();
+    if (outcome == PaEnd::Outcome::Done && EndPage->cancelRequested()) {
+        undoFinish();
+        EndPage->resetProgressLabels();
+        State.ConvertResult = SfxResult::OutputNotCreated;
+        outcome = PaEnd::Outcome::Cancelled;
+    }
     m_finishRunning = false;
     if (outcome == PaEnd::Outcome::Done) {
         State.WizardFinished = true;

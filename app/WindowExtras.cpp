@@ -100,15 +100,12 @@ void TWzdForm::dropFiles(const QStringList &files)
 
 void TWzdForm::FormKeyDown(int key)
 {
-    // Escape always means leave: on the last page before Finish it asks, as
-    // on every other page, rather than press Finish; while Finish runs it
-    // stops it, every file as it was.
+    // Escape always means leave, and asks, on every page, before Finish as
+    // after it; while Finish runs it stops it, every file as it was.
     if (key == Qt::Key_Escape && finishRunning())
         EndPage->cancel();
-    else if (key == Qt::Key_Escape && Wzd->IsLastPage() && !State.WizardFinished)
-        askToQuit();
     else if (key == Qt::Key_Escape)
-        WzdEndClick();
+        askToQuit();
     else if (key == Qt::Key_F1)
         showHelp(helpTopicOfPage(currentPage()));
 }

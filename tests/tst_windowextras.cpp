@@ -61,7 +61,8 @@ private slots:
 
     void escapeAsksToQuit_data();
     void escapeAsksToQuit();
-    void escapeAfterFinishCloses();
+    void escapeAfterFinishAsks_data();
+    void escapeAfterFinishAsks();
     void escapeOnLastPageAsks();
     void helpKey_data();
     void helpKey();
@@ -324,8 +325,17 @@ void TestWindowExtras::escapeAsksToQuit()
     QCOMPARE(m_form->isVisible(), !answers.last());
 }
 
-void TestWindowExtras::escapeAfterFinishCloses()
+void TestWindowExtras::escapeAfterFinishAsks_data()
 {
+    QTest::addColumn<bool>("leave");
+    QTest::newRow("yes: closed") << true;
+    QTest::newRow("no: stays") << false;
+}
+
+// After Finish, Escape asks before leaving, as on every other page.
+void TestWindowExtras::escapeAfterFinishAsks()
+{
+    QFETCH(bool, leave);
     start();
     widget<QLineEdit>("EdZipFn")->setText(Fixtures::path(QStringLiteral("plain.zip")));
     for (int guard = 0; m_form->currentPage() != TWzdForm::paEnd && guard < 9; ++guard)
@@ -334,9 +344,12 @@ void TestWindowExtras::escapeAfterFinishCloses()
     widget<QPushButton>("AbortBtn")->click();
     QVERIFY(m_form->State.WizardFinished);
     m_dialogs->said.clear();
+    m_dialogs->answers = {leave};
     pressKey(Qt::Key_Escape);
-    QVERIFY(!m_form->isVisible());
-    QVERIFY2(m_dialogs->said.isEmpty(), qPrintable(m_dialogs->said.join('\n')));
+    QCOMPARE(m_form->isVisible(), !leave);
+    QCOMPARE(m_dialogs->said,
+             QStringList{QStringLiteral("two buttons: ") + m_form->Lg().ReadMessage(QStringLiteral("Msg_QuitWizard"))});
+    QVERIFY(QFileInfo::exists(m_form->State.DestExeFile));
 }
 
 // On the last page the end button is Finish; Escape still means leave and

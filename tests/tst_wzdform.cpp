@@ -30,6 +30,7 @@
 #include <QDate>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QKeyEvent>
 #include <QTimer>
 #include <QLabel>
 #include <QLineEdit>
@@ -845,15 +846,17 @@ void TestWzdForm::secondFinishWithoutCommand()
         QCOMPARE(first.SFXCommandLine(), QStringLiteral("setup.exe"));
         QVERIFY(first.SFXOptions().contains(SFXAskCmdLine));
     }
-    pressBack();
+    pressBack(); // the first executable goes, and the user is told
     QCOMPARE(page(), TWzdForm::paRunFile);
+    QCOMPARE(m_dialogs->said, QStringList{QStringLiteral("information: ") + english(QStringLiteral("Msg_UndoRemoved"))
+                                          + QLatin1Char('\n') + exe});
+    QVERIFY(!QFileInfo::exists(exe));
     widget<QCheckBox>("CbRunAFile")->setChecked(false);
     pressNext();
     QCOMPARE(page(), TWzdForm::paEnd);
-    m_dialogs->answers = {true}; // replace the first executable
+    m_dialogs->said.clear();
     pressEnd();
-    QCOMPARE(m_dialogs->said, QStringList{QStringLiteral("confirm: [ ") + exe + QStringLiteral(" ]")
-                                          + english(QStringLiteral("Msg_ZiporExeExist"))});
+    QCOMPARE(m_dialogs->said, QStringList());
     TZipArchiver second;
     second.setZipFileName(exe);
     QVERIFY(second.ReadSFXOptions());
@@ -902,9 +905,13 @@ void TestWzdForm::existingExecutable()
         QCOMPARE(widget<ProgressLabel>("DRLabel2")->text(), english(QStringLiteral("Cap_3dCancelled")));
         QCOMPARE(widget<ProgressLabel>("DRLabel3")->state(), ProgressLabel::State::Idle);
     }
+    // Back brings the replaced executable back when the archive is kept.
     pressBack();
-    QCOMPARE(bytesOf(exe) == "not ours", !replace);
+    QCOMPARE(bytesOf(exe) == "not ours", keep || !replace);
     QVERIFY(QFileInfo::exists(m_archive));
+    if (keep && replace)
+        QCOMPARE(m_dialogs->said.last(),
+                 QStringLiteral("information: ") + english(QStringLiteral("Msg_UndoRestored")) + QLatin1Char('\n') + exe);
 }
 
 void TestWzdForm::startsTheNewExecutable()
@@ -1130,6 +1137,8 @@ void TestWzdForm::cancelKeepsEveryFile_data()
     QTest::newRow("in place, replacing, while writing") << false << true << "copy" << "DRLabel3" << false;
     QTest::newRow("in place, in the pause") << false << false << "pause" << "DRLabel1" << false;
     QTest::newRow("Escape while writing") << true << true << "copy" << "DRLabel3" << true;
+    // Pressed as the last bytes go out, and taken only once the run is over.
+    QTest::newRow("Escape as Finish ends, replacing") << true << true << "end" << "" << true;
 }
 
 // Cancel during Finish: every user file as it was, byte for byte, nothing
@@ -1160,6 +1169,7 @@ void TestWzdForm::cancelKeepsEveryFile()
     const QStringList before = listing();
     const QString finishCaption = wizardButton("AbortBtn")->text();
 
+    bool pressed = false;
     auto *stop = widget<QPushButton>("BtStop");
     auto *bar = widget<QProgressBar>("PbWritten");
     QString barText;
@@ -1168,6 +1178,14 @@ void TestWzdForm::cancelKeepsEveryFile()
             QVERIFY(stop->isVisible());
             stop->click();
         });
+    } else if (when == QLatin1String("end")) {
+        m_dialogs->host.onEventRound = [&] {
+            if (!pressed && bar->isVisible() && bar->value() >= bar->maximum() * 9 / 10) {
+                pressed = true; // queued, as a key pressed while the window is busy
+                QCoreApplication::postEvent(wizardButton("AbortBtn"),
+                                            new QKeyEvent(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier));
+            }
+        };
     } else {
         // Pressed once the first bytes are shown; the engine stops at its
         // next piece.
@@ -1192,7 +1210,8 @@ void TestWzdForm::cancelKeepsEveryFile()
     if (when == QLatin1String("copy"))
         QVERIFY2(QRegularExpression(QStringLiteral("^\\d+\\.\\d MB of 40\\.\\d MB$")).match(barText).hasMatch(),
                  qPrintable(barText));
-    QCOMPARE(widget<ProgressLabel>(qPrintable(line))->text(), english(QStringLiteral("Cap_3dCancelled")));
+    if (!line.isEmpty())
+        QCOMPARE(widget<ProgressLabel>(qPrintable(line))->text(), english(QStringLiteral("Cap_3dCancelled")));
     QCOMPARE(widget<ProgressLabel>("DRLabel4")->state(), ProgressLabel::State::Idle);
     QVERIFY(!stop->isVisible());
     QVERIFY(!widget<QLabel>("LbWritten")->isVisible());
@@ -1401,10 +1420,15 @@ void TestWzdForm::backFromEndUndoes()
     // Undone: the end button leaves again, and finishes again on paEnd.
     QCOMPARE(wizardButton("AbortBtn")->text(), cancel);
     QCOMPARE(bytesOf(m_archive), original);
-    if (keep)
+    // The executable this run wrote goes, and the user is told.
+    if (keep) {
         QCOMPARE(QDir(tmp).entryList(QDir::Files), QStringList());
-    else
+        QVERIFY(!QFileInfo::exists(m_dest + prefix + QStringLiteral("photos.exe")));
+        QCOMPARE(m_dialogs->said.last(), QStringLiteral("information: ") + english(QStringLiteral("Msg_UndoRemoved"))
+                                              + QLatin1Char('\n') + m_dest + prefix + QStringLiteral("photos.exe"));
+    } else {
         QVERIFY(!QFileInfo::exists(m_work + QStringLiteral("photos.exe")));
+    }
     QCOMPARE(m_dialogs->host.shown, QStringList());
 
     // The run can go on: Finish again, then close.
@@ -1442,7 +1466,8 @@ void TestWzdForm::backFromEndSparesOtherExecutables()
         finish();
         exe = m_form->State.DestExeFile;
         pressBack();
-        QVERIFY(QFileInfo::exists(exe));
+        QVERIFY(!QFileInfo::exists(exe)); // that Back took it away
+        QVERIFY(Fixtures::write(exe, "made by the user meanwhile"));
         widget<QCheckBox>("CbKeepZip")->setChecked(false);
         pressNext();
         QCOMPARE(page(), TWzdForm::paEnd);
