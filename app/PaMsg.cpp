@@ -5,6 +5,7 @@
 #include "Dialogs.h"
 #include "IconExtractor.h"
 #include "IconImage.h"
+#include "IconLibrary.h"
 #include "PageSettings.h"
 #include "PageWidgets.h"
 #include "ProgramFolder.h"
@@ -82,8 +83,29 @@ PaMsg::PaMsg(WizardContext &context) : WizardPage("paMsg", "Cap_paMsg", context)
 void PaMsg::checkNext(int &showPage)
 {
     if (!fitsHeader(LbTitleRoom, EdTitre->text(), EdTitre)
-        || (CbSFXMsg->isChecked() && !fitsHeader(LbMsgRoom, EdMsgSfx->text(), EdMsgSfx)))
+        || (CbSFXMsg->isChecked() && !fitsHeader(LbMsgRoom, EdMsgSfx->text(), EdMsgSfx)) || !typedIconTaken()) {
         showPage = paMsg;
+    }
+}
+
+bool PaMsg::typedIconTaken()
+{
+    // What the field says is what the executable gets: a name typed there
+    // is loaded (and shown), or refused with why before the page is left.
+    QString typed = IconEdit->text().trimmed();
+    if (!typed.startsWith(QLatin1Char('/')))
+        typed = paths().folder + typed;
+    if (typed == m_iconFile)
+        return true;
+    // Another file: its first icon, as when it is browsed to.
+    if (!LoadIconFromFile(IconEdit->text().trimmed(), 0)) {
+        IconEdit->setFocus();
+        return false;
+    }
+    IconIndexUD->setEnabled(IconExtractor::iconCount(m_iconFile) > 1);
+    const QSignalBlocker quietIndex(IconIndexUD);
+    IconIndexUD->setValue(0);
+    return true;
 }
 
 void PaMsg::readSettings(const PageSettings &settings)
@@ -202,7 +224,7 @@ void PaMsg::IconIndexChanged()
 
 QString PaMsg::iconProblem(const QString &source, int index, QByteArray &icon, QImage &picture) const
 {
-    icon = IconExtractor::extract(source, index);
+    icon = IconLibrary::iconOfFile(source, index, paths().folder);
     picture = IconImage::decode(icon, 32);
     if (!picture.isNull())
         return QString();

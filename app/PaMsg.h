@@ -45,6 +45,9 @@ private:
     // Loads the icon at index of file into Image2. A file with no icon
     // there is said, and the icon shown before stays chosen: false then.
     bool LoadIconFromFile(const QString &file, int index);
+    // Whether the icon the field names is the one chosen: a name typed
+    // there is loaded now, or said why not (false).
+    bool typedIconTaken();
     // Why the icon at index of source cannot be the executable's (empty
     // when it can), and its picture when it can.
     QString iconProblem(const QString &source, int index, QByteArray &icon, QImage &picture) const;

@@ -1,9 +1,12 @@
 #include "IconLibrary.h"
 
+#include "IconExtractor.h"
 #include "IconLibraryProtocol.h"
+#include "PeImage.h"
 #include "ZipMessages.h"
 
 #include <QCoreApplication>
+#include <QFile>
 #include <QFileInfo>
 #include <QLibrary>
 
@@ -122,4 +125,20 @@ bool IconLibrary::hasPicture(const QByteArray &iconFile, const QString &folder)
 {
     const Entries &e = loaded(folder);
     return e.hasPicture && e.hasPicture(bytesOf(iconFile), static_cast<size_t>(iconFile.size())) != 0;
+}
+
+QByteArray IconLibrary::iconOfFile(const QString &path, int index, const QString &folder)
+{
+    const QByteArray icon = IconExtractor::extract(path, index);
+    if (!icon.isEmpty() || index != 0)
+        return icon;
+    // Where a program can hold its icons; pictures are far smaller.
+    constexpr qint64 kLargestIconSource = 64 * 1024 * 1024;
+    QFile file(path);
+    if (!QFileInfo(path).isFile() || !file.open(QIODevice::ReadOnly))
+        return QByteArray();
+    const QByteArray bytes = file.read(kLargestIconSource + 1);
+    if (bytes.size() > kLargestIconSource || PeImage::parse(bytes) || IconExtractor::isIconFile(bytes))
+        return QByteArray(); // a program without icons, or an icon file that is not sound
+    return groupFromPicture(bytes, folder);
 }

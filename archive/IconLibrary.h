@@ -23,6 +23,10 @@ public:
     // The group made from a picture in any format Qt reads (PNG); empty
     // when the bytes are no picture or the library is missing.
     static QByteArray groupFromPicture(const QByteArray &bytes, const QString &folder = QString());
+    // The icon at index of an icon file, a program or a library, in
+    // icon-file form; from any other picture Qt reads (PNG), the icon made
+    // of it (index 0). Empty when the file holds none.
+    static QByteArray iconOfFile(const QString &path, int index, const QString &folder = QString());
     // Whether the icon file holds a picture that can be shown; false when
     // the library is missing.
     static bool hasPicture(const QByteArray &iconFile, const QString &folder = QString());

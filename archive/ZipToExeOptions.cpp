@@ -3,7 +3,6 @@
 
 #include "ZipToExeOptions.h"
 
-#include "IconExtractor.h"
 #include "IconLibrary.h"
 #include "PrivateProfile.h"
 #include "ZipMessages.h"
@@ -175,7 +174,7 @@ ZipToExeOptions ZipToExeOptions::fromSettings(const PrivateProfile &ini, const Q
         icon = programFolder + icon;
     if (!QFileInfo(icon).isFile())
         icon = defaultIcon;
-    o.icon = IconExtractor::extract(icon, ini.readInteger(wzd, QStringLiteral("icoIndex"), 0));
+    o.icon = IconLibrary::iconOfFile(icon, ini.readInteger(wzd, QStringLiteral("icoIndex"), 0), programFolder);
     if (IconLibrary::load(programFolder) && !IconLibrary::hasPicture(o.icon, programFolder))
         o.icon.clear(); // as the wizard, which shows only an icon it can read
     o.readDetails(ini, programFolder, languageCode);

@@ -14,6 +14,7 @@
 #include "TNotebook.h"
 #include "TWzdForm.h"
 #include "IconImage.h"
+#include "IconLibrary.h"
 #include "PaMsg.h"
 
 #include <QAction>
@@ -437,12 +438,16 @@ void TestPageChecks::iconChoice_data()
     QTest::addColumn<QString>("file");  // made by the test in the work folder; empty: the icon library
     QTest::addColumn<int>("index"); // typed; kLast and kPastLast stand for the library's
     QTest::addColumn<QString>("key");   // empty: taken
-    QTest::newRow("icon file") << "good.ico" << 0 << "";
-    QTest::newRow("library, last icon") << "" << kLast << "";
-    QTest::newRow("text file") << "notes.ico" << 0 << "Msg_NotAnIcon";
-    QTest::newRow("picture that is no icon") << "picture.png" << 0 << "Msg_NotAnIcon";
-    QTest::newRow("icon file cut short") << "cut.ico" << 0 << "Msg_IconDamaged";
-    QTest::newRow("library, index past the last") << "" << kPastLast << "Msg_IconIndexPast";
+    QTest::addColumn<bool>("typed");    // the name typed into the field, then Next, rather than browsed to
+    QTest::newRow("icon file") << "good.ico" << 0 << "" << false;
+    QTest::newRow("library, last icon") << "" << kLast << "" << false;
+    QTest::newRow("text file") << "notes.ico" << 0 << "Msg_NotAnIcon" << false;
+    QTest::newRow("PNG picture, as the command line takes it") << "picture.png" << 0 << "" << false;
+    QTest::newRow("icon file cut short") << "cut.ico" << 0 << "Msg_IconDamaged" << false;
+    QTest::newRow("library, index past the last") << "" << kPastLast << "Msg_IconIndexPast" << false;
+    QTest::newRow("icon file typed") << "good.ico" << 0 << "" << true;
+    QTest::newRow("PNG picture typed") << "picture.png" << 0 << "" << true;
+    QTest::newRow("text file typed: Next refuses it") << "notes.ico" << 0 << "Msg_NotAnIcon" << true;
 }
 
 void TestPageChecks::iconChoice()
@@ -450,6 +455,7 @@ void TestPageChecks::iconChoice()
     QFETCH(QString, file);
     QFETCH(int, index);
     QFETCH(QString, key);
+    QFETCH(bool, typed);
     const QString library = m_box->program + QStringLiteral("icones.dll");
     const int count = IconExtractor::iconCount(library);
     QVERIFY(count > 2);
@@ -471,27 +477,33 @@ void TestPageChecks::iconChoice()
     auto *name = widget<QLineEdit>("IconEdit");
     auto *number = widget<QSpinBox>("IconIndexUD");
     const QString nameBefore = name->text();
-    if (!file.isEmpty()) {
+    if (typed) {
+        name->setText(m_box->work + file);
+        pressNext();
+        QVERIFY2((page() == TWzdForm::paMsg) == !key.isEmpty(), qPrintable(m_dialogs->said.join(QLatin1Char('\n')) + QString::number(page())));
+    } else if (!file.isEmpty()) {
         m_dialogs->files = {m_box->work + file};
         widget<QPushButton>("BrowseIco")->click();
     } else {
         number->setValue(index); // as a number typed whole
-
     }
     if (key.isEmpty()) {
         QCOMPARE(m_dialogs->said.filter(QStringLiteral("error")), QStringList());
         QVERIFY(m_form->MsgPage->iconPicture() != before);
-        QCOMPARE(m_form->MsgPage->iconPicture(),
-                 IconImage::decode(IconExtractor::extract(file.isEmpty() ? library : m_box->work + file, index), 32));
+        const QByteArray chosen = IconLibrary::iconOfFile(file.isEmpty() ? library : m_box->work + file, index);
+        QVERIFY(!chosen.isEmpty());
+        QCOMPARE(m_form->MsgPage->iconPicture(), IconImage::decode(chosen, 32));
+        QCOMPARE(m_form->MsgPage->iconFile(), chosen); // what the executable gets
         return;
     }
     QString text = message(key.toLatin1().constData());
     text = file.isEmpty() ? text.arg(QStringLiteral("icones.dll"), QString::number(count), QString::number(index))
                           : text.arg(file);
     QCOMPARE(m_dialogs->said.filter(QStringLiteral("error")), QStringList{QStringLiteral("error: ") + text});
-    // The choice goes back to the icon shown, which the executable gets.
+    // The choice goes back to the icon shown, which the executable gets;
+    // a name typed stays for the user to mend.
     QCOMPARE(m_form->MsgPage->iconPicture(), before);
-    QCOMPARE(name->text(), nameBefore);
+    QCOMPARE(name->text(), typed ? m_box->work + file : nameBefore);
     QCOMPARE(number->value(), 2);
 }
 
