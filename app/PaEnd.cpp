@@ -6,6 +6,7 @@
 #include "FonctionsUtiles.h"
 #include "PageSettings.h"
 #include "PageWidgets.h"
+#include "PaName.h"
 #include "ProgramFolder.h"
 #include "ProgressLabel.h"
 #include "WizardState.h"
@@ -38,6 +39,8 @@ PaEnd::PaEnd(WizardContext &context) : WizardPage("paEnd", "Cap_paFinish", conte
 {
     layout()->addWidget(LbEndTop = titleLabel(this, "LbEndTop"));
     layout()->addWidget(LbEnd2 = textLabel(this, "LbEnd2"));
+    layout()->addWidget(LbReplacesArchive = textLabel(this, "LbEndReplacesArchive"));
+    LbReplacesArchive->hide();
     for (auto [label, name] : {std::pair{&DRLabel1, "DRLabel1"}, {&DRLabel2, "DRLabel2"}, {&DRLabel3, "DRLabel3"},
                                {&DRLabel4, "DRLabel4"}}) {
         *label = named(new ProgressLabel(this), name);
@@ -200,4 +203,12 @@ void PaEnd::showWritten(const QString &path)
     LbWritten->setText(languageMessage("Cap_3dWritten").arg(QDir::toNativeSeparators(path)));
     LbWritten->show();
     BtShowExe->show();
+}
+
+void PaEnd::showEvent(QShowEvent *event)
+{
+    // The last word before Finish: an archive that Finish replaces is named.
+    LbReplacesArchive->setText(PaName::archiveReplacedText(languageMessage("Msg_ArchiveReplaced"), state()));
+    LbReplacesArchive->setVisible(state().ReplacesArchive);
+    WizardPage::showEvent(event);
 }

@@ -58,6 +58,9 @@ public:
 signals:
     void showWrittenWanted(const QString &path);
 
+protected:
+    void showEvent(QShowEvent *event) override;
+
 private:
     // Lets events through for at least `milliseconds` from `since`, or
     // until Cancel.
@@ -65,7 +68,7 @@ private:
     Outcome stopped(ProgressLabel *line, const QString &failure);
     void sound(const char *name) const;
 
-    QLabel *LbEndTop, *LbEnd2;
+    QLabel *LbEndTop, *LbEnd2, *LbReplacesArchive;
     ProgressLabel *DRLabel1, *DRLabel2, *DRLabel3, *DRLabel4;
     QProgressBar *PbWritten;
     QPushButton *BtStop;

@@ -55,6 +55,10 @@ PaName::PaName(WizardContext &context) : WizardPage("paName", "Cap_paName", cont
     layout()->addWidget(CBDatePrefix = checkBox(this, "CBDatePrefix"));
     layout()->addWidget(CbKeepZip = checkBox(this, "CbKeepZip"));
     CbKeepZip->setChecked(true);
+    // Unticked, the archive itself becomes the executable: said here, where
+    // the choice is made.
+    layout()->addWidget(LbReplacesArchive = textLabel(this, "LbReplacesArchive"));
+    LbReplacesArchive->hide();
     layout()->addWidget(LbName3 = textLabel(this, "LbName3"));
     ComboPath = named(new AutoCompleteComboBox(this), "ComboPath");
     BrowPath = browseButton(this, "BrowPath");
@@ -197,6 +201,14 @@ void PaName::UpdateTop()
     state().WorkZipFile = paths().tmpDir + LbDateZip->text() + EdEXEFn->text() + QStringLiteral(".zip");
     state().DestExeFile = LbFileDest->fileName();
     state().ExeName = EdEXEFn->text();
+    state().ReplacesArchive = !CbKeepZip->isChecked();
+    LbReplacesArchive->setText(archiveReplacedText(languageMessage("Msg_ArchiveReplaced"), state()));
+    LbReplacesArchive->setVisible(state().ReplacesArchive && !m_archive.isEmpty());
+}
+
+QString PaName::archiveReplacedText(const QString &pattern, const WizardState &state)
+{
+    return pattern.arg(QFileInfo(state.SourceFile).fileName(), QFileInfo(state.DestExeFile).fileName());
 }
 
 void PaName::CbKeepZipClick()

@@ -38,6 +38,11 @@ public:
     void CbKeepZipClick();
     void CBDatePrefixClick();
 
+public:
+    // "The archive a.zip will be replaced by a.exe ...": the pattern's %1
+    // and %2 filled from the run's files.
+    static QString archiveReplacedText(const QString &pattern, const WizardState &state);
+
 private:
     // Why the executable's name or folder cannot be used, in the user's
     // language; empty when they can.
@@ -49,7 +54,7 @@ private:
     QString m_archive; // as typed on paZip
     // The user typed, picked or browsed a folder in the box this time.
     bool m_folderChosen = false;
-    QLabel *LbTopName, *LbName1, *LbName2, *LbName3, *LbDateZip, *LbZipExt;
+    QLabel *LbTopName, *LbName1, *LbName2, *LbName3, *LbDateZip, *LbZipExt, *LbReplacesArchive;
     QLineEdit *EdEXEFn;
     PathLabel *LbFileDest;
     QCheckBox *CbKeepZip, *CBDatePrefix;

@@ -159,9 +159,10 @@ void TWzdForm::DoWhenWzdFinished()
     work.convert = [this] { return GoForExe(); };
     PaEnd::Outcome outcome = EndPage->runSteps(work);
     // An Escape pressed while the last step ran (a long sync) is still in
-    // the queue: it cancels this Finish too, every file as it was.
+    // the queue: it cancels this Finish too, every file as it was. A quit
+    // signal then only closes: what Finish made is the user's.
     QCoreApplication::processEvents();
-    if (outcome == PaEnd::Outcome::Done && EndPage->cancelRequested()) {
+    if (outcome == PaEnd::Outcome::Done && EndPage->cancelRequested() && !m_quitRequested) {
         undoFinish();
         EndPage->resetProgressLabels();
         State.ConvertResult = SfxResult::OutputNotCreated;

@@ -18,6 +18,9 @@ struct WizardState {
     int ConvertResult = 0;
     int StepDelay = 2000; // between the Finish sequence's first steps, in ms
     bool WizardFinished = false;
+    // The executable is written beside the archive, in its place: Finish
+    // replaces the archive with it.
+    bool ReplacesArchive = false;
     // The contents page was opened by the archive page's view button, not
     // as the command page's picker: Next goes back there.
     bool ViewerFromZipPage = false;

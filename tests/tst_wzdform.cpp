@@ -1394,9 +1394,19 @@ void TestWzdForm::backFromEndUndoes()
     const QByteArray original = bytesOf(m_archive);
     walkTo(TWzdForm::paName);
     widget<QCheckBox>("CbKeepZip")->setChecked(keep);
+    // Writing in the archive's place is said where it is chosen and on the
+    // last page.
+    const QString replaced = english(QStringLiteral("Msg_ArchiveReplaced")).arg(QStringLiteral("photos.zip"), QStringLiteral("photos.exe"));
+    QCOMPARE(widget<QLabel>("LbReplacesArchive")->isVisible(), !keep);
+    if (!keep)
+        QCOMPARE(widget<QLabel>("LbReplacesArchive")->text(), replaced);
     const QString prefix = keep ? QDate::currentDate().toString(QStringLiteral("ddMM")) : QString();
     const QString tmp = m_form->Paths.tmpDir;
     const QString cancel = wizardButton("AbortBtn")->text();
+    walkTo(TWzdForm::paEnd);
+    QCOMPARE(widget<QLabel>("LbEndReplacesArchive")->isVisible(), !keep);
+    if (!keep)
+        QCOMPARE(widget<QLabel>("LbEndReplacesArchive")->text(), replaced);
     finish();
     QCOMPARE(m_dialogs->host.shown, QStringList());
     QCOMPARE(widget<ProgressLabel>("DRLabel3")->state(), ProgressLabel::State::Done);
