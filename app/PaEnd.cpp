@@ -127,7 +127,7 @@ PaEnd::Outcome PaEnd::stopped(ProgressLabel *line, const QString &failure)
         line->setDone(languageMessage("Cap_3dCancelled"));
         return Outcome::Cancelled;
     }
-    line->setDone(failure);
+    line->setFailed(failure);
     sound("error.wav");
     return Outcome::Failed;
 }

@@ -3,6 +3,7 @@
 namespace {
 const QColor kNavy(0, 0, 128);
 const QColor kGrey(128, 128, 128);
+const QColor kRed(176, 0, 0);
 } // namespace
 
 ProgressLabel::ProgressLabel(QWidget *parent) : QLabel(parent)
@@ -45,5 +46,14 @@ void ProgressLabel::setDone(const QString &text)
     m_blink.stop();
     setText(text);
     showColour(kNavy);
+    repaint();
+}
+
+void ProgressLabel::setFailed(const QString &text)
+{
+    m_state = State::Failed;
+    m_blink.stop();
+    setText(text);
+    showColour(kRed);
     repaint();
 }

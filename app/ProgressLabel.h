@@ -1,7 +1,7 @@
 #pragma once
 // One of the four progress lines of the last page. Idle it shows its text
 // in the normal colours; running it blinks between navy and grey every
-// 300 ms; done it stays navy.
+// 300 ms; done it stays navy; failed it turns red.
 
 #include <QLabel>
 #include <QTimer>
@@ -10,12 +10,13 @@ class ProgressLabel : public QLabel {
     Q_OBJECT
 
 public:
-    enum class State { Idle, Running, Done };
+    enum class State { Idle, Running, Done, Failed };
     explicit ProgressLabel(QWidget *parent = nullptr);
 
     void setIdle(const QString &text);
     void setRunning(const QString &text);
     void setDone(const QString &text);
+    void setFailed(const QString &text);
     State state() const { return m_state; }
 
 private:

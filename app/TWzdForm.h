@@ -22,12 +22,14 @@
 #include "WizardState.h"
 #include "WizardTmpFolder.h"
 #include "ZipArchiver.h"
+#include "ZipToExeOptions.h"
 
 #include <QDateTime>
 #include <QPointer>
 #include <QWidget>
 
 #include <memory>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -127,7 +129,10 @@ public:
     // The source listed and found convertible (Finish's first step);
     // false, the reason said, when it is not.
     bool sourceConvertible();
-    PaEnd::Outcome ZipToExe();
+    // The executable's options from the pages and the settings' "sfx"
+    // section; nullopt, said, when the section cannot be used.
+    std::optional<ZipToExeOptions> exeOptionsFromPages();
+    PaEnd::Outcome ZipToExe(const ZipToExeOptions &options);
     // A conversion with the engine's messages kept for reportFailure,
     // which says in one box what failed and the system's reason.
     SfxConversion::Result runConversion(const SfxConversion::Request &request);

@@ -21,7 +21,7 @@
 #include <QFile>
 #include <QFileInfo>
 
-PaEnd::Outcome TWzdForm::ZipToExe()
+std::optional<ZipToExeOptions> TWzdForm::exeOptionsFromPages()
 {
     // The same mapping as mantole-shell's, from the pages instead of the
     // saved settings.
@@ -49,8 +49,13 @@ PaEnd::Outcome TWzdForm::ZipToExe()
     if (!options.problem.isEmpty()) {
         m_dialogs->error(this, options.problem);
         State.ConvertResult = SfxResult::CheckFailed;
-        return PaEnd::Outcome::Failed;
+        return std::nullopt;
     }
+    return options;
+}
+
+PaEnd::Outcome TWzdForm::ZipToExe(const ZipToExeOptions &options)
+{
     options.applyTo(*m_za);
 
     SfxConversion::Request request;
@@ -120,6 +125,10 @@ bool TWzdForm::sourceConvertible()
 
 PaEnd::Outcome TWzdForm::GoForExe()
 {
+    // Settings that cannot be used are said before any question.
+    const std::optional<ZipToExeOptions> options = exeOptionsFromPages();
+    if (!options)
+        return PaEnd::Outcome::Failed;
     if (QFileInfo::exists(State.DestExeFile)
         && !m_dialogs->confirm(this, QStringLiteral("[ ") + State.DestExeFile + QStringLiteral(" ]")
                                          + languageMessage(QStringLiteral("Msg_ZiporExeExist")))) {
@@ -136,7 +145,7 @@ PaEnd::Outcome TWzdForm::GoForExe()
         if (SfxConversion::linkOrCopy(*m_za, State.DestExeFile, replaced) != SfxResult::Ok)
             replaced.clear();
     }
-    const PaEnd::Outcome outcome = ZipToExe();
+    const PaEnd::Outcome outcome = ZipToExe(*options);
     if (outcome != PaEnd::Outcome::Done) {
         if (!replaced.isEmpty())
             QFile::remove(replaced);

@@ -996,8 +996,12 @@ void TestWzdForm::signedAsTheSettingsAskAtFinish()
         QVERIFY2(verdict.isEmpty(), qPrintable(verdict));
         return;
     }
-    QCOMPARE(m_dialogs->said.size(), 2);
-    QCOMPARE(m_dialogs->said.first(), replaceAsked);
+    // Settings that cannot be used are said before the question; a
+    // signature that fails once tried, after it.
+    const bool settingsRefused = said.first().startsWith(QStringLiteral("error: cannot read"));
+    QCOMPARE(m_dialogs->said.size(), settingsRefused ? 1 : 2);
+    if (!settingsRefused)
+        QCOMPARE(m_dialogs->said.first(), replaceAsked);
     const QString error = m_dialogs->said.last();
     QVERIFY2(error.startsWith(said.first()), qPrintable(error));
     for (const QString &words : said)
@@ -1286,13 +1290,18 @@ void TestWzdForm::detailsFromTheSettingsSection()
     ini.writeString(QStringLiteral("sfx"), QStringLiteral("product"), QStringLiteral("Photos"));
     ini.writeString(QStringLiteral("sfx"), QStringLiteral("productversion"), version);
     ini.writeString(QStringLiteral("sfx"), QStringLiteral("licence"), m_work + QStringLiteral("licence.txt"));
-    pressEnd();
     const QString exe = m_form->State.DestExeFile;
+    if (!refusal.isEmpty()) // an older one there: the refusal comes before the question to replace it
+        QVERIFY(Fixtures::write(exe, "an older one"));
+    pressEnd();
     if (!refusal.isEmpty()) {
         QCOMPARE(m_dialogs->said.size(), 1);
-        QVERIFY2(m_dialogs->said.first().contains(refusal), qPrintable(m_dialogs->said.first()));
-        QVERIFY(!QFileInfo::exists(exe));
+        QVERIFY2(m_dialogs->said.first().startsWith(QStringLiteral("error: ")) && m_dialogs->said.first().contains(refusal),
+                 qPrintable(m_dialogs->said.first()));
+        QCOMPARE(bytesOf(exe), QByteArray("an older one"));
         QVERIFY(!m_form->State.WizardFinished);
+        // The step that failed is shown failed, not done.
+        QCOMPARE(widget<ProgressLabel>("DRLabel2")->state(), ProgressLabel::State::Failed);
         return;
     }
     QVERIFY(m_form->State.WizardFinished);
