@@ -299,6 +299,9 @@ void TWzdForm::closeEvent(QCloseEvent *event)
 
 void TWzdForm::FormClose()
 {
+    // Finish stands: the executable it replaced goes for good.
+    if (!m_written.replaced.isEmpty())
+        QFile::remove(m_written.replaced);
     if (NamePage->keepsArchive() && !State.WorkZipFile.isEmpty()) {
         const QFileInfo work(State.WorkZipFile);
         m_za->EraseFile(work.path() + QLatin1Char('/') + work.completeBaseName() + QStringLiteral(".*"), htdFinal);

@@ -193,13 +193,22 @@ private:
         QString path;
         qint64 size = -1;
         QDateTime modified;
-        // A second name, in the wizard's working folder, of the executable
-        // this run replaced; empty when it replaced none.
+        // The executable this run replaced: whether there was one, and a
+        // second name of it beside it (empty when none could be made).
+        bool replacedOne = false;
         QString replaced;
     } m_written;
+    // Gives the executable about to be replaced a second name beside it;
+    // empty when it cannot.
+    static QString keepReplaced(const QString &executable);
+    // Puts the executable this run replaced back in place; false, with it
+    // left under its second name, when it cannot.
+    bool restoreReplaced();
     // Turns back the executable this run wrote when the archive is kept:
     // the one it replaced comes back, or it goes; the user is told which.
     void undoWrittenExecutable();
+    // While Finish is being undone, Escape waits.
+    bool m_undoing = false;
 
     std::unique_ptr<Dialogs> m_ownDialogs;
     Dialogs *m_dialogs;

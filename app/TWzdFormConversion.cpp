@@ -21,6 +21,8 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <unistd.h>
+
 std::optional<ZipToExeOptions> TWzdForm::exeOptionsFromPages()
 {
     // The same mapping as mantole-shell's, from the pages instead of the
@@ -70,7 +72,8 @@ PaEnd::Outcome TWzdForm::ZipToExe(const ZipToExeOptions &options)
     State.ConvertResult = result.code();
     if (result.outcome == SfxConversion::Outcome::Stopped) // every file as it was
         return PaEnd::Outcome::Cancelled;
-    if (State.ConvertResult != SfxResult::Ok)
+    // An archive that could not go is said, though the executable is made.
+    if (!result.succeeded())
         reportFailure(result, request);
     return State.ConvertResult == SfxResult::Ok ? PaEnd::Outcome::Done : PaEnd::Outcome::Failed;
 }
@@ -136,15 +139,10 @@ PaEnd::Outcome TWzdForm::GoForExe()
         State.ConvertResult = SfxResult::OutputNotCreated;
         return PaEnd::Outcome::Cancelled;
     }
-    // The executable replaced keeps a second name until Back or closing:
-    // Back (or an Escape that comes as Finish ends) brings it back.
-    QString replaced;
-    if (NamePage->keepsArchive() && QFileInfo(State.DestExeFile).isFile()) {
-        replaced = Paths.tmpDir + QStringLiteral("/replaced-") + QFileInfo(State.DestExeFile).fileName();
-        QFile::remove(replaced);
-        if (SfxConversion::linkOrCopy(*m_za, State.DestExeFile, replaced) != SfxResult::Ok)
-            replaced.clear();
-    }
+    // The executable replaced keeps a second name beside it until Back or
+    // closing: Back (or an Escape that comes as Finish ends) brings it back.
+    const bool replacing = QFileInfo(State.DestExeFile).isFile();
+    const QString replaced = replacing ? keepReplaced(State.DestExeFile) : QString();
     const PaEnd::Outcome outcome = ZipToExe(*options);
     if (outcome != PaEnd::Outcome::Done) {
         if (!replaced.isEmpty())
@@ -152,7 +150,7 @@ PaEnd::Outcome TWzdForm::GoForExe()
         return outcome;
     }
     const QFileInfo file(State.DestExeFile);
-    m_written = {file.absoluteFilePath(), file.size(), file.lastModified(), replaced};
+    m_written = {file.absoluteFilePath(), file.size(), file.lastModified(), replacing, replaced};
     // The working folder holds a copy of what was made until Back or
     // closing clears it, as it always has.
     if (NamePage->keepsArchive()) {
@@ -187,4 +185,21 @@ void TWzdForm::GoForZip()
                                          + QStringLiteral("\n\n")
                                          + languageMessage(trashed ? QStringLiteral("Msg_ExeTrashed") : QStringLiteral("Msg_ExeKept")));
     m_za->setZipFileName(archive);
+}
+
+QString TWzdForm::keepReplaced(const QString &executable)
+{
+    // A hard link in the same folder: instant, and the rename back is
+    // atomic. A name of its own, never one the user has.
+    const QFileInfo info(executable);
+    for (int n = 0; n < 100; ++n) {
+        const QString name = info.path() + QStringLiteral("/.") + info.fileName()
+            + (n == 0 ? QStringLiteral(".before-finish") : QStringLiteral(".before-finish-%1").arg(n));
+        if (QFileInfo::exists(name) || QFileInfo(name).isSymLink())
+            continue;
+        if (::link(QFile::encodeName(executable).constData(), QFile::encodeName(name).constData()) == 0)
+            return name;
+        return QFile::copy(executable, name) ? name : QString();
+    }
+    return QString();
 }

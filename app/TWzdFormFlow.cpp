@@ -13,6 +13,7 @@
 #include <QKeyEvent>
 
 #include <cstdio>
+#include <unistd.h>
 
 void TWzdForm::WzdPageChange()
 {
@@ -69,14 +70,26 @@ void TWzdForm::undoFinish()
         if (!m_written.path.isEmpty() && now.exists() && now.size() == m_written.size
             && now.lastModified() == m_written.modified) {
             m_za->setZipFileName(m_written.path);
-            m_za->StripSFX();
+            if (m_za->StripSFX() == SfxResult::Ok && m_za->StripGaveBackExactly() && !m_written.replaced.isEmpty())
+                restoreReplaced(); // the executable the archive's own replaced
         }
     }
     // Forgotten on every Back, so a later Back without a Finish in between
-    // never turns back an earlier run's executable.
+    // never turns back an earlier run's executable; the second name of one
+    // replaced goes, unless it could not come back and was named.
     if (!m_written.replaced.isEmpty())
         QFile::remove(m_written.replaced);
     m_written = WrittenFile();
+}
+
+bool TWzdForm::restoreReplaced()
+{
+    if (m_written.replaced.isEmpty())
+        return false;
+    if (::rename(QFile::encodeName(m_written.replaced).constData(), QFile::encodeName(m_written.path).constData()) != 0)
+        return false;
+    m_written.replaced.clear();
+    return true;
 }
 
 void TWzdForm::undoWrittenExecutable()
@@ -90,11 +103,16 @@ void TWzdForm::undoWrittenExecutable()
     QString said;
     if (!unchanged) {
         said = languageMessage(QStringLiteral("Msg_UndoChangedKept"));
-    } else if (!m_written.replaced.isEmpty()) {
-        const bool back = ::rename(QFile::encodeName(m_written.replaced).constData(),
-                                   QFile::encodeName(m_written.path).constData()) == 0
-            || m_za->CopyZipFile(m_written.replaced, m_written.path) == SfxResult::Ok;
-        said = languageMessage(back ? QStringLiteral("Msg_UndoRestored") : QStringLiteral("Msg_UndoNotRestored"));
+    } else if (m_written.replacedOne) {
+        // Without its second name the one replaced cannot come back: the new
+        // one stays rather than leave neither.
+        if (restoreReplaced()) {
+            said = languageMessage(QStringLiteral("Msg_UndoRestored"));
+        } else {
+            said = languageMessage(QStringLiteral("Msg_UndoNotRestored"));
+            if (!m_written.replaced.isEmpty()) // kept under that name for the user
+                said += QLatin1Char('\n') + std::exchange(m_written.replaced, QString());
+        }
     } else {
         const bool gone = QFile::remove(m_written.path);
         said = languageMessage(gone ? QStringLiteral("Msg_UndoRemoved") : QStringLiteral("Msg_UndoNotRemoved"));
@@ -163,7 +181,10 @@ void TWzdForm::DoWhenWzdFinished()
     // signal then only closes: what Finish made is the user's.
     QCoreApplication::processEvents();
     if (outcome == PaEnd::Outcome::Done && EndPage->cancelRequested() && !m_quitRequested) {
+        m_undoing = true;
+        m_za->setCancelRequested(false);
         undoFinish();
+        m_undoing = false;
         EndPage->resetProgressLabels();
         State.ConvertResult = SfxResult::OutputNotCreated;
         outcome = PaEnd::Outcome::Cancelled;

@@ -102,6 +102,8 @@ void TWzdForm::FormKeyDown(int key)
 {
     // Escape always means leave, and asks, on every page, before Finish as
     // after it; while Finish runs it stops it, every file as it was.
+    if (key == Qt::Key_Escape && m_undoing)
+        return; // the files are being put back as they were
     if (key == Qt::Key_Escape && finishRunning())
         EndPage->cancel();
     else if (key == Qt::Key_Escape)

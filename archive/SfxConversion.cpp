@@ -258,9 +258,14 @@ QString SfxConversion::failureText(const Result &result, const Request &request,
         what = ZipMessages::filled(ZipMessages::ConversionSourceKept, {request.output, request.source});
         break;
     }
-    for (const QString &said : engineSaid)
-        what += QLatin1Char('\n') + said;
-    if (engineSaid.isEmpty() && !systemReason.isEmpty())
+    // The engine's words tell what it found when its step failed; past
+    // that step only the system's reason says why.
+    const bool engineStep = result.outcome == Outcome::NoWorkingCopy || result.outcome == Outcome::NotAnArchive
+        || result.outcome == Outcome::EngineFailed;
+    if (engineStep)
+        for (const QString &said : engineSaid)
+            what += QLatin1Char('\n') + said;
+    if ((!engineStep || engineSaid.isEmpty()) && !systemReason.isEmpty())
         what += QLatin1Char('\n') + systemReason;
     return what;
 }

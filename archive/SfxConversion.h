@@ -70,8 +70,9 @@ public:
     // What the user is told when a run ends without its output in place (or
     // its source not gone), in the language the engine's texts are lent in;
     // empty for Done and Stopped. What failed comes first, naming the file;
-    // then what the engine said while it ran (engineSaid: what it found in
-    // the archive), or else the system's reason as the front end words it.
+    // then, when the engine's step failed, what the engine said while it
+    // ran (engineSaid: what it found in the archive), else the system's
+    // reason as the front end words it.
     static QString failureText(const Result &result, const Request &request, const QStringList &engineSaid,
                                const QString &systemReason);
 

@@ -905,9 +905,11 @@ void TestWzdForm::existingExecutable()
         QCOMPARE(widget<ProgressLabel>("DRLabel2")->text(), english(QStringLiteral("Cap_3dCancelled")));
         QCOMPARE(widget<ProgressLabel>("DRLabel3")->state(), ProgressLabel::State::Idle);
     }
-    // Back brings the replaced executable back when the archive is kept.
+    // Back brings the replaced executable back, in either mode.
     pressBack();
-    QCOMPARE(bytesOf(exe) == "not ours", keep || !replace);
+    QCOMPARE(bytesOf(exe), QByteArray("not ours"));
+    QCOMPARE(QDir(QFileInfo(exe).path()).entryList(QDir::Hidden | QDir::Files).filter(QStringLiteral("before-finish")),
+             QStringList());
     QVERIFY(QFileInfo::exists(m_archive));
     if (keep && replace)
         QCOMPARE(m_dialogs->said.last(),
