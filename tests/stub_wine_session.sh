@@ -78,8 +78,10 @@ screenshot() { # name
 # Waits until at least N windows whose name matches are shown and leaves
 # the topmost in $window; fails (1) when they do not come.
 wait_window() { # pattern, [N]
+    # Up to 150 s: Wine starts a program in seconds, but far slower while a
+    # package is built beside it.
     local windows
-    for _ in $(seq 300); do
+    for _ in $(seq 750); do
         windows=$(xdotool search --onlyvisible --name "$1" 2>/dev/null) || true
         window=$(tail -1 <<<"$windows")
         if [ -n "$window" ] && [ "$(wc -l <<<"$windows")" -ge "${2:-1}" ]; then
