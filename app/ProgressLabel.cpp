@@ -40,20 +40,21 @@ void ProgressLabel::setRunning(const QString &text)
     m_blink.start();
 }
 
-void ProgressLabel::setDone(const QString &text)
+void ProgressLabel::settle(State state, const QString &text, const QColor &colour)
 {
-    m_state = State::Done;
+    m_state = state;
     m_blink.stop();
     setText(text);
-    showColour(kNavy);
+    showColour(colour);
     repaint();
+}
+
+void ProgressLabel::setDone(const QString &text)
+{
+    settle(State::Done, text, kNavy);
 }
 
 void ProgressLabel::setFailed(const QString &text)
 {
-    m_state = State::Failed;
-    m_blink.stop();
-    setText(text);
-    showColour(kRed);
-    repaint();
+    settle(State::Failed, text, kRed);
 }

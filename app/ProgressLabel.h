@@ -21,6 +21,8 @@ public:
 
 private:
     void showColour(const QColor &colour);
+    // Done or failed: the blinking stops on the state's colour.
+    void settle(State state, const QString &text, const QColor &colour);
 
     State m_state = State::Idle;
     QTimer m_blink;

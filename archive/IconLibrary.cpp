@@ -4,9 +4,9 @@
 #include "IconLibraryProtocol.h"
 #include "PeImage.h"
 #include "ZipMessages.h"
+#include "ZipToExeOptions.h"
 
 #include <QCoreApplication>
-#include <QFile>
 #include <QFileInfo>
 #include <QLibrary>
 
@@ -134,11 +134,9 @@ QByteArray IconLibrary::iconOfFile(const QString &path, int index, const QString
         return icon;
     // Where a program can hold its icons; pictures are far smaller.
     constexpr qint64 kLargestIconSource = 64 * 1024 * 1024;
-    QFile file(path);
-    if (!QFileInfo(path).isFile() || !file.open(QIODevice::ReadOnly))
-        return QByteArray();
-    const QByteArray bytes = file.read(kLargestIconSource + 1);
-    if (bytes.size() > kLargestIconSource || PeImage::parse(bytes) || IconExtractor::isIconFile(bytes))
-        return QByteArray(); // a program without icons, or an icon file that is not sound
-    return groupFromPicture(bytes, folder);
+    QString why;
+    const std::optional<QByteArray> bytes = ZipToExeOptions::readRegularFile(path, kLargestIconSource, &why);
+    if (!bytes || PeImage::parse(*bytes) || IconExtractor::isIconFile(*bytes))
+        return QByteArray(); // unreadable, a program without icons, or an icon file that is not sound
+    return groupFromPicture(*bytes, folder);
 }
